@@ -1,0 +1,31 @@
+#pragma once
+#include "common/byte_file.hpp"
+#include "format/record_format.hpp"
+
+#include <cstring>
+#include <memory>
+
+namespace common {
+
+// Hands a file to a record walk in large blocks. The walk is called as
+// walk(bytes, size, offset_of_bytes, final) and returns a format::WalkStep;
+// a record that a block's end cuts is handed over again, whole, at the
+// start of the next block, and `final` says no more bytes will come.
+template <class Walk> format::WalkStep feed_in_blocks(ByteFile &file, Walk &&walk) {
+    constexpr std::size_t block = std::size_t{1} << 18;
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[block + format::longest_record]);
+    std::size_t kept = 0;
+    std::uint64_t offset = 0;
+    for (;;) {
+        const std::size_t got = file.read_some(buffer.get() + kept, block);
+        const bool final = got == 0;
+        const std::size_t size = kept + got;
+        const format::WalkStep step = walk(buffer.get(), size, offset, final);
+        if (step.end != format::WalkEnd::need_more || final) return step;
+        kept = size - step.consumed;
+        std::memmove(buffer.get(), buffer.get() + step.consumed, kept);
+        offset += step.consumed;
+    }
+}
+
+} // namespace common

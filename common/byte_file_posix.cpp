@@ -1,0 +1,144 @@
+#include "common/byte_file.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace common {
+
+namespace {
+
+constexpr std::intptr_t closed = -1;
+constexpr std::size_t copy_block = std::size_t{8} << 20;
+
+int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
+
+// Opening never waits: a FIFO would block the open until a peer comes,
+// so files are opened non-blocking and anything that is not a file or a
+// device is refused before the first read or write.
+int open_checked(const std::string &name, int flags, Role role, Operation operation) {
+    int fd;
+    do fd = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) host_error_stop(errno, role, operation, name);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) host_error_stop(errno, role, Operation::query, name);
+    if (S_ISDIR(info.st_mode)) error_stop(code::access_denied, role, operation, name, "Is a directory");
+    if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode) && !S_ISBLK(info.st_mode))
+        error_stop(code::access_denied, role, operation, name, "Not a regular file");
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+        host_error_stop(errno, role, operation, name);
+    return fd;
+}
+
+} // namespace
+
+ByteFile::ByteFile(std::intptr_t handle, std::string name, Role role)
+    : handle_(handle), name_(std::move(name)), role_(role) {}
+
+ByteFile::ByteFile(ByteFile &&other) noexcept
+    : handle_(std::exchange(other.handle_, closed)), name_(std::move(other.name_)), role_(other.role_) {}
+
+ByteFile::~ByteFile() {
+    if (handle_ != closed) ::close(fd_of(handle_));
+}
+
+ByteFile ByteFile::open_existing(const std::string &name, Role role) {
+    return ByteFile(open_checked(name, O_RDONLY, role, Operation::open), name, role);
+}
+
+ByteFile ByteFile::create(const std::string &name, Role role) {
+    return ByteFile(open_checked(name, O_WRONLY | O_CREAT | O_TRUNC, role, Operation::create), name, role);
+}
+
+void ByteFile::fail(int host_error, Operation operation) const {
+    host_error_stop(host_error, role_, operation, name_);
+}
+
+std::size_t ByteFile::read_some(std::uint8_t *buffer, std::size_t capacity) {
+    for (;;) {
+        const ssize_t got = ::read(fd_of(handle_), buffer, capacity);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) fail(errno, Operation::read);
+    }
+}
+
+void ByteFile::read_exact(std::uint8_t *buffer, std::size_t length) {
+    std::size_t done = 0;
+    while (done < length) {
+        const std::size_t got = read_some(buffer + done, length - done);
+        if (got == 0)
+            error_stop(code::short_read, role_, Operation::read, name_,
+                       "holds fewer than " + std::to_string(length) + " bytes");
+        done += got;
+    }
+}
+
+void ByteFile::write_all(const std::uint8_t *data, std::size_t length) {
+    while (length > 0) {
+        const ssize_t put = ::write(fd_of(handle_), data, length);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) fail(errno, Operation::write);
+        if (put == 0) error_stop(code::short_write, role_, Operation::write, name_, "Nothing could be written");
+        data += put;
+        length -= static_cast<std::size_t>(put);
+    }
+}
+
+void ByteFile::write_at(std::uint64_t offset, const std::uint8_t *data, std::size_t length) {
+    while (length > 0) {
+        const ssize_t put = ::pwrite(fd_of(handle_), data, length, static_cast<off_t>(offset));
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) fail(errno, Operation::write);
+        if (put == 0) error_stop(code::short_write, role_, Operation::write, name_, "Nothing could be written");
+        data += put;
+        offset += static_cast<std::uint64_t>(put);
+        length -= static_cast<std::size_t>(put);
+    }
+}
+
+void ByteFile::copy_from(ByteFile &source) {
+    // Explicit source offsets leave the source's own position where it was,
+    // so it can still be read from its start afterwards.
+    off_t from = 0;
+    for (;;) {
+        const ssize_t moved =
+            ::copy_file_range(fd_of(source.handle_), &from, fd_of(handle_), nullptr, copy_block, 0);
+        if (moved > 0) continue;
+        if (moved == 0) return;
+        if (errno == EINTR) continue;
+        // Across file systems, onto devices or on old kernels the kernel
+        // declines before moving anything: copy by blocks.
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
+            fail(errno, Operation::copy);
+        break;
+    }
+    const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[copy_block / 32]);
+    for (;;) {
+        const ssize_t got = ::pread(fd_of(source.handle_), block.get(), copy_block / 32, from);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) source.fail(errno, Operation::read);
+        if (got == 0) return;
+        write_all(block.get(), static_cast<std::size_t>(got));
+        from += got;
+    }
+}
+
+bool names_same_file(const std::string &one, const std::string &other) {
+    struct stat first {
+    }, second{};
+    return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+void ByteFile::close() {
+    const int fd = fd_of(std::exchange(handle_, closed));
+    if (::close(fd) != 0 && errno != EINTR) fail(errno, Operation::close);
+}
+
+} // namespace common

@@ -1,0 +1,24 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace common {
+
+struct FoundFile {
+    std::string name; // as the folder holds it, without the folder
+    std::string path; // the folder and that name, to open it by
+};
+
+// The first regular file (or link to one) that `argument` names, taken
+// relative to the current folder: its folder part is searched as given,
+// its last part may hold * and ?. Of several matches the first in byte
+// order of the name wins. An absolute argument finds nothing.
+std::optional<FoundFile> find_first_file(std::string_view argument);
+
+// `*` any run of characters, `?` any one; every other byte stands for
+// itself. As in the shell, a leading "." is only matched by a "." written
+// in the pattern, so hidden files stay hidden.
+bool name_matches(std::string_view pattern, std::string_view name);
+
+} // namespace common

@@ -1,0 +1,45 @@
+#include "common/directory_search.hpp"
+
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+
+namespace common {
+
+namespace {
+
+bool is_regular_file(const std::string &path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+} // namespace
+
+std::optional<FoundFile> find_first_file(std::string_view argument) {
+    if (argument.empty() || argument[0] == '/') return std::nullopt;
+    const std::size_t slash = argument.rfind('/');
+    const std::string folder(slash == std::string_view::npos ? "" : argument.substr(0, slash + 1));
+    const std::string_view pattern = argument.substr(folder.size());
+    if (pattern.empty()) return std::nullopt;
+
+    if (pattern.find_first_of("*?") == std::string_view::npos) {
+        std::string path = folder + std::string(pattern);
+        if (!is_regular_file(path)) return std::nullopt;
+        return FoundFile{std::string(pattern), std::move(path)};
+    }
+
+    const std::unique_ptr<DIR, int (*)(DIR *)> listing(::opendir(folder.empty() ? "." : folder.c_str()),
+                                                       ::closedir);
+    if (!listing) return std::nullopt;
+    std::optional<FoundFile> first;
+    while (const dirent *entry = ::readdir(listing.get())) {
+        const std::string_view name = entry->d_name;
+        if (!name_matches(pattern, name)) continue;
+        if (first && name >= first->name) continue;
+        std::string path = folder + std::string(name);
+        if (is_regular_file(path)) first = FoundFile{std::string(name), std::move(path)};
+    }
+    return first;
+}
+
+} // namespace common

@@ -1,0 +1,51 @@
+#pragma once
+// The error stop: every failed file operation, console write or memory
+// request ends the program where it is found, with one line on standard
+// output in the form users and their scripts know:
+//
+//   Runtime error 002 at 0001:0001.
+//
+// The location names the failing call site as role:operation. Standard
+// error gets one more line with the file and the system's own reason.
+
+#include <string_view>
+
+namespace common {
+
+enum class Role : unsigned { record_file = 1, image_file = 2, working_copy = 3, console = 4, memory = 5 };
+enum class Operation : unsigned {
+    open = 1,
+    create = 2,
+    read = 3,
+    write = 4,
+    query = 5,
+    close = 6,
+    copy = 7,
+    allocate = 8
+};
+
+namespace code {
+constexpr int file_not_found = 2;
+constexpr int path_not_found = 3;
+constexpr int too_many_open_files = 4;
+constexpr int access_denied = 5;
+constexpr int short_read = 100;
+constexpr int short_write = 101;
+constexpr int write_protected = 150;
+constexpr int drive_not_ready = 152;
+constexpr int general_failure = 162;
+constexpr int out_of_memory = 203;
+} // namespace code
+
+// Names the program in the standard-error line; also prepares the console.
+void start_program(const char *program_name);
+
+const char *program_name();
+
+[[noreturn]] void error_stop(int error_code, Role role, Operation operation, std::string_view subject,
+                             std::string_view reason);
+
+// The host's error number, mapped onto the codes above.
+[[noreturn]] void host_error_stop(int host_error, Role role, Operation operation, std::string_view subject);
+
+} // namespace common

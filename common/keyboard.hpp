@@ -1,0 +1,33 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace common {
+
+// Single keys for a one-key prompt. From a terminal, keys come without echo
+// and without waiting for Enter, and a key that sends an escape sequence
+// (arrows, function keys, Alt combinations) is swallowed whole, so no byte
+// inside it can act as a key. From anything else, every byte is a key.
+// While a Keyboard lives, the break key ends the program with "^C" and
+// exit code 255, and every end restores the terminal as it was found.
+class Keyboard {
+  public:
+    Keyboard();
+    ~Keyboard();
+    Keyboard(const Keyboard &) = delete;
+    Keyboard &operator=(const Keyboard &) = delete;
+
+    // False at the end of input.
+    bool next_key(std::uint8_t &key);
+
+  private:
+    bool fetch(int wait_ms);
+    void skip_escape_sequence();
+
+    std::uint8_t buffer_[64];
+    std::size_t next_ = 0;
+    std::size_t filled_ = 0;
+    bool ended_ = false;
+};
+
+} // namespace common

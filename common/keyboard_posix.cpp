@@ -1,0 +1,157 @@
+#include "common/keyboard.hpp"
+
+#include "common/console.hpp"
+#include "common/error_stop.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace common {
+
+namespace {
+
+// The rest of an escape sequence arrives with its first byte; an Escape
+// key pressed alone is followed by nothing within this time.
+constexpr int escape_wait_ms = 50;
+
+bool terminal = false;
+termios found_settings{};
+char break_echo[8];
+std::size_t break_echo_length = 0;
+
+const int ending_signals[] = {SIGTERM, SIGHUP, SIGQUIT};
+
+void enter_key_mode() {
+    termios settings = found_settings;
+    settings.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+}
+
+void restore_terminal(int when) {
+    if (terminal) ::tcsetattr(STDIN_FILENO, when, &found_settings);
+}
+
+void set_handler(int signal_number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal_number, &action, nullptr);
+}
+
+void raise_unblocked(int signal_number) {
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal_number);
+}
+
+extern "C" void on_break(int) {
+    // Flushing on restore drops keys still waiting, as the break key did.
+    restore_terminal(TCSAFLUSH);
+    if (::write(STDOUT_FILENO, break_echo, break_echo_length) < 0) {
+    }
+    ::_exit(255);
+}
+
+extern "C" void on_ending(int signal_number) {
+    restore_terminal(TCSANOW);
+    set_handler(signal_number, SIG_DFL);
+    raise_unblocked(signal_number);
+}
+
+extern "C" void on_stop(int) {
+    const int saved_errno = errno;
+    restore_terminal(TCSANOW);
+    set_handler(SIGTSTP, SIG_DFL);
+    raise_unblocked(SIGTSTP);
+    // Resumed in the foreground again: take the keys back.
+    set_handler(SIGTSTP, on_stop);
+    if (terminal) enter_key_mode();
+    errno = saved_errno;
+}
+
+} // namespace
+
+Keyboard::Keyboard() {
+    break_echo_length = 2 + std::strlen(line_end);
+    std::memcpy(break_echo, "^C", 2);
+    std::memcpy(break_echo + 2, line_end, break_echo_length - 2);
+
+    terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &found_settings) == 0;
+    set_handler(SIGINT, on_break);
+    for (int signal_number : ending_signals) set_handler(signal_number, on_ending);
+    if (terminal) {
+        set_handler(SIGTSTP, on_stop);
+        enter_key_mode();
+    }
+}
+
+Keyboard::~Keyboard() {
+    restore_terminal(TCSANOW);
+    set_handler(SIGINT, SIG_DFL);
+    set_handler(SIGTSTP, SIG_DFL);
+    for (int signal_number : ending_signals) set_handler(signal_number, SIG_DFL);
+    terminal = false;
+}
+
+bool Keyboard::fetch(int wait_ms) {
+    if (next_ < filled_) return true;
+    if (ended_) return false;
+    for (;;) {
+        if (wait_ms >= 0) {
+            pollfd waiting{STDIN_FILENO, POLLIN, 0};
+            const int ready = ::poll(&waiting, 1, wait_ms);
+            if (ready == 0) return false;
+            if (ready < 0 && errno == EINTR) continue;
+        }
+        const ssize_t got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+        if (got > 0) {
+            next_ = 0;
+            filled_ = static_cast<std::size_t>(got);
+            return true;
+        }
+        if (got == 0) {
+            ended_ = true;
+            return false;
+        }
+        if (errno != EINTR) {
+            restore_terminal(TCSANOW);
+            host_error_stop(errno, Role::console, Operation::read, "standard input");
+        }
+    }
+}
+
+void Keyboard::skip_escape_sequence() {
+    if (!fetch(escape_wait_ms)) return; // the Escape key alone
+    const std::uint8_t introducer = buffer_[next_++];
+    if (introducer == '[') {
+        // Control sequence: parameter and intermediate bytes up to one
+        // final byte from 0x40 to 0x7E.
+        while (fetch(escape_wait_ms)) {
+            const std::uint8_t byte = buffer_[next_++];
+            if (byte >= 0x40 && byte <= 0x7E) return;
+        }
+    } else if (introducer == 'O') {
+        // Single shift: F1 to F4 and keypad keys send one more byte.
+        if (fetch(escape_wait_ms)) ++next_;
+    }
+    // Otherwise Alt and a key: the key's byte was the introducer.
+}
+
+bool Keyboard::next_key(std::uint8_t &key) {
+    for (;;) {
+        if (!fetch(-1)) return false;
+        key = buffer_[next_++];
+        if (!terminal || key != 0x1B) return true;
+        skip_escape_sequence();
+    }
+}
+
+} // namespace common

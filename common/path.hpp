@@ -1,0 +1,10 @@
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+namespace common {
+
+// Where the file name begins in a path: after its last directory separator.
+std::size_t file_name_start(std::string_view path);
+
+} // namespace common

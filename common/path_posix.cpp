@@ -1,0 +1,10 @@
+#include "common/path.hpp"
+
+namespace common {
+
+std::size_t file_name_start(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+} // namespace common

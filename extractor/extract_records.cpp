@@ -1,0 +1,34 @@
+#include "extractor/extract_records.hpp"
+
+#include <cstring>
+
+namespace extractor {
+
+using format::RecordStatus;
+using format::WalkEnd;
+
+format::WalkStep extract_records(const std::uint8_t *bytes, std::size_t size, bool final, format::Image &image) {
+    std::size_t at = 0;
+    for (;;) {
+        if (at == size) return {at, final ? WalkEnd::end_of_file : WalkEnd::need_more};
+        const format::RecordScan record = format::scan_record(bytes + at, size - at);
+        switch (record.status) {
+        case RecordStatus::data_record:
+            std::memcpy(image.data() + record.load_address, record.data, record.data_present);
+            at += record.length;
+            continue;
+        case RecordStatus::end_record: return {at, WalkEnd::end_record};
+        case RecordStatus::not_a_record:
+        case RecordStatus::short_count:
+        case RecordStatus::outside_image: return {at, WalkEnd::rejected};
+        case RecordStatus::missing_checksum:
+        case RecordStatus::cut:
+            if (!final) return {at, WalkEnd::need_more};
+            // The checksum is never read, so only missing data is a cut.
+            std::memcpy(image.data() + record.load_address, record.data, record.data_present);
+            return {at, record.status == RecordStatus::cut ? WalkEnd::cut : WalkEnd::end_of_file};
+        }
+    }
+}
+
+} // namespace extractor

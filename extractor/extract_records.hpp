@@ -1,0 +1,13 @@
+#pragma once
+#include "format/record_format.hpp"
+
+namespace extractor {
+
+// Writes the data of the records in `bytes` into `image`, in file order.
+// With `final` false the bytes are one stretch of a longer file: the walk
+// stops with need_more before a record that runs past them. With `final`
+// true they end the file, and a cut record's data before the cut are
+// written. A rejected record writes nothing.
+format::WalkStep extract_records(const std::uint8_t *bytes, std::size_t size, bool final, format::Image &image);
+
+} // namespace extractor

@@ -1,0 +1,88 @@
+#pragma once
+// The record file: binary S-records with 32-bit addresses.
+//
+//   offset  0      1      2        3..6            7 .. 7+n-1   7+n
+//         +------+------+--------+---------------+------------+----------+
+//         | 'S'  | kind | count  | load address  |  data (n)  | checksum |
+//         | 0x53 | 'B'  | 5..255 | big-endian u32|            |          |
+//         +------+------+--------+---------------+------------+----------+
+//                        count = 4 + n + 1, so a record is count + 3 bytes
+//
+// The end record is 'S' '7'; nothing after its kind is ever read.
+// No separators: the next record starts right after the checksum byte.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace format {
+
+constexpr std::uint8_t record_mark = 0x53;       // 'S'
+constexpr std::uint8_t data_record_kind = 0x42;  // 'B'
+constexpr std::uint8_t end_record_kind = 0x37;   // '7'
+constexpr std::size_t record_count_overhead = 5; // load address + checksum
+constexpr std::size_t largest_data_length = 250;
+constexpr std::size_t header_length = 7; // mark, kind, count, address
+constexpr std::size_t bank_size = 0x8000;
+constexpr std::size_t bank_count = 4;
+constexpr std::size_t image_size = bank_size * bank_count;
+constexpr std::size_t longest_record = header_length + largest_data_length + 1;
+
+constexpr std::uint32_t decode_load_address(const std::uint8_t *bytes) {
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 |
+           std::uint32_t{bytes[3]};
+}
+
+// Callers must reject counts below the overhead first.
+constexpr std::size_t data_length(std::uint8_t record_count) {
+    return std::size_t{record_count} - record_count_overhead;
+}
+
+// The flat image: byte N holds address N.
+using Image = std::array<std::uint8_t, image_size>;
+
+std::uint8_t record_checksum(std::uint8_t record_count, const std::uint8_t *load_address_bytes,
+                             const std::uint8_t *data, std::size_t length);
+
+// What lies at the start of a stretch of record bytes. A record is only
+// accepted whole: a short count or a byte outside the image rejects it
+// before any of its data is used.
+enum class RecordStatus {
+    data_record, // complete, with its checksum byte
+    end_record,
+    not_a_record,     // wrong mark or kind
+    short_count,      // record count below the overhead
+    outside_image,    // a data byte would lie at 0x20000 or above
+    missing_checksum, // all data present, the stretch ends before the checksum
+    cut,              // the stretch ends inside the header or the data
+};
+
+struct RecordScan {
+    RecordStatus status;
+    std::uint8_t record_count = 0;
+    std::uint32_t load_address = 0;
+    const std::uint8_t *data = nullptr;
+    std::size_t data_present = 0; // data bytes inside the stretch
+    std::size_t length = 0;       // whole record, for a data record
+};
+
+// `available` must be at least 1.
+RecordScan scan_record(const std::uint8_t *at, std::size_t available);
+
+// How a walk over a stretch of record bytes stopped. `consumed` counts the
+// bytes of the records it finished; at a stop it is where the offending
+// record starts.
+enum class WalkEnd {
+    need_more,   // the stretch ended inside a record and more bytes follow
+    end_of_file, // the file ended at a record's start (or only lacked a checksum)
+    end_record,
+    rejected, // not a record, a short count or data outside the image
+    cut,      // the file ended inside a record
+};
+
+struct WalkStep {
+    std::size_t consumed;
+    WalkEnd end;
+};
+
+} // namespace format

@@ -1,0 +1,66 @@
+#include "updater/patch_records.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace updater {
+
+using format::RecordStatus;
+using format::WalkEnd;
+
+namespace {
+
+// Sends the record's data from its first difference with the image on,
+// and the checksum after them when `checksum` is given.
+void patch_record(const format::RecordScan &record, const std::uint8_t *count_byte, std::uint64_t data_offset,
+                  const format::Image &image, const std::uint8_t *old_checksum, bool with_checksum,
+                  PatchSink &sink) {
+    const std::uint8_t *wanted = image.data() + record.load_address;
+    const std::size_t first = static_cast<std::size_t>(
+        std::mismatch(record.data, record.data + record.data_present, wanted).first - record.data);
+    std::uint8_t run[format::largest_data_length + 1];
+    std::size_t length = record.data_present - first;
+    std::memcpy(run, wanted + first, length);
+    if (with_checksum) {
+        const std::uint8_t checksum =
+            format::record_checksum(record.record_count, count_byte + 1, wanted, record.data_present);
+        if (length == 0 && old_checksum && *old_checksum == checksum) return;
+        run[length++] = checksum;
+    }
+    if (length > 0) sink.write(data_offset + first, run, length);
+}
+
+} // namespace
+
+format::WalkStep patch_records(const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final,
+                               const format::Image &image, PatchSink &sink) {
+    std::size_t at = 0;
+    for (;;) {
+        if (at == size) return {at, final ? WalkEnd::end_of_file : WalkEnd::need_more};
+        // Mark and kind are both read before either is tested.
+        if (size - at < 2) return {at, final ? WalkEnd::cut : WalkEnd::need_more};
+        const format::RecordScan record = format::scan_record(bytes + at, size - at);
+        const std::uint64_t data_offset = offset + at + format::header_length;
+        switch (record.status) {
+        case RecordStatus::data_record:
+            patch_record(record, bytes + at + 2, data_offset, image, record.data + record.data_present, true, sink);
+            at += record.length;
+            continue;
+        case RecordStatus::end_record: return {at, WalkEnd::end_record};
+        case RecordStatus::not_a_record:
+        case RecordStatus::short_count:
+        case RecordStatus::outside_image: return {at, WalkEnd::rejected};
+        case RecordStatus::missing_checksum:
+        case RecordStatus::cut: {
+            if (!final) return {at, WalkEnd::need_more};
+            const bool whole_data = record.status == RecordStatus::missing_checksum;
+            // A checksum is written without being read, so a record short of
+            // only its checksum gets it, and the working copy grows by one.
+            if (record.data) patch_record(record, bytes + at + 2, data_offset, image, nullptr, whole_data, sink);
+            return {at, whole_data ? WalkEnd::end_of_file : WalkEnd::cut};
+        }
+        }
+    }
+}
+
+} // namespace updater
