@@ -1,0 +1,143 @@
+#include "tests/support/run_program.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace test_support {
+
+namespace {
+
+void fail(const char *what) { throw std::runtime_error(std::string(what) + ": " + std::strerror(errno)); }
+
+} // namespace
+
+Outcome run_program(const std::string &program, const std::vector<std::string> &arguments,
+                    const std::string &folder, const std::string &input, int timeout_seconds) {
+    int to_child[2], from_out[2], from_err[2];
+    if (::pipe2(to_child, O_CLOEXEC) || ::pipe2(from_out, O_CLOEXEC) || ::pipe2(from_err, O_CLOEXEC)) fail("pipe");
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program.c_str()));
+    for (const auto &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    const pid_t child = ::fork();
+    if (child < 0) fail("fork");
+    if (child == 0) {
+        ::dup2(to_child[0], 0);
+        ::dup2(from_out[1], 1);
+        ::dup2(from_err[1], 2);
+        if (::chdir(folder.c_str()) != 0) ::_exit(126);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(to_child[0]);
+    ::close(from_out[1]);
+    ::close(from_err[1]);
+
+    std::signal(SIGPIPE, SIG_IGN);
+    std::size_t fed = 0;
+    int feeding = to_child[1];
+    if (input.empty()) {
+        ::close(feeding);
+        feeding = -1;
+    }
+    Outcome outcome;
+    const time_t deadline = ::time(nullptr) + timeout_seconds;
+    int open_pipes = 2;
+    while (open_pipes > 0) {
+        pollfd watched[3] = {{from_out[0], POLLIN, 0}, {from_err[0], POLLIN, 0}, {feeding, POLLOUT, 0}};
+        const int ready = ::poll(watched, feeding >= 0 ? 3 : 2, 1000);
+        if (ready < 0 && errno != EINTR) fail("poll");
+        if (::time(nullptr) > deadline) {
+            ::kill(child, SIGKILL);
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (watched[i].fd < 0 || !(watched[i].revents & (POLLIN | POLLHUP))) continue;
+            char chunk[65536];
+            const ssize_t got = ::read(watched[i].fd, chunk, sizeof chunk);
+            if (got > 0) {
+                (i == 0 ? outcome.output : outcome.errors).append(chunk, static_cast<std::size_t>(got));
+            } else {
+                ::close(watched[i].fd);
+                (i == 0 ? from_out[0] : from_err[0]) = -1;
+                --open_pipes;
+            }
+        }
+        if (feeding >= 0 && (watched[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            const ssize_t put = ::write(feeding, input.data() + fed, input.size() - fed);
+            if (put > 0) fed += static_cast<std::size_t>(put);
+            if (put < 0 || fed == input.size()) {
+                ::close(feeding);
+                feeding = -1;
+            }
+        }
+    }
+    for (int fd : {from_out[0], from_err[0], feeding})
+        if (fd >= 0) ::close(fd);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return outcome;
+}
+
+TempFolder::TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "sb7-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) fail("mkdtemp");
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    // Tests may leave read-only folders behind; open them up to remove them.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+        if (it->is_directory(ignored) && !it->is_symlink(ignored))
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+Bytes read_file(const std::string &path) {
+    Bytes bytes;
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file) fail(("open " + path).c_str());
+    std::uint8_t chunk[65536];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    return bytes;
+}
+
+bool file_exists(const std::string &path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+void write_file(const std::string &path, const Bytes &bytes) {
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file) fail(("create " + path).c_str());
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0)
+        fail(("write " + path).c_str());
+}
+
+std::string text_of(const Bytes &bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::string unmint_path() { return UNMINT_PATH; }
+std::string remint_path() { return REMINT_PATH; }
+
+} // namespace test_support
