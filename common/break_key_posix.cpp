@@ -1,7 +1,6 @@
 #include "common/break_key.hpp"
 
 #include <csignal>
-#include <cstdlib>
 #include <initializer_list>
 #include <unistd.h>
 
@@ -9,20 +8,32 @@ namespace common {
 
 namespace {
 
+volatile std::sig_atomic_t deferring = 0;
 volatile std::sig_atomic_t pending_signal = 0;
 
-extern "C" void note_break(int signal_number) { pending_signal = signal_number; }
+extern "C" void on_break_key(int signal_number) {
+    if (deferring) {
+        pending_signal = signal_number;
+        return;
+    }
+    ::_exit(255);
+}
+
+void handle(int signal_number) {
+    struct sigaction action {};
+    action.sa_handler = on_break_key;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal_number, &action, nullptr);
+}
 
 } // namespace
 
+void watch_breaks() { handle(SIGINT); }
+
 void defer_breaks() {
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction action {};
-        action.sa_handler = note_break;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        ::sigaction(signal_number, &action, nullptr);
-    }
+    deferring = 1;
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) handle(signal_number);
 }
 
 void end_if_break_requested() {

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -23,7 +25,10 @@ termios found_settings{};
 char break_echo[8];
 std::size_t break_echo_length = 0;
 
-const int ending_signals[] = {SIGTERM, SIGHUP, SIGQUIT};
+// The prompt's own handlers; whatever the program had before comes back
+// when the prompt is done.
+const int prompt_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+struct sigaction previous_actions[sizeof prompt_signals / sizeof prompt_signals[0]];
 
 void enter_key_mode() {
     termios settings = found_settings;
@@ -52,7 +57,7 @@ void raise_unblocked(int signal_number) {
     ::raise(signal_number);
 }
 
-extern "C" void on_break(int) {
+extern "C" void on_prompt_break(int) {
     // Flushing on restore drops keys still waiting, as the break key did.
     restore_terminal(TCSAFLUSH);
     if (::write(STDOUT_FILENO, break_echo, break_echo_length) < 0) {
@@ -60,19 +65,19 @@ extern "C" void on_break(int) {
     ::_exit(255);
 }
 
-extern "C" void on_ending(int signal_number) {
+extern "C" void on_prompt_ending(int signal_number) {
     restore_terminal(TCSANOW);
     set_handler(signal_number, SIG_DFL);
     raise_unblocked(signal_number);
 }
 
-extern "C" void on_stop(int) {
+extern "C" void on_prompt_stop(int) {
     const int saved_errno = errno;
     restore_terminal(TCSANOW);
     set_handler(SIGTSTP, SIG_DFL);
     raise_unblocked(SIGTSTP);
     // Resumed in the foreground again: take the keys back.
-    set_handler(SIGTSTP, on_stop);
+    set_handler(SIGTSTP, on_prompt_stop);
     if (terminal) enter_key_mode();
     errno = saved_errno;
 }
@@ -85,19 +90,20 @@ Keyboard::Keyboard() {
     std::memcpy(break_echo + 2, line_end, break_echo_length - 2);
 
     terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &found_settings) == 0;
-    set_handler(SIGINT, on_break);
-    for (int signal_number : ending_signals) set_handler(signal_number, on_ending);
+    for (std::size_t i = 0; i < std::size(prompt_signals); ++i)
+        ::sigaction(prompt_signals[i], nullptr, &previous_actions[i]);
+    set_handler(SIGINT, on_prompt_break);
+    for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) set_handler(signal_number, on_prompt_ending);
     if (terminal) {
-        set_handler(SIGTSTP, on_stop);
+        set_handler(SIGTSTP, on_prompt_stop);
         enter_key_mode();
     }
 }
 
 Keyboard::~Keyboard() {
     restore_terminal(TCSANOW);
-    set_handler(SIGINT, SIG_DFL);
-    set_handler(SIGTSTP, SIG_DFL);
-    for (int signal_number : ending_signals) set_handler(signal_number, SIG_DFL);
+    for (std::size_t i = 0; i < std::size(prompt_signals); ++i)
+        ::sigaction(prompt_signals[i], &previous_actions[i], nullptr);
     terminal = false;
 }
 

@@ -1,6 +1,7 @@
 // unmint: turns a record file into a flat 128 KiB image.
 #include "common/arguments.hpp"
 #include "common/block_feed.hpp"
+#include "common/break_key.hpp"
 #include "common/byte_file.hpp"
 #include "common/console.hpp"
 #include "common/error_stop.hpp"
@@ -23,6 +24,7 @@ format::Image image;
 
 int main(int argc, char **argv) {
     common::start_program("unmint");
+    common::watch_breaks();
     console_line("unmint - record file to image extractor");
     console_line("The Best Convertional Program *.sb7 to *.bin");
     if (argc != 2) {
@@ -48,9 +50,12 @@ int main(int argc, char **argv) {
             return step;
         });
 
+    // A break between creating and filling the image would leave it empty.
+    common::defer_breaks();
     ByteFile image_file = ByteFile::create(image_name, Role::image_file);
     image_file.write_all(image.data(), image.size());
     image_file.close();
+    common::end_if_break_requested();
 
     const std::string where = "record at offset " + std::to_string(stop_offset);
     switch (end.end) {

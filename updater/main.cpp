@@ -9,6 +9,7 @@
 
 int main(int argc, char **argv) {
     common::start_program("remint");
+    common::watch_breaks();
     updater::print_banner();
     const std::string record_argument = common::argument(argc, argv, 1);
     const std::string image_argument = common::argument(argc, argv, 2);
