@@ -60,8 +60,8 @@ void raise_unblocked(int signal_number) {
 extern "C" void on_prompt_break(int) {
     // Flushing on restore drops keys still waiting, as the break key did.
     restore_terminal(TCSAFLUSH);
-    if (::write(STDOUT_FILENO, break_echo, break_echo_length) < 0) {
-    }
+    // The break ends the program whether or not its echo gets out.
+    [[maybe_unused]] const ssize_t echoed = ::write(STDOUT_FILENO, break_echo, break_echo_length);
     ::_exit(255);
 }
 
