@@ -24,8 +24,10 @@ format::WalkStep extract_records(const std::uint8_t *bytes, std::size_t size, bo
         case RecordStatus::missing_checksum:
         case RecordStatus::cut:
             if (!final) return {at, WalkEnd::need_more};
-            // The checksum is never read, so only missing data is a cut.
-            std::memcpy(image.data() + record.load_address, record.data, record.data_present);
+            // The checksum is never read, so only missing data is a cut. A
+            // record cut in its header has no data, and memcpy from null is
+            // undefined even for no bytes.
+            if (record.data) std::memcpy(image.data() + record.load_address, record.data, record.data_present);
             return {at, record.status == RecordStatus::cut ? WalkEnd::cut : WalkEnd::end_of_file};
         }
     }
