@@ -24,7 +24,16 @@ int open_checked(const std::string &name, int flags, Role role, Operation operat
     int fd;
     do fd = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) host_error_stop(errno, role, operation, name);
+    if (fd < 0) {
+        // A FIFO without a reader, or a socket, refuses the open itself as
+        // "no such device"; to the user it is just not a file either.
+        const int failure = errno;
+        struct stat info {};
+        if (failure == ENXIO && ::stat(name.c_str(), &info) == 0 &&
+            (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)))
+            error_stop(code::access_denied, role, operation, name, "Not a regular file");
+        host_error_stop(failure, role, operation, name);
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0) host_error_stop(errno, role, Operation::query, name);
     if (S_ISDIR(info.st_mode)) error_stop(code::access_denied, role, operation, name, "Is a directory");
