@@ -1,0 +1,125 @@
+// Fuzzes updater::patch_records. Input: four bytes seeding the image, one
+// byte choosing how the image relates to the records, two bytes for the
+// feed's block size, then the record bytes.
+#include "fuzz/fuzz_support.hpp"
+#include "updater/patch_records.hpp"
+
+#include <algorithm>
+
+namespace {
+
+struct Write {
+    std::uint64_t offset;
+    fuzz::Bytes bytes;
+    bool operator==(const Write &other) const { return offset == other.offset && bytes == other.bytes; }
+};
+
+class RecordingSink final : public updater::PatchSink {
+  public:
+    void write(std::uint64_t offset, const std::uint8_t *bytes, std::size_t length) override {
+        FUZZ_REQUIRE(length > 0);
+        writes.push_back({offset, fuzz::Bytes(bytes, bytes + length)});
+    }
+    std::vector<Write> writes;
+};
+
+fuzz::Bytes applied(fuzz::Bytes file, const std::vector<Write> &writes) {
+    for (const Write &write : writes) {
+        // Writes may only reach one byte past the end: an appended checksum.
+        FUZZ_REQUIRE(write.offset <= file.size());
+        if (write.offset + write.bytes.size() > file.size()) file.resize(write.offset + write.bytes.size());
+        std::copy(write.bytes.begin(), write.bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(write.offset));
+    }
+    return file;
+}
+
+// A random image rewrites nearly every record; one made from the records'
+// own data, with a few edits, also reaches the records left as they are.
+void make_image(format::Image &image, const fuzz::Bytes &records, std::uint64_t seed, unsigned mode) {
+    fuzz::fill_pattern(image, seed);
+    if ((mode & 1) == 0) return;
+    const fuzz::ModelWalk walk = fuzz::model_walk(records, true);
+    for (const fuzz::ModelRecord &record : walk.records)
+        std::copy_n(records.data() + record.start + 7, record.data_present, image.data() + record.address);
+    for (unsigned edits = (mode >> 1) & 7; edits > 0 && !walk.records.empty(); --edits) {
+        const fuzz::ModelRecord &record = walk.records[fuzz::next_random(seed) % walk.records.size()];
+        if (record.data_present == 0) continue;
+        image[record.address + fuzz::next_random(seed) % record.data_present] ^=
+            static_cast<std::uint8_t>(fuzz::next_random(seed) | 1);
+    }
+}
+
+// What the sink must receive, from the plain model: per record one run
+// from its first data byte that differs from the image through its
+// checksum (none for a cut record), and nothing where no byte changes.
+std::vector<Write> expected_writes(const fuzz::Bytes &records, const fuzz::ModelWalk &walk,
+                                   const format::Image &image) {
+    std::vector<Write> writes;
+    for (const fuzz::ModelRecord &record : walk.records) {
+        const std::size_t data_start = record.start + 7;
+        const std::uint8_t *wanted = image.data() + record.address;
+        std::size_t first = 0;
+        while (first < record.data_present && records[data_start + first] == wanted[first]) ++first;
+        Write write{data_start + first, fuzz::Bytes(wanted + first, wanted + record.data_present)};
+        if (record.data_present == record.data_length) {
+            const std::uint8_t checksum =
+                fuzz::model_checksum(records.data() + record.start + 2, wanted, record.data_length);
+            const std::size_t at = data_start + record.data_length;
+            if (write.bytes.empty() && record.has_checksum && records[at] == checksum) continue;
+            write.bytes.push_back(checksum);
+        }
+        if (!write.bytes.empty()) writes.push_back(write);
+    }
+    return writes;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    fuzz::InputReader input(data, size);
+    const std::uint64_t seed = input.take(4);
+    const unsigned mode = input.take(1);
+    const std::size_t block = 1 + input.take(2) % 1024;
+    const fuzz::Bytes records = input.rest();
+    static format::Image &image = fuzz::image_block();
+    make_image(image, records, seed, mode);
+
+    RecordingSink one_call;
+    const format::WalkStep step = updater::patch_records(records.data(), records.size(), 0, true, image, one_call);
+    const fuzz::ModelWalk model = fuzz::model_walk(records, true);
+    FUZZ_REQUIRE(step.end == model.end);
+    FUZZ_REQUIRE(step.consumed == model.stop);
+    FUZZ_REQUIRE(one_call.writes == expected_writes(records, model, image));
+
+    // Only data and checksum bytes of the records the walk took may
+    // change, and the file grows only by a missing last checksum.
+    const fuzz::Bytes patched = applied(records, one_call.writes);
+    const bool lacks_checksum = !model.records.empty() && !model.records.back().has_checksum &&
+                                model.records.back().data_present == model.records.back().data_length;
+    FUZZ_REQUIRE(patched.size() == records.size() + (lacks_checksum ? 1 : 0));
+    std::vector<bool> may_change(patched.size(), false);
+    for (const fuzz::ModelRecord &record : model.records) {
+        const std::size_t data_start = record.start + 7;
+        std::fill_n(may_change.begin() + static_cast<std::ptrdiff_t>(data_start), record.data_present, true);
+        if (record.data_present == record.data_length) may_change[data_start + record.data_length] = true;
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) FUZZ_REQUIRE(patched[i] == records[i] || may_change[i]);
+
+    RecordingSink stretched;
+    const format::WalkStep fed = fuzz::feed_like_block_feed(
+        records, block, [&](const std::uint8_t *bytes, std::size_t length, std::uint64_t offset, bool final) {
+            return updater::patch_records(bytes, length, offset, final, image, stretched);
+        });
+    FUZZ_REQUIRE(fed.end == step.end);
+    FUZZ_REQUIRE(fed.consumed == step.consumed);
+    FUZZ_REQUIRE(stretched.writes == one_call.writes);
+
+    // Patching the patched file against the same image must find nothing
+    // to do and stop at the same record.
+    RecordingSink again;
+    const format::WalkStep second = updater::patch_records(patched.data(), patched.size(), 0, true, image, again);
+    FUZZ_REQUIRE(again.writes.empty());
+    FUZZ_REQUIRE(second.end == step.end);
+    FUZZ_REQUIRE(second.consumed == step.consumed + (lacks_checksum ? model.records.back().count + 3u : 0));
+    return 0;
+}
