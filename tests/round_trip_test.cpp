@@ -1,0 +1,159 @@
+// unmint then remint over random well-formed record files: with the image
+// unchanged the original comes back with every checksum right, and with
+// edits exactly the covered edited bytes and their records' checksums move.
+#include "tests/support/run_program.hpp"
+#include "tools/record_generator.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace test_support;
+
+constexpr std::size_t image_size = 131072;
+constexpr std::uint32_t first_seed = 4100;
+constexpr std::uint32_t seed_count = 40;
+
+struct Record {
+    std::size_t start; // offset of its mark in the file
+    std::uint32_t address;
+    std::size_t length;
+    std::size_t data() const { return start + 7; }
+    std::size_t checksum() const { return data() + length; }
+};
+
+// Our own reading of a well-formed file: data records up to the end record.
+std::vector<Record> records_of(const Bytes &file) {
+    std::vector<Record> records;
+    std::size_t at = 0;
+    while (at + 1 < file.size() && file[at] == 'S' && file[at + 1] == 'B') {
+        const std::uint32_t address = std::uint32_t{file[at + 3]} << 24 | std::uint32_t{file[at + 4]} << 16 |
+                                      std::uint32_t{file[at + 5]} << 8 | file[at + 6];
+        records.push_back({at, address, file[at + 2] - 5u});
+        at += file[at + 2] + 3u;
+    }
+    EXPECT_TRUE(at + 1 < file.size() && file[at] == 'S' && file[at + 1] == '7') << "no end record at " << at;
+    return records;
+}
+
+std::uint8_t checksum_of(const Bytes &file, const Record &record) {
+    unsigned sum = 0;
+    for (std::size_t i = record.start + 2; i < record.checksum(); ++i) sum += file[i];
+    return static_cast<std::uint8_t>(0xFF - sum % 256);
+}
+
+Bytes image_of(const Bytes &file, const std::vector<Record> &records, std::uint8_t fill) {
+    Bytes image(image_size, fill);
+    for (const Record &record : records)
+        for (std::size_t i = 0; i < record.length; ++i) image[record.address + i] = file[record.data() + i];
+    return image;
+}
+
+// The file with each record's data taken from the image and its checksum
+// recomputed.
+Bytes patched(Bytes file, const std::vector<Record> &records, const Bytes &image) {
+    for (const Record &record : records) {
+        for (std::size_t i = 0; i < record.length; ++i) file[record.data() + i] = image[record.address + i];
+        file[record.checksum()] = checksum_of(file, record);
+    }
+    return file;
+}
+
+std::set<std::size_t> differences(const Bytes &one, const Bytes &other) {
+    std::set<std::size_t> at;
+    for (std::size_t i = 0; i < std::max(one.size(), other.size()); ++i)
+        if (i >= one.size() || i >= other.size() || one[i] != other[i]) at.insert(i);
+    return at;
+}
+
+class RoundTrip : public testing::Test {
+  protected:
+    Outcome run(const std::string &program, const std::vector<std::string> &arguments,
+                const std::string &input = "") {
+        return run_program(program, arguments, folder.path(), input);
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(RoundTrip, UnchangedImageGivesTheOriginalWithRightChecksums) {
+    for (std::uint32_t seed = first_seed; seed < first_seed + seed_count; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const Bytes right = generator::random_records(seed, 1 + random() % 150, false);
+        const std::vector<Record> records = records_of(right);
+        // Checksums are never read, so wrong ones must come back right.
+        Bytes original = right;
+        for (const Record &record : records)
+            if (random() % 3 == 0) original[record.checksum()] ^= static_cast<std::uint8_t>(1 + random() % 255);
+        write_file(folder / "o.sb7", original);
+
+        for (const auto &[key, fill] : {std::pair<const char *, std::uint8_t>{"2", 0xFF}, {"1", 0x00}}) {
+            SCOPED_TRACE(std::string("fill key ") + key);
+            const Outcome extracted = run(unmint_path(), {"o.sb7"}, key);
+            ASSERT_EQ(extracted.exit_code, 0) << extracted.output << extracted.errors;
+            const Bytes image = read_file(folder / "o.bin");
+            ASSERT_EQ(image, image_of(right, records, fill));
+
+            const Outcome updated = run(remint_path(), {"o.sb7", "o.bin"});
+            ASSERT_EQ(updated.exit_code, 0) << updated.output << updated.errors;
+            const Bytes copy = read_file(folder / "updated.sb7");
+            EXPECT_TRUE(copy == right) << "differ at " << testing::PrintToString(differences(copy, right));
+            EXPECT_EQ(read_file(folder / "o.sb7"), original);
+        }
+    }
+}
+
+TEST_F(RoundTrip, EditsChangeExactlyTheCoveredBytesAndTheirChecksums) {
+    for (std::uint32_t seed = first_seed; seed < first_seed + seed_count; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const Bytes original = generator::random_records(seed, 1 + random() % 150, false);
+        const std::vector<Record> records = records_of(original);
+        write_file(folder / "o.sb7", original);
+        const Outcome extracted = run(unmint_path(), {"o.sb7"}, seed % 2 ? "1" : "2");
+        ASSERT_EQ(extracted.exit_code, 0) << extracted.output << extracted.errors;
+        Bytes image = read_file(folder / "o.bin");
+        ASSERT_EQ(image.size(), image_size);
+
+        // Edits inside records and anywhere at all; every edit changes its byte.
+        std::set<std::uint32_t> edited;
+        for (int i = 0; i < 40; ++i) {
+            std::uint32_t address = static_cast<std::uint32_t>(random() % image_size);
+            if (i % 2 == 0 && !records.empty()) {
+                const Record &record = records[random() % records.size()];
+                if (record.length > 0)
+                    address = record.address + static_cast<std::uint32_t>(random() % record.length);
+            }
+            image[address] ^= static_cast<std::uint8_t>(1 + random() % 255);
+            edited.insert(address);
+        }
+        // An edit may have been undone by a second one at the same address.
+        const Bytes unedited = read_file(folder / "o.bin");
+        for (auto it = edited.begin(); it != edited.end();)
+            it = image[*it] == unedited[*it] ? edited.erase(it) : ++it;
+        write_file(folder / "e.bin", image);
+
+        const Outcome updated = run(remint_path(), {"o.sb7", "e.bin"});
+        ASSERT_EQ(updated.exit_code, 0) << updated.output << updated.errors;
+        const Bytes copy = read_file(folder / "updated.sb7");
+
+        // Where the copy may and must differ, from the record list alone.
+        const Bytes expected = patched(original, records, image);
+        std::set<std::size_t> must_change;
+        for (const Record &record : records) {
+            for (std::size_t i = 0; i < record.length; ++i)
+                if (edited.count(record.address + static_cast<std::uint32_t>(i)))
+                    must_change.insert(record.data() + i);
+            if (expected[record.checksum()] != original[record.checksum()]) must_change.insert(record.checksum());
+        }
+        EXPECT_EQ(differences(original, copy), must_change);
+        EXPECT_TRUE(copy == expected);
+    }
+}
+
+} // namespace
