@@ -1,5 +1,6 @@
 #include "tests/support/run_program.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -7,8 +8,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -24,6 +28,23 @@ void fail(const char *what) { throw std::runtime_error(std::string(what) + ": " 
 
 Outcome run_program(const std::string &program, const std::vector<std::string> &arguments,
                     const std::string &folder, const std::string &input, int timeout_seconds) {
+    RunOptions options;
+    options.input = input;
+    options.timeout_seconds = timeout_seconds;
+    return run_program(program, arguments, folder, options);
+}
+
+Outcome run_program(const std::string &program, const std::vector<std::string> &arguments,
+                    const std::string &folder, const RunOptions &options) {
+    const std::string &input = options.input;
+    // Looked up before the fork: the child may only make plain system calls.
+    uid_t nobody_user = 65534;
+    gid_t nobody_group = 65534;
+    if (const passwd *nobody = ::getpwnam("nobody")) {
+        nobody_user = nobody->pw_uid;
+        nobody_group = nobody->pw_gid;
+    }
+    const bool drop_privileges = options.unprivileged && ::geteuid() == 0;
     int to_child[2], from_out[2], from_err[2];
     if (::pipe2(to_child, O_CLOEXEC) || ::pipe2(from_out, O_CLOEXEC) || ::pipe2(from_err, O_CLOEXEC)) fail("pipe");
     std::vector<char *> argv;
@@ -37,6 +58,14 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
         ::dup2(to_child[0], 0);
         ::dup2(from_out[1], 1);
         ::dup2(from_err[1], 2);
+        if (options.file_size_limit != 0) {
+            const rlimit limit{options.file_size_limit, options.file_size_limit};
+            ::signal(SIGXFSZ, SIG_IGN);
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
+        }
+        if (drop_privileges &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(nobody_group) != 0 || ::setuid(nobody_user) != 0))
+            ::_exit(125);
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
@@ -53,11 +82,28 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
         feeding = -1;
     }
     Outcome outcome;
-    const time_t deadline = ::time(nullptr) + timeout_seconds;
+    const time_t deadline = ::time(nullptr) + options.timeout_seconds;
+    using clock = std::chrono::steady_clock;
+    bool signal_due = false, signal_sent = options.signal == 0;
+    clock::time_point signal_time;
     int open_pipes = 2;
     while (open_pipes > 0) {
+        if (!signal_sent && !signal_due && outcome.output.find(options.signal_after) != std::string::npos) {
+            signal_due = true;
+            signal_time = clock::now() + options.signal_delay;
+        }
+        int wait_ms = 1000;
+        if (signal_due && !signal_sent) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(signal_time - clock::now()).count();
+            if (left <= 0) {
+                ::kill(child, options.signal);
+                signal_sent = true;
+            } else {
+                wait_ms = static_cast<int>(std::min<long long>(left, wait_ms));
+            }
+        }
         pollfd watched[3] = {{from_out[0], POLLIN, 0}, {from_err[0], POLLIN, 0}, {feeding, POLLOUT, 0}};
-        const int ready = ::poll(watched, feeding >= 0 ? 3 : 2, 1000);
+        const int ready = ::poll(watched, feeding >= 0 ? 3 : 2, wait_ms);
         if (ready < 0 && errno != EINTR) fail("poll");
         if (::time(nullptr) > deadline) {
             ::kill(child, SIGKILL);

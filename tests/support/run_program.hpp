@@ -1,5 +1,6 @@
 #pragma once
 // Running the built programs as a user would, in a folder of their own.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,26 @@ struct Outcome {
 // input (then closing it). Waits at most `timeout_seconds`, then kills it.
 Outcome run_program(const std::string &program, const std::vector<std::string> &arguments,
                     const std::string &folder, const std::string &input = "", int timeout_seconds = 30);
+
+// What a fault test adds to a plain run.
+struct RunOptions {
+    std::string input;
+    int timeout_seconds = 30;
+    // Sent once, `signal_delay` after `signal_after` has appeared on
+    // standard output; 0 sends nothing.
+    int signal = 0;
+    std::string signal_after;
+    std::chrono::milliseconds signal_delay{0};
+    // Runs the program as "nobody" when the tests run as root, whom file
+    // modes do not stop.
+    bool unprivileged = false;
+    // Files may not grow beyond this many bytes (0: no limit). SIGXFSZ is
+    // ignored, so a write past it fails as on a full disk.
+    std::uint64_t file_size_limit = 0;
+};
+
+Outcome run_program(const std::string &program, const std::vector<std::string> &arguments,
+                    const std::string &folder, const RunOptions &options);
 
 // A fresh, empty folder under the system's temporary folder, removed with
 // everything in it when the object goes.
