@@ -177,8 +177,9 @@ bool file_exists(const std::string &path) {
 void write_file(const std::string &path, const Bytes &bytes) {
     FILE *file = std::fopen(path.c_str(), "wb");
     if (!file) fail(("create " + path).c_str());
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0)
-        fail(("write " + path).c_str());
+    // An empty vector's data() may be null, which fwrite must not get.
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fclose(file) != 0 || !written) fail(("write " + path).c_str());
 }
 
 std::string text_of(const Bytes &bytes) { return std::string(bytes.begin(), bytes.end()); }
