@@ -1,0 +1,249 @@
+// Hostile command lines: names with blanks, line ends, leading dashes,
+// bytes that are not UTF-8 and shell metacharacters, names of several KiB,
+// empty arguments and names longer than the system takes. Each either
+// processes exactly the named files or stops cleanly, and nothing else in
+// the folder is touched or run: a name holding "$(touch pwned)" must never
+// create "pwned".
+#include "tests/support/folder_snapshot.hpp"
+#include "tests/support/record_oracle.hpp"
+#include "tests/support/run_program.hpp"
+#include "tools/record_generator.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace test_support;
+namespace fs = std::filesystem;
+
+// Fifteen folders of 200-character names: a relative name of about 3 KiB
+// that still reaches a file.
+std::string deep_folders() {
+    std::string path;
+    for (char level = 'a'; level < 'a' + 15; ++level) path += std::string(200, level) + "/";
+    return path;
+}
+
+// More than the 4,096 bytes a path may have.
+std::string beyond_path_limit() {
+    std::string path;
+    while (path.size() <= 5000) path += "x/";
+    return path;
+}
+
+std::string folder_part(const std::string &path) { return path.substr(0, path.rfind('/') + 1); }
+
+std::string bare_name(const std::string &path) { return path.substr(path.rfind('/') + 1); }
+
+bool ends_with(const std::string &text, const std::string &end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+void make_folders_for(const TempFolder &folder, const std::string &path) {
+    if (path.find('/') != std::string::npos) fs::create_directories(folder / folder_part(path));
+}
+
+Bytes edited_image(const Bytes &records) {
+    Bytes image = image_of(records, 0x00);
+    for (std::size_t i = 0; i < image.size(); i += 2) image[i] = static_cast<std::uint8_t>(image[i] + 0x11);
+    return image;
+}
+
+// ---------------------------------------------------------------- unmint
+
+struct UnmintName {
+    const char *name;
+    std::string record_file;
+    std::string image_file; // where unmint must write
+};
+
+void PrintTo(const UnmintName &c, std::ostream *out) { *out << c.name; }
+
+class UnmintNames : public testing::TestWithParam<UnmintName> {};
+
+TEST_P(UnmintNames, ProcessTheNamedFileAndNothingElse) {
+    const UnmintName &c = GetParam();
+    TempFolder folder;
+    const Bytes records = generator::sample_records();
+    make_folders_for(folder, c.record_file);
+    write_file(folder / c.record_file, records);
+    auto expected = snapshot(folder.path());
+
+    const Outcome outcome = run_program(unmint_path(), {c.record_file}, folder.path(), "2");
+
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
+    EXPECT_TRUE(ends_with(outcome.output, "        Q - Quit\nPlease wait !!! \n")) << outcome.output;
+    EXPECT_EQ(outcome.errors, "");
+    ASSERT_TRUE(is_regular_file(folder / c.image_file));
+    EXPECT_TRUE(read_file(folder / c.image_file) == image_of(records, 0xFF));
+    expected[c.image_file] = describe(folder / c.image_file);
+    EXPECT_EQ(snapshot(folder.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, UnmintNames,
+    testing::Values(UnmintName{"blanks", " my  rom .sb7", " my  rom .bin"},
+                    UnmintName{"line_end", "rom\nfile.sb7", "rom\nfile.bin"},
+                    UnmintName{"tab_and_control_byte", "rom\tfile\x01.sb7", "rom\tfile\x01.bin"},
+                    UnmintName{"leading_dash", "-rom.sb7", "-rom.bin"},
+                    UnmintName{"option_without_dot", "--help", "--help.bin"}, UnmintName{"lone_dash", "-", "-.bin"},
+                    UnmintName{"not_utf8", "\xff\xfe\xc3(.sb7", "\xff\xfe\xc3(.bin"},
+                    UnmintName{"semicolons", "a;touch pwned;b.sb7", "a;touch pwned;b.bin"},
+                    UnmintName{"ampersands_pipe_redirection", "a&&touch pwned|cat>pwned.sb7",
+                               "a&&touch pwned|cat>pwned.bin"},
+                    UnmintName{"command_substitution", "$(touch pwned).sb7", "$(touch pwned).bin"},
+                    UnmintName{"backquotes", "`touch pwned`.sb7", "`touch pwned`.bin"},
+                    UnmintName{"quotes_and_backslash", "it's \"q\"\\.sb7", "it's \"q\"\\.bin"},
+                    UnmintName{"several_kib_deep", deep_folders() + "rom.sb7", deep_folders() + "rom.bin"}),
+    [](const testing::TestParamInfo<UnmintName> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- remint
+
+struct RemintName {
+    const char *name;
+    std::string record_file;
+    std::string image_file;
+};
+
+void PrintTo(const RemintName &c, std::ostream *out) { *out << c.name; }
+
+class RemintNames : public testing::TestWithParam<RemintName> {};
+
+TEST_P(RemintNames, ProcessTheNamedFilesAndNothingElse) {
+    const RemintName &c = GetParam();
+    TempFolder folder;
+    const Bytes records = generator::sample_records();
+    const Bytes image = edited_image(records);
+    make_folders_for(folder, c.record_file);
+    make_folders_for(folder, c.image_file);
+    write_file(folder / c.record_file, records);
+    write_file(folder / c.image_file, image);
+    auto expected = snapshot(folder.path());
+
+    const Outcome outcome = run_program(remint_path(), {c.record_file, c.image_file}, folder.path());
+
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
+    EXPECT_TRUE(ends_with(outcome.output,
+                          "All files found:\n " + bare_name(c.record_file) + "\n " + bare_name(c.image_file) +
+                              "\n\nUpdate process initiated ...... wait\n\nUpdate process complete!\n"))
+        << outcome.output;
+    EXPECT_EQ(outcome.errors, "");
+    ASSERT_TRUE(is_regular_file(folder / "updated.sb7"));
+    EXPECT_TRUE(read_file(folder / "updated.sb7") == patched_records(records, image));
+    expected["updated.sb7"] = describe(folder / "updated.sb7");
+    EXPECT_EQ(snapshot(folder.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RemintNames,
+    testing::Values(RemintName{"blanks", " o  rec .sb7", " m  img .bin"},
+                    RemintName{"line_ends", "o\nrec.sb7", "m\nimg.bin"},
+                    RemintName{"leading_dashes", "-o.sb7", "--m.bin"},
+                    RemintName{"not_utf8", "\xff\xfe.sb7", "\x80\xc3.bin"},
+                    RemintName{"semicolons", "o;touch pwned;.sb7", "m;touch pwned;.bin"},
+                    RemintName{"ampersands_pipe_redirection", "o&&touch pwned|x.sb7", "m >pwned&.bin"},
+                    RemintName{"command_substitution", "$(touch pwned).sb7", "$(touch pwned).bin"},
+                    RemintName{"backquotes", "`touch pwned`.sb7", "`touch pwned`.bin"},
+                    RemintName{"quotes", "o'\"q.sb7", "m'\"q.bin"},
+                    // Separators and variables of other command interpreters.
+                    RemintName{"backslash_and_percent", "o\\x%PATH%.sb7", "m\\y%COMSPEC%.bin"},
+                    RemintName{"several_kib_deep", deep_folders() + "o.sb7", deep_folders() + "m.bin"}),
+    [](const testing::TestParamInfo<RemintName> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- refusals
+
+struct BadCommandLine {
+    const char *name;
+    bool remint; // else unmint, which then gets the key 1
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string output_end;
+    std::string errors;
+};
+
+void PrintTo(const BadCommandLine &c, std::ostream *out) { *out << c.name; }
+
+class BadCommandLines : public testing::TestWithParam<BadCommandLine> {};
+
+TEST_P(BadCommandLines, StopCleanlyAndTouchNothing) {
+    const BadCommandLine &c = GetParam();
+    TempFolder folder;
+    const Bytes records = generator::sample_records();
+    write_file(folder / "rom.sb7", records);
+    write_file(folder / "rom.bin", edited_image(records));
+    const auto before = snapshot(folder.path());
+
+    const Outcome outcome = c.remint ? run_program(remint_path(), c.arguments, folder.path())
+                                     : run_program(unmint_path(), c.arguments, folder.path(), "1");
+
+    EXPECT_EQ(outcome.exit_code, c.exit_code);
+    EXPECT_TRUE(ends_with(outcome.output, c.output_end)) << outcome.output;
+    EXPECT_EQ(outcome.errors, c.errors);
+    EXPECT_EQ(snapshot(folder.path()), before);
+}
+
+const std::string waited = "Please wait !!! \n";
+const std::string aborted = "\nUpdate process aborted!\n\nFile not found or sintax error! \n"
+                            "Use cmd like: remint.exe original.sb7 modified.bin\n";
+const std::string too_long = beyond_path_limit() + "rom.sb7";
+const std::string name_too_long = std::string(300, 'a') + ".sb7";
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, BadCommandLines,
+    testing::Values(
+        // The empty name reaches no file; the error stop has no name to give.
+        BadCommandLine{"unmint_empty_argument",
+                       false,
+                       {""},
+                       2,
+                       waited + "Runtime error 002 at 0001:0001.\n",
+                       "unmint: No such file or directory\n"},
+        // A dash is a name like any other, not standard input.
+        BadCommandLine{"unmint_lone_dash_without_such_file",
+                       false,
+                       {"-"},
+                       2,
+                       waited + "Runtime error 002 at 0001:0001.\n",
+                       "unmint: -: No such file or directory\n"},
+        BadCommandLine{"unmint_option_without_such_file",
+                       false,
+                       {"--help"},
+                       2,
+                       waited + "Runtime error 002 at 0001:0001.\n",
+                       "unmint: --help: No such file or directory\n"},
+        BadCommandLine{"unmint_name_beyond_the_path_limit",
+                       false,
+                       {too_long},
+                       3,
+                       waited + "Runtime error 003 at 0001:0001.\n",
+                       "unmint: " + too_long + ": File name too long\n"},
+        BadCommandLine{"unmint_file_name_beyond_the_name_limit",
+                       false,
+                       {name_too_long},
+                       3,
+                       waited + "Runtime error 003 at 0001:0001.\n",
+                       "unmint: " + name_too_long + ": File name too long\n"},
+        BadCommandLine{"remint_empty_arguments", true, {"", ""}, 1, aborted, ""},
+        BadCommandLine{"remint_empty_record_argument", true, {"", "rom.bin"}, 1, aborted, ""},
+        BadCommandLine{"remint_empty_image_argument", true, {"rom.sb7", ""}, 1, aborted, ""},
+        BadCommandLine{"remint_options", true, {"--help", "-v"}, 1, aborted, ""},
+        BadCommandLine{"remint_folder_part_only", true, {"rom.sb7/", "rom.bin"}, 1, aborted, ""},
+        BadCommandLine{"remint_names_beyond_the_path_limit",
+                       true,
+                       {too_long, beyond_path_limit() + "rom.bin"},
+                       1,
+                       aborted,
+                       ""},
+        BadCommandLine{"remint_file_names_beyond_the_name_limit",
+                       true,
+                       {name_too_long, std::string(300, 'a') + ".bin"},
+                       1,
+                       aborted,
+                       ""}),
+    [](const testing::TestParamInfo<BadCommandLine> &info) { return std::string(info.param.name); });
+
+} // namespace
