@@ -1,0 +1,448 @@
+// The built remint, run in a folder of its own as a user would run it.
+#include "tests/support/run_program.hpp"
+#include "tools/record_generator.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace test_support;
+namespace fs = std::filesystem;
+
+constexpr std::size_t image_size = 131072;
+constexpr const char *working_copy = "updated.sb7";
+
+using Lines = std::vector<std::string>;
+
+std::string joined(const Lines &lines) {
+    std::string text;
+    for (const auto &line : lines) text += line + "\n";
+    return text;
+}
+
+Lines operator+(Lines first, const Lines &then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+const Lines banner = {"This program is remint updater.",
+                      "",
+                      "Writes a changed flat image back into a copy of its record file,",
+                      "changing only data bytes and checksums.",
+                      "Usage: remint original.sb7 modified.bin",
+                      "Teamwork... zizadi! ;-)"};
+
+const Lines abort_notice = {"", "Update process aborted!", "", "File not found or sintax error! ",
+                            "Use cmd like: remint.exe original.sb7 modified.bin"};
+
+const Lines complete = {"", "Update process complete!"};
+
+Lines listing(const std::string &record_name, const std::string &image_name) {
+    return {"All files found:", " " + record_name, " " + image_name, "", "Update process initiated ...... wait"};
+}
+
+struct Record {
+    std::uint32_t address;
+    Bytes data;
+};
+
+Bytes counting(std::size_t length, std::uint8_t first) {
+    Bytes bytes(length);
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(first + i);
+    return bytes;
+}
+
+// Records across each bank border, one ending on the last address, one
+// with no data, and two that overlap.
+std::vector<Record> records_across_the_image(std::uint8_t variant) {
+    return {{0x0000, counting(40, variant)},         {0x7FF8, counting(16, 0xA0 + variant)},
+            {0x0FFFC, counting(8, variant)},         {0x17F80, counting(250, variant)},
+            {0x1FFF0, counting(16, 0x30 + variant)}, {0x4000, {}},
+            {0x0010, counting(60, 0x80 + variant)}};
+}
+
+// Bytes after the end record: they must stay, even looking like records.
+const Bytes after_end = {0x53, 0x42, 0x06, 0x00, 0x00, 0x00, 0x00, 0x99, 0x00};
+
+// The record file of `records`; every other checksum is wrong when
+// `wrong_checksums`, which no part of the walk may read.
+Bytes record_file(const std::vector<Record> &records, bool wrong_checksums = false) {
+    Bytes out;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        generator::append_data_record(out, records[i].address, records[i].data);
+        if (wrong_checksums && i % 2 == 0) out.back() ^= 0x5A;
+    }
+    generator::append_end_record(out);
+    out.insert(out.end(), after_end.begin(), after_end.end());
+    return out;
+}
+
+Bytes slice(const Bytes &image, std::uint32_t address, std::size_t length) {
+    return Bytes(image.begin() + address, image.begin() + address + static_cast<std::ptrdiff_t>(length));
+}
+
+// What remint must make of record_file(records): each record's data taken
+// from the image, every checksum right.
+Bytes patched_file(const std::vector<Record> &records, const Bytes &image) {
+    std::vector<Record> patched = records;
+    for (auto &record : patched) record.data = slice(image, record.address, record.data.size());
+    return record_file(patched);
+}
+
+// The image unmint would make, with some covered bytes and some free ones
+// changed.
+Bytes edited_image(const std::vector<Record> &records, std::uint32_t seed) {
+    Bytes image(image_size, 0xFF);
+    for (const auto &record : records)
+        std::copy(record.data.begin(), record.data.end(), image.begin() + record.address);
+    std::mt19937 random(seed);
+    for (const std::uint32_t address : {0x0000u, 0x0027u, 0x7FFFu, 0x8000u, 0x10000u, 0x18000u, 0x1FFFFu, 0x15u})
+        image[address] ^= static_cast<std::uint8_t>(1 + random() % 255);
+    for (int i = 0; i < 64; ++i) image[random() % image_size] = static_cast<std::uint8_t>(random());
+    return image;
+}
+
+class Remint : public testing::Test {
+  protected:
+    void put(const std::string &name, const Bytes &bytes) { write_file(folder / name, bytes); }
+    Bytes contents(const std::string &name) { return read_file(folder / name); }
+    Outcome remint(const std::vector<std::string> &arguments) {
+        return run_program(remint_path(), arguments, folder.path());
+    }
+    // A record file, its edited image and what remint must make of them.
+    void put_inputs(const std::string &record_name = "o.sb7", const std::string &image_name = "m.bin") {
+        put(record_name, original);
+        put(image_name, image);
+    }
+
+    TempFolder folder;
+    const std::vector<Record> records = records_across_the_image(0);
+    const Bytes original = record_file(records, true);
+    const Bytes image = edited_image(records, 1);
+    const Bytes expected = patched_file(records, image);
+    // What an earlier run left; it must survive every refusal.
+    const Bytes earlier = Bytes(3000, 0xEE);
+};
+
+TEST_F(Remint, SuccessfulRunPrintsEveryLineAndPatchesTheCopy) {
+    put_inputs();
+    const Outcome outcome = remint({"o.sb7", "m.bin"});
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.output, joined(banner + listing("o.sb7", "m.bin") + complete));
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(contents(working_copy), expected);
+    EXPECT_EQ(contents("o.sb7"), original);
+    EXPECT_EQ(contents("m.bin"), image);
+}
+
+TEST_F(Remint, EarlierWorkingCopyIsReplaced) {
+    put_inputs();
+    put(working_copy, Bytes(original.size() * 3, 0x53));
+    const Outcome outcome = remint({"o.sb7", "m.bin"});
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.output << outcome.errors;
+    EXPECT_EQ(contents(working_copy), expected);
+}
+
+TEST_F(Remint, ImageLongerThanTheAddressSpaceHasItsTailIgnored) {
+    put("o.sb7", original);
+    Bytes long_image = image;
+    long_image.resize(image_size + 5000, 0x00);
+    put("m.bin", long_image);
+    const Outcome outcome = remint({"o.sb7", "m.bin"});
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.output << outcome.errors;
+    EXPECT_EQ(contents(working_copy), expected);
+}
+
+TEST_F(Remint, ImageTooShortLeavesAnUnchangedCopy) {
+    put("o.sb7", original);
+    put("m.bin", slice(image, 0, image_size - 1));
+    const Outcome outcome = remint({"o.sb7", "m.bin"});
+    EXPECT_EQ(outcome.exit_code, 100);
+    EXPECT_EQ(outcome.output,
+              joined(banner + listing("o.sb7", "m.bin") + Lines{"Runtime error 100 at 0002:0003."}));
+    EXPECT_EQ(outcome.errors.rfind("remint: m.bin: ", 0), 0u) << outcome.errors;
+    EXPECT_EQ(contents(working_copy), original);
+}
+
+// Permission bits do not stop root, so the run drops to an ordinary user.
+TEST_F(Remint, ReadOnlyInputsAreEnough) {
+    put_inputs();
+    fs::permissions(folder.path(), fs::perms::all);
+    fs::permissions(folder / "o.sb7", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(folder / "m.bin", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    RunOptions options;
+    options.unprivileged = true;
+    const Outcome outcome = run_program(remint_path(), {"o.sb7", "m.bin"}, folder.path(), options);
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.output << outcome.errors;
+    EXPECT_EQ(contents(working_copy), expected);
+    EXPECT_EQ(contents("o.sb7"), original);
+    EXPECT_EQ(contents("m.bin"), image);
+}
+
+// The image named in a subfolder is the one patched in, not a file of the
+// same name here; the listing shows the bare names.
+TEST_F(Remint, SubfolderFilesAreOpenedWhereTheyWereFound) {
+    put_inputs();
+    const std::vector<Record> sub_records = records_across_the_image(7);
+    const Bytes sub_image = edited_image(sub_records, 2);
+    fs::create_directory(folder / "sub");
+    put("sub/o.sb7", record_file(sub_records));
+    put("sub/m.bin", sub_image);
+    const Outcome outcome = remint({"sub/o.sb7", "sub/m.bin"});
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.output << outcome.errors;
+    EXPECT_EQ(outcome.output, joined(banner + listing("o.sb7", "m.bin") + complete));
+    EXPECT_EQ(contents(working_copy), patched_file(sub_records, sub_image));
+    EXPECT_FALSE(file_exists(folder / "sub/updated.sb7"));
+
+    // The record file here with the image from the subfolder.
+    const Outcome mixed = remint({"o.sb7", "sub/m.bin"});
+    EXPECT_EQ(mixed.exit_code, 0) << mixed.output << mixed.errors;
+    EXPECT_EQ(contents(working_copy), patched_file(records, sub_image));
+}
+
+TEST_F(Remint, PatternTakesTheFirstMatchInByteOrder) {
+    // 'C' sorts before 'a' in byte order; a hidden file matches no "*".
+    const std::vector<Record> chosen = records_across_the_image(3);
+    put("b.sb7", record_file(records_across_the_image(4)));
+    put("C.sb7", record_file(chosen, true));
+    put("a.sb7", record_file(records_across_the_image(5)));
+    put(".A.sb7", record_file(records_across_the_image(6)));
+    fs::create_directory(folder / "B.sb7");
+    const Bytes other_image = edited_image(chosen, 9);
+    fs::create_directory(folder / "sub");
+    put("sub/N.BIN", edited_image(chosen, 8));
+    put("sub/m.BIN", edited_image(chosen, 10));
+    put("sub/M.BIN", other_image);
+    put("sub/AA.BIN", edited_image(chosen, 11));
+    const Outcome outcome = remint({"*.sb7", "sub/?.BIN"});
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.output << outcome.errors;
+    EXPECT_EQ(outcome.output, joined(banner + listing("C.sb7", "M.BIN") + complete));
+    EXPECT_EQ(contents(working_copy), patched_file(chosen, other_image));
+}
+
+// Names that pass the argument test: exact case, anywhere in the argument.
+struct PassCase {
+    const char *name;
+    std::string record_name, image_name;
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const PassCase &c, std::ostream *out) { *out << c.name; }
+
+class RemintPasses : public Remint, public testing::WithParamInterface<PassCase> {};
+
+TEST_P(RemintPasses, ListsTheFilesAndPatches) {
+    const PassCase &c = GetParam();
+    put_inputs(c.record_name, c.image_name);
+    const Outcome outcome = remint(c.arguments);
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
+    EXPECT_EQ(outcome.output, joined(banner + listing(c.record_name, c.image_name) + complete));
+    EXPECT_EQ(contents(working_copy), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, RemintPasses,
+    testing::Values(PassCase{"lower_case", "o.sb7", "m.bin", {"o.sb7", "m.bin"}},
+                    PassCase{"upper_case", "o.SB7", "m.BIN", {"o.SB7", "m.BIN"}},
+                    PassCase{"mixed_files", "O.SB7", "m.bin", {"O.SB7", "m.bin"}},
+                    PassCase{"extension_inside_the_name", "o.sb7.old", "m.bin.new", {"o.sb7.old", "m.bin.new"}},
+                    PassCase{"third_argument_ignored", "o.sb7", "m.bin", {"o.sb7", "m.bin", "x"}},
+                    PassCase{"name_of_only_the_extension", ".sb7", ".bin", {".sb7", ".bin"}}),
+    [](const testing::TestParamInfo<PassCase> &info) { return std::string(info.param.name); });
+
+// Every way the argument test or a search fails: the abort notice, and no
+// file touched.
+struct AbortCase {
+    const char *name;
+    std::vector<std::string> arguments;  // "{here}" stands for the folder's absolute path
+    std::vector<std::string> files = {}; // more copies of the record file
+    std::vector<std::string> folders = {};
+    std::vector<std::string> fifos = {};
+};
+
+void PrintTo(const AbortCase &c, std::ostream *out) { *out << c.name; }
+
+class RemintAborts : public Remint, public testing::WithParamInterface<AbortCase> {};
+
+TEST_P(RemintAborts, PrintsTheNoticeAndTouchesNothing) {
+    const AbortCase &c = GetParam();
+    put_inputs();
+    put(working_copy, earlier);
+    for (const auto &name : c.files) put(name, original);
+    for (const auto &name : c.folders) fs::create_directory(folder / name);
+    for (const auto &name : c.fifos) ASSERT_EQ(::mkfifo((folder / name).c_str(), 0644), 0);
+    std::vector<std::string> arguments = c.arguments;
+    for (auto &argument : arguments)
+        if (argument.rfind("{here}", 0) == 0) argument = folder.path() + argument.substr(6);
+
+    const Outcome outcome = remint(arguments);
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.output, joined(banner + abort_notice));
+    EXPECT_EQ(contents(working_copy), earlier);
+    EXPECT_EQ(contents("o.sb7"), original);
+    EXPECT_EQ(contents("m.bin"), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RemintAborts,
+    testing::Values(AbortCase{"no_arguments", {}}, AbortCase{"only_the_record_file", {"o.sb7"}},
+                    AbortCase{"arguments_swapped", {"m.bin", "o.sb7"}},
+                    AbortCase{"record_extension_in_mixed_case", {"o.Sb7", "m.bin"}, {"o.Sb7"}},
+                    AbortCase{"image_extension_in_mixed_case", {"o.sb7", "m.Bin"}, {"m.Bin"}},
+                    AbortCase{"record_file_missing", {"gone.sb7", "m.bin"}},
+                    AbortCase{"image_missing", {"o.sb7", "gone.bin"}},
+                    AbortCase{"both_missing", {"gone.sb7", "gone.bin"}},
+                    AbortCase{"absolute_record_path", {"{here}/o.sb7", "m.bin"}},
+                    AbortCase{"absolute_image_path", {"o.sb7", "{here}/m.bin"}},
+                    AbortCase{"record_file_is_a_folder", {"x.sb7", "m.bin"}, {}, {"x.sb7"}},
+                    AbortCase{"image_is_a_folder", {"o.sb7", "x.bin"}, {}, {"x.bin"}},
+                    AbortCase{"record_file_is_a_fifo", {"f.sb7", "m.bin"}, {}, {}, {"f.sb7"}},
+                    AbortCase{"folder_part_missing", {"none/o.sb7", "m.bin"}},
+                    AbortCase{"pattern_matches_no_file", {"*.SB7", "m.bin"}},
+                    AbortCase{"pattern_does_not_find_hidden_files", {"*h.sb7", "m.bin"}, {".h.sb7"}},
+                    AbortCase{"upper_case_name_is_another_file", {"O.sb7", "m.bin"}}),
+    [](const testing::TestParamInfo<AbortCase> &info) { return std::string(info.param.name); });
+
+// updated.sb7 already reaching one of the inputs: nothing is written.
+struct SameFileCase {
+    const char *name;
+    std::vector<std::string> arguments;
+    std::string link_target;
+    bool symbolic;
+    std::string listed_record;
+    std::string another_match = ""; // a copy of the record file
+};
+
+void PrintTo(const SameFileCase &c, std::ostream *out) { *out << c.name; }
+
+class RemintRefusesToOverwriteAnInput : public Remint, public testing::WithParamInterface<SameFileCase> {};
+
+TEST_P(RemintRefusesToOverwriteAnInput, LeavesEveryFileAsItWas) {
+    const SameFileCase &c = GetParam();
+    put_inputs();
+    if (!c.link_target.empty()) {
+        if (c.symbolic)
+            fs::create_symlink(c.link_target, folder / working_copy);
+        else
+            fs::create_hard_link(folder / c.link_target, folder / working_copy);
+    } else {
+        put(working_copy, original);
+    }
+    if (!c.another_match.empty()) put(c.another_match, original);
+    const Outcome outcome = remint(c.arguments);
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.output, joined(banner + listing(c.listed_record, "m.bin") +
+                                     Lines{"updated.sb7 is one of the input files! Nothing written."}));
+    EXPECT_EQ(contents("o.sb7"), original);
+    EXPECT_EQ(contents("m.bin"), image);
+    EXPECT_EQ(fs::is_symlink(folder / working_copy), c.symbolic);
+    EXPECT_EQ(contents(working_copy), c.link_target == "m.bin" ? image : original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, RemintRefusesToOverwriteAnInput,
+    testing::Values(SameFileCase{"symbolic_link_to_the_record_file", {"o.sb7", "m.bin"}, "o.sb7", true, "o.sb7"},
+                    SameFileCase{"hard_link_to_the_record_file", {"o.sb7", "m.bin"}, "o.sb7", false, "o.sb7"},
+                    SameFileCase{"symbolic_link_to_the_image", {"o.sb7", "m.bin"}, "m.bin", true, "o.sb7"},
+                    SameFileCase{"hard_link_to_the_image", {"o.sb7", "m.bin"}, "m.bin", false, "o.sb7"},
+                    SameFileCase{"record_file_named_updated", {"updated.sb7", "m.bin"}, "", false, "updated.sb7"},
+                    SameFileCase{
+                        "pattern_finds_updated_first", {"*e*.sb7", "m.bin"}, "", false, "updated.sb7", "zed.sb7"}),
+    [](const testing::TestParamInfo<SameFileCase> &info) { return std::string(info.param.name); });
+
+// How the walk ends, seen from outside: the last lines, the exit code and
+// the working copy.
+struct EndCase {
+    const char *name;
+    Bytes records;
+    Lines last_lines; // after the listing
+    int exit_code;
+    Bytes working_copy;
+};
+
+void PrintTo(const EndCase &c, std::ostream *out) { *out << c.name; }
+
+class RemintWalkEnds : public Remint, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(RemintWalkEnds, ReportsAndKeepsEarlierChanges) {
+    const EndCase &c = GetParam();
+    put("o.sb7", c.records);
+    put("m.bin", image);
+    const Outcome outcome = remint({"o.sb7", "m.bin"});
+    EXPECT_EQ(outcome.exit_code, c.exit_code) << outcome.errors;
+    EXPECT_EQ(outcome.output, joined(banner + listing("o.sb7", "m.bin") + c.last_lines));
+    EXPECT_EQ(contents(working_copy), c.working_copy);
+    EXPECT_EQ(contents("o.sb7"), c.records);
+}
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const auto &part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+Bytes data_record(std::uint32_t address, const Bytes &data) {
+    Bytes out;
+    generator::append_data_record(out, address, data);
+    return out;
+}
+
+std::vector<EndCase> end_cases() {
+    const std::vector<Record> two = {{0x0000, counting(40, 0)}, {0x7FF8, counting(16, 0xA0)}};
+    const Bytes image = edited_image(records_across_the_image(0), 1);
+    const Bytes before = record_file(two, true);
+    const Bytes before_patched = patched_file(two, image);
+    // Both without their end record and what follows it.
+    const std::size_t tail = 8 + after_end.size();
+    const Bytes body(before.begin(), before.end() - static_cast<std::ptrdiff_t>(tail));
+    const Bytes body_patched(before_patched.begin(), before_patched.end() - static_cast<std::ptrdiff_t>(tail));
+    const Bytes rejected = cat({data_record(0x1FFFF, {1, 2}), data_record(0x20, counting(4, 0))});
+    const Bytes cut_header = {0x53, 0x42, 0x0B, 0x00, 0x00, 0x00, 0x10};
+    Bytes missing_checksum = data_record(0x10, counting(6, 0));
+    missing_checksum.pop_back();
+    const Lines no_lines;
+    const Lines internal_error = {"", "Internal error! Decode process aborted!"};
+    const Lines short_read = {"Runtime error 100 at 0003:0003."};
+    return {
+        {"end_record", before, complete, 0, before_patched},
+        {"rejected_record", cat({body, rejected}), internal_error, 1, cat({body_patched, rejected})},
+        {"wrong_kind", cat({body, {0x53, 0x33, 0x05}}), internal_error, 1, cat({body_patched, {0x53, 0x33, 0x05}})},
+        {"cut_record", cat({body, cut_header, {0xAA, 0xBB, 0xCC}}), short_read, 100,
+         cat({body_patched, cut_header, slice(image, 0x10, 3)})},
+        {"single_byte_after_the_last_record", cat({body, {0x53}}), short_read, 100, cat({body_patched, {0x53}})},
+        {"missing_final_checksum", cat({body, missing_checksum}), no_lines, 0,
+         cat({body_patched, data_record(0x10, slice(image, 0x10, 6))})},
+        {"missing_end_record", body, no_lines, 0, body_patched},
+        {"empty_record_file", {}, no_lines, 0, {}},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, RemintWalkEnds, testing::ValuesIn(end_cases()),
+                         [](const testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
+
+// Far more than one block of records, overlapping, so that records straddle
+// the blocks the file is read in.
+TEST_F(Remint, RecordFileOfManyBlocks) {
+    std::mt19937 random(5);
+    std::vector<Record> many;
+    for (int i = 0; i < 6000; ++i) {
+        const std::size_t length = random() % 251;
+        const auto address = static_cast<std::uint32_t>(random() % (image_size - length + 1));
+        many.push_back({address, counting(length, static_cast<std::uint8_t>(random()))});
+    }
+    put("o.sb7", record_file(many, true));
+    put("m.bin", image);
+    const Outcome outcome = remint({"o.sb7", "m.bin"});
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.output << outcome.errors;
+    const Bytes got = contents(working_copy);
+    ASSERT_GT(got.size(), std::size_t{1} << 19);
+    EXPECT_TRUE(got == patched_file(many, image));
+}
+
+} // namespace
