@@ -12,7 +12,9 @@ namespace common {
 // a record that a block's end cuts is handed over again, whole, at the
 // start of the next block, and `final` says no more bytes will come.
 template <class Walk> format::WalkStep feed_in_blocks(ByteFile &file, Walk &&walk) {
-    constexpr std::size_t block = std::size_t{1} << 18;
+    // Small enough to stay in cache and to cost few fresh pages on a file of
+    // a few hundred KiB, large enough that calls are rare on a big one.
+    constexpr std::size_t block = std::size_t{1} << 16;
     const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[block + format::longest_record]);
     std::size_t kept = 0;
     std::uint64_t offset = 0;
