@@ -108,14 +108,12 @@ Bytes data_record(std::uint32_t address, const Bytes &data, std::optional<std::u
 // A record by its fields, well formed or not.
 Bytes raw_record(std::uint8_t mark, std::uint8_t kind, std::uint8_t count, std::uint32_t address,
                  const Bytes &rest) {
-    Bytes record = {mark,
-                    kind,
-                    count,
-                    static_cast<std::uint8_t>(address >> 24),
-                    static_cast<std::uint8_t>(address >> 16),
-                    static_cast<std::uint8_t>(address >> 8),
-                    static_cast<std::uint8_t>(address)};
-    record.insert(record.end(), rest.begin(), rest.end());
+    Bytes record(7 + rest.size());
+    record[0] = mark;
+    record[1] = kind;
+    record[2] = count;
+    for (int i = 0; i < 4; ++i) record[3 + i] = static_cast<std::uint8_t>(address >> (24 - 8 * i));
+    std::copy(rest.begin(), rest.end(), record.begin() + 7);
     return record;
 }
 
