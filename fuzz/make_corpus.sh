@@ -3,8 +3,8 @@
 #   fuzz/make_corpus.sh [path/to/gen_records]    (default build/gen_records)
 # Each seed is the target's leading parameter bytes, then a record file.
 set -euo pipefail
+gen=$(realpath "${1:-$(dirname "$0")/../build/gen_records}")
 cd "$(dirname "$0")"
-gen=$(realpath "${1:-../build/gen_records}")
 
 # name, extraction parameters (pattern seed, block size), patch parameters
 # (image seed, image mode, block size), records
