@@ -7,6 +7,16 @@ namespace extractor {
 using format::RecordStatus;
 using format::WalkEnd;
 
+namespace {
+
+// A record without data covers no address: its load address may lie
+// anywhere and must not be turned into a place in the image.
+void put_data(const format::RecordScan &record, format::Image &image) {
+    if (record.data_present) std::memcpy(image.data() + record.load_address, record.data, record.data_present);
+}
+
+} // namespace
+
 format::WalkStep extract_records(const std::uint8_t *bytes, std::size_t size, bool final, format::Image &image) {
     std::size_t at = 0;
     for (;;) {
@@ -14,7 +24,7 @@ format::WalkStep extract_records(const std::uint8_t *bytes, std::size_t size, bo
         const format::RecordScan record = format::scan_record(bytes + at, size - at);
         switch (record.status) {
         case RecordStatus::data_record:
-            std::memcpy(image.data() + record.load_address, record.data, record.data_present);
+            put_data(record, image);
             at += record.length;
             continue;
         case RecordStatus::end_record: return {at, WalkEnd::end_record};
@@ -24,10 +34,8 @@ format::WalkStep extract_records(const std::uint8_t *bytes, std::size_t size, bo
         case RecordStatus::missing_checksum:
         case RecordStatus::cut:
             if (!final) return {at, WalkEnd::need_more};
-            // The checksum is never read, so only missing data is a cut. A
-            // record cut in its header has no data, and memcpy from null is
-            // undefined even for no bytes.
-            if (record.data) std::memcpy(image.data() + record.load_address, record.data, record.data_present);
+            // The checksum is never read, so only missing data is a cut.
+            put_data(record, image);
             return {at, record.status == RecordStatus::cut ? WalkEnd::cut : WalkEnd::end_of_file};
         }
     }

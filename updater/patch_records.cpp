@@ -11,16 +11,23 @@ using format::WalkEnd;
 namespace {
 
 // Sends the record's data from its first difference with the image on,
-// and the checksum after them when `checksum` is given.
+// and the checksum after them when `with_checksum` is set; nothing when
+// neither would change.
 void patch_record(const format::RecordScan &record, const std::uint8_t *count_byte, std::uint64_t data_offset,
                   const format::Image &image, const std::uint8_t *old_checksum, bool with_checksum,
                   PatchSink &sink) {
-    const std::uint8_t *wanted = image.data() + record.load_address;
-    const std::size_t first = static_cast<std::size_t>(
-        std::mismatch(record.data, record.data + record.data_present, wanted).first - record.data);
+    // A record without data covers no address: its load address may lie
+    // anywhere and must not be turned into a place in the image.
+    const std::uint8_t *wanted = record.data_present ? image.data() + record.load_address : nullptr;
     std::uint8_t run[format::largest_data_length + 1];
-    std::size_t length = record.data_present - first;
-    std::memcpy(run, wanted + first, length);
+    std::size_t first = 0;
+    std::size_t length = 0;
+    if (wanted) {
+        first = static_cast<std::size_t>(
+            std::mismatch(record.data, record.data + record.data_present, wanted).first - record.data);
+        length = record.data_present - first;
+        std::memcpy(run, wanted + first, length);
+    }
     if (with_checksum) {
         const std::uint8_t checksum =
             format::record_checksum(record.record_count, count_byte + 1, wanted, record.data_present);
