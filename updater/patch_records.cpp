@@ -23,8 +23,13 @@ void patch_record(const format::RecordScan &record, const std::uint8_t *count_by
     std::size_t first = 0;
     std::size_t length = 0;
     if (wanted) {
-        first = static_cast<std::size_t>(
-            std::mismatch(record.data, record.data + record.data_present, wanted).first - record.data);
+        // Most records match the image: one wide compare settles that, and
+        // only a changed record is searched byte by byte.
+        first =
+            std::memcmp(record.data, wanted, record.data_present) == 0
+                ? record.data_present
+                : static_cast<std::size_t>(
+                      std::mismatch(record.data, record.data + record.data_present, wanted).first - record.data);
         length = record.data_present - first;
         std::memcpy(run, wanted + first, length);
     }
