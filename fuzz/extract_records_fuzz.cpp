@@ -28,8 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The model changes the starting pattern only where a record it took
     // covers, so equality also says nothing else changed.
     fuzz::fill_pattern(expected, seed);
+    // A record without data has no place in the image, whatever its address.
     for (const fuzz::ModelRecord &record : model.records)
-        std::copy_n(records.data() + record.start + 7, record.data_present, expected.data() + record.address);
+        if (record.data_present > 0)
+            std::copy_n(records.data() + record.start + 7, record.data_present, expected.data() + record.address);
     FUZZ_REQUIRE(whole == expected);
 
     fuzz::fill_pattern(stretched, seed);

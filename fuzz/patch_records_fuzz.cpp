@@ -40,7 +40,8 @@ void make_image(format::Image &image, const fuzz::Bytes &records, std::uint64_t 
     if ((mode & 1) == 0) return;
     const fuzz::ModelWalk walk = fuzz::model_walk(records, true);
     for (const fuzz::ModelRecord &record : walk.records)
-        std::copy_n(records.data() + record.start + 7, record.data_present, image.data() + record.address);
+        if (record.data_present > 0)
+            std::copy_n(records.data() + record.start + 7, record.data_present, image.data() + record.address);
     for (unsigned edits = (mode >> 1) & 7; edits > 0 && !walk.records.empty(); --edits) {
         const fuzz::ModelRecord &record = walk.records[fuzz::next_random(seed) % walk.records.size()];
         if (record.data_present == 0) continue;
@@ -57,7 +58,8 @@ std::vector<Write> expected_writes(const fuzz::Bytes &records, const fuzz::Model
     std::vector<Write> writes;
     for (const fuzz::ModelRecord &record : walk.records) {
         const std::size_t data_start = record.start + 7;
-        const std::uint8_t *wanted = image.data() + record.address;
+        // A record without data has no place in the image, whatever its address.
+        const std::uint8_t *wanted = record.data_present > 0 ? image.data() + record.address : nullptr;
         std::size_t first = 0;
         while (first < record.data_present && records[data_start + first] == wanted[first]) ++first;
         Write write{data_start + first, fuzz::Bytes(wanted + first, wanted + record.data_present)};
