@@ -1,4 +1,5 @@
 #include "extractor/extract_records.hpp"
+#include "tests/support/bytes.hpp"
 #include "tools/record_generator.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,11 @@ namespace {
 
 using format::WalkEnd;
 using generator::Bytes;
+using generator::data_record;
+using generator::end_record;
+using test_support::counting;
+using test_support::first_bytes;
+using test_support::joined;
 
 // Neither 0x00 nor 0xFF, and no data byte below uses it, so a byte that
 // the walk writes where it should not always shows.
@@ -28,32 +34,6 @@ const char *name_of(WalkEnd end) {
     case WalkEnd::cut: return "cut";
     }
     return "?";
-}
-
-Bytes record(std::uint32_t address, const Bytes &data) {
-    Bytes out;
-    generator::append_data_record(out, address, data);
-    return out;
-}
-
-Bytes end_record() {
-    Bytes out;
-    generator::append_end_record(out);
-    return out;
-}
-
-Bytes joined(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes &part : parts) out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-
-Bytes first_bytes(const Bytes &bytes, std::size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
-
-Bytes counting(std::size_t length, std::uint8_t first = 0) {
-    Bytes bytes(length);
-    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(first + i);
-    return bytes;
 }
 
 struct Expect {
@@ -121,7 +101,7 @@ const Bytes two = {0xAA, 0xBB};
 
 // A valid record at 0x10 (9 bytes) ahead of the record under test, so each
 // stop also shows that earlier records stay in the image.
-const Bytes lead = record(0x10, one);
+const Bytes lead = data_record(0x10, one);
 const Expects lead_image = bytes_at(0x10, one);
 
 WalkCase literal(const char *name, Bytes input, WalkEnd end, std::size_t consumed, Expects image) {
@@ -132,64 +112,67 @@ const WalkCase general_cases[] = {
     literal("empty_input", {}, WalkEnd::end_of_file, 0, {}),
     literal("end_record_only", end_record(), WalkEnd::end_record, 0, {}),
     literal("end_record_mark_and_kind_only", {'S', '7'}, WalkEnd::end_record, 0, {}),
-    literal("record_then_end_record", joined({record(0x100, two), end_record()}), WalkEnd::end_record, 10,
+    literal("record_then_end_record", joined({data_record(0x100, two), end_record()}), WalkEnd::end_record, 10,
             bytes_at(0x100, two)),
     literal("checksum_never_checked", {'S', 'B', 7, 0x00, 0x00, 0x01, 0x00, 0xAA, 0xBB, 0x00, 'S', '7'},
             WalkEnd::end_record, 10, bytes_at(0x100, two)),
-    literal("last_record_without_end_record", record(0x100, two), WalkEnd::end_of_file, 10, bytes_at(0x100, two)),
+    literal("last_record_without_end_record", data_record(0x100, two), WalkEnd::end_of_file, 10,
+            bytes_at(0x100, two)),
     literal("count_5_writes_nothing_next_record_at_ninth_byte",
-            joined({record(0x2000, {}), record(0x20, two), end_record()}), WalkEnd::end_record, 18,
+            joined({data_record(0x2000, {}), data_record(0x20, two), end_record()}), WalkEnd::end_record, 18,
             bytes_at(0x20, two)),
     literal("count_5_at_top_bit_address_accepted",
-            joined({record(0xFFFFFFFF, {}), record(0x20, two), end_record()}), WalkEnd::end_record, 18,
+            joined({data_record(0xFFFFFFFF, {}), data_record(0x20, two), end_record()}), WalkEnd::end_record, 18,
             bytes_at(0x20, two)),
-    literal("count_5_at_0x20000_accepted", joined({record(0x20000, {}), lead, end_record()}), WalkEnd::end_record,
-            17, lead_image),
+    literal("count_5_at_0x20000_accepted", joined({data_record(0x20000, {}), lead, end_record()}),
+            WalkEnd::end_record, 17, lead_image),
     literal("count_255_holds_250_bytes",
-            joined({record(0x1000, counting(250, 0x10)), record(0x20, two), end_record()}), WalkEnd::end_record,
-            268, bytes_at(0x1000, counting(250, 0x10)) + bytes_at(0x20, two)),
-    literal("count_255_ending_on_last_address", joined({record(0x1FF06, counting(250)), end_record()}),
+            joined({data_record(0x1000, counting(250, 0x10)), data_record(0x20, two), end_record()}),
+            WalkEnd::end_record, 268, bytes_at(0x1000, counting(250, 0x10)) + bytes_at(0x20, two)),
+    literal("count_255_ending_on_last_address", joined({data_record(0x1FF06, counting(250)), end_record()}),
             WalkEnd::end_record, 258, bytes_at(0x1FF06, counting(250))),
-    literal("data_ending_on_last_address", joined({record(0x1FFF0, counting(16)), end_record()}),
+    literal("data_ending_on_last_address", joined({data_record(0x1FFF0, counting(16)), end_record()}),
             WalkEnd::end_record, 24, bytes_at(0x1FFF0, counting(16))),
     literal("data_across_every_bank_border",
-            joined({record(0x7FF8, Bytes(16, 0xAA)), record(0xFFFC, counting(8, 0x30)),
-                    record(0x17FFC, counting(8, 0x40)), end_record()}),
+            joined({data_record(0x7FF8, Bytes(16, 0xAA)), data_record(0xFFFC, counting(8, 0x30)),
+                    data_record(0x17FFC, counting(8, 0x40)), end_record()}),
             WalkEnd::end_record, 24 + 16 + 16,
             bytes_at(0x7FF8, Bytes(16, 0xAA)) + bytes_at(0xFFFC, counting(8, 0x30)) +
                 bytes_at(0x17FFC, counting(8, 0x40))),
     literal("overlapping_records_later_wins",
-            joined({record(0x100, {1, 2, 3, 4}), record(0x102, {0x0C, 0x0D, 0x0E}), record(0xFF, {0x09}),
-                    end_record()}),
+            joined({data_record(0x100, {1, 2, 3, 4}), data_record(0x102, {0x0C, 0x0D, 0x0E}),
+                    data_record(0xFF, {0x09}), end_record()}),
             WalkEnd::end_record, 12 + 11 + 9, bytes_at(0xFF, {0x09, 1, 2, 0x0C, 0x0D, 0x0E})),
-    literal("mark_and_kind_bytes_inside_data",
-            joined({record(0x200, {'S', '7', 'S', 'B', 0x05, 'S', 'B'}), record(0x300, {'7'}), end_record()}),
-            WalkEnd::end_record, 15 + 9,
-            bytes_at(0x200, {'S', '7', 'S', 'B', 0x05, 'S', 'B'}) + bytes_at(0x300, {'7'})),
+    literal(
+        "mark_and_kind_bytes_inside_data",
+        joined({data_record(0x200, {'S', '7', 'S', 'B', 0x05, 'S', 'B'}), data_record(0x300, {'7'}), end_record()}),
+        WalkEnd::end_record, 15 + 9,
+        bytes_at(0x200, {'S', '7', 'S', 'B', 0x05, 'S', 'B'}) + bytes_at(0x300, {'7'})),
     // Count 0x53 (78 data bytes) and address bytes 00 00 53 37.
     literal("mark_and_kind_bytes_as_count_and_address",
-            joined({record(0x5337, Bytes(78, 'S')), record(0x4237, {'B', '7'}), end_record()}), WalkEnd::end_record,
-            86 + 10, bytes_at(0x5337, Bytes(78, 'S')) + bytes_at(0x4237, {'B', '7'})),
+            joined({data_record(0x5337, Bytes(78, 'S')), data_record(0x4237, {'B', '7'}), end_record()}),
+            WalkEnd::end_record, 86 + 10, bytes_at(0x5337, Bytes(78, 'S')) + bytes_at(0x4237, {'B', '7'})),
     literal("bytes_after_end_record_never_used",
-            joined({lead, end_record(), record(0x10, {0x77}), record(0x400, two), {0x00, 'x'}}),
+            joined({lead, end_record(), data_record(0x10, {0x77}), data_record(0x400, two), {0x00, 'x'}}),
             WalkEnd::end_record, 9, lead_image),
     literal("end_record_with_nothing_valid_after_its_kind", joined({lead, {'S', '7', 0x00, 'S'}}),
             WalkEnd::end_record, 9, lead_image),
 
     // Rejections: nothing of the rejected record is written.
-    literal("one_byte_past_last_address_rejected", joined({lead, record(0x1FFFF, two), end_record()}),
+    literal("one_byte_past_last_address_rejected", joined({lead, data_record(0x1FFFF, two), end_record()}),
             WalkEnd::rejected, 9, lead_image),
     literal("count_255_one_past_last_address_rejected",
-            joined({lead, record(0x1FF07, counting(250)), end_record()}), WalkEnd::rejected, 9, lead_image),
-    literal("data_at_0x20000_rejected", joined({lead, record(0x20000, one), end_record()}), WalkEnd::rejected, 9,
-            lead_image),
-    literal("top_bit_address_rejected", joined({lead, record(0x80000000, two), end_record()}), WalkEnd::rejected, 9,
-            lead_image),
-    literal("top_bit_address_of_low_image_address_rejected", joined({lead, record(0x80000100, two), end_record()}),
+            joined({lead, data_record(0x1FF07, counting(250)), end_record()}), WalkEnd::rejected, 9, lead_image),
+    literal("data_at_0x20000_rejected", joined({lead, data_record(0x20000, one), end_record()}), WalkEnd::rejected,
+            9, lead_image),
+    literal("top_bit_address_rejected", joined({lead, data_record(0x80000000, two), end_record()}),
             WalkEnd::rejected, 9, lead_image),
+    literal("top_bit_address_of_low_image_address_rejected",
+            joined({lead, data_record(0x80000100, two), end_record()}), WalkEnd::rejected, 9, lead_image),
     // 0xFFFFFFF0 + 32 wraps to 0x10 in 32 bits.
     literal("address_wrapping_round_32_bits_rejected",
-            joined({lead, record(0xFFFFFFF0, Bytes(32, 0x66)), end_record()}), WalkEnd::rejected, 9, lead_image),
+            joined({lead, data_record(0xFFFFFFF0, Bytes(32, 0x66)), end_record()}), WalkEnd::rejected, 9,
+            lead_image),
     literal("count_4_rejected", joined({lead, {'S', 'B', 4, 0x00, 0x00, 0x00, 0x20, 0xDB}, end_record()}),
             WalkEnd::rejected, 9, lead_image),
     literal("count_0_rejected", joined({lead, {'S', 'B', 0, 0x00, 0x00, 0x00, 0x20, 0xDF}, end_record()}),
@@ -206,7 +189,7 @@ const WalkCase general_cases[] = {
     literal("single_wrong_byte_rejected", {0x00}, WalkEnd::rejected, 0, {}),
     // A record is judged whole: even with the file ending early, a record
     // that claims bytes outside the image writes none of them.
-    literal("cut_record_reaching_past_image_rejected", joined({lead, first_bytes(record(0x1FFFF, two), 8)}),
+    literal("cut_record_reaching_past_image_rejected", joined({lead, first_bytes(data_record(0x1FFFF, two), 8)}),
             WalkEnd::rejected, 9, lead_image),
 };
 
@@ -218,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExtractRecords, testing::ValuesIn(general_cases)
 const Bytes target_data = {0xC1, 0xC2, 0xC3, 0xC4};
 WalkCase cut_after(const char *name, std::size_t kept, WalkEnd end) {
     const std::size_t data_kept = kept > 7 ? std::min<std::size_t>(kept - 7, target_data.size()) : 0;
-    return WalkCase{name, joined({lead, first_bytes(record(0x400, target_data), kept)}), end, 9,
+    return WalkCase{name, joined({lead, first_bytes(data_record(0x400, target_data), kept)}), end, 9,
                     lead_image + bytes_at(0x400, first_bytes(target_data, data_kept))};
 }
 
@@ -233,10 +216,10 @@ const WalkCase cut_cases[] = {
     // The checksum is never read, so a record lacking only it is whole.
     cut_after("only_checksum_missing", 11, WalkEnd::end_of_file),
     literal("mark_alone", {'S'}, WalkEnd::cut, 0, {}),
-    literal("inside_count_255_data", first_bytes(record(0x800, counting(250)), 7 + 200), WalkEnd::cut, 0,
+    literal("inside_count_255_data", first_bytes(data_record(0x800, counting(250)), 7 + 200), WalkEnd::cut, 0,
             bytes_at(0x800, counting(200))),
-    literal("count_255_missing_only_checksum", first_bytes(record(0x800, counting(250)), 257), WalkEnd::end_of_file,
-            0, bytes_at(0x800, counting(250))),
+    literal("count_255_missing_only_checksum", first_bytes(data_record(0x800, counting(250)), 257),
+            WalkEnd::end_of_file, 0, bytes_at(0x800, counting(250))),
 };
 
 INSTANTIATE_TEST_SUITE_P(CutFile, ExtractRecords, testing::ValuesIn(cut_cases),
@@ -356,7 +339,7 @@ const GeneratedCase generated_cases[] = {
      WalkEnd::end_of_file},
     {"random_cut_in_a_record", first_bytes(generator::random_records(13, 24, true), 1500), WalkEnd::cut},
     {"random_then_rejected",
-     joined({without_end_record(generator::random_records(14, 12, true)), record(0x1FFFE, counting(3))}),
+     joined({without_end_record(generator::random_records(14, 12, true)), data_record(0x1FFFE, counting(3))}),
      WalkEnd::rejected},
 };
 

@@ -28,6 +28,8 @@ void PrintTo(WalkEnd end, std::ostream *out) {
 
 namespace {
 
+using generator::end_record;
+
 using Bytes = std::vector<std::uint8_t>;
 using format::WalkEnd;
 using format::WalkStep;
@@ -114,12 +116,6 @@ Bytes raw_record(std::uint8_t mark, std::uint8_t kind, std::uint8_t count, std::
     record[2] = count;
     for (int i = 0; i < 4; ++i) record[3 + i] = static_cast<std::uint8_t>(address >> (24 - 8 * i));
     std::copy(rest.begin(), rest.end(), record.begin() + 7);
-    return record;
-}
-
-Bytes end_record() {
-    Bytes record;
-    generator::append_end_record(record);
     return record;
 }
 

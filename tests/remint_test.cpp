@@ -1,4 +1,5 @@
 // The built remint, run in a folder of its own as a user would run it.
+#include "tests/support/bytes.hpp"
 #include "tests/support/run_program.hpp"
 #include "tools/record_generator.hpp"
 
@@ -13,6 +14,7 @@
 namespace {
 
 using namespace test_support;
+using generator::data_record;
 namespace fs = std::filesystem;
 
 constexpr std::size_t image_size = 131072;
@@ -51,12 +53,6 @@ struct Record {
     std::uint32_t address;
     Bytes data;
 };
-
-Bytes counting(std::size_t length, std::uint8_t first) {
-    Bytes bytes(length);
-    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(first + i);
-    return bytes;
-}
 
 // Records across each bank border, one ending on the last address, one
 // with no data, and two that overlap.
@@ -384,12 +380,6 @@ TEST_P(RemintWalkEnds, ReportsAndKeepsEarlierChanges) {
 Bytes cat(std::initializer_list<Bytes> parts) {
     Bytes out;
     for (const auto &part : parts) out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-
-Bytes data_record(std::uint32_t address, const Bytes &data) {
-    Bytes out;
-    generator::append_data_record(out, address, data);
     return out;
 }
 

@@ -1,5 +1,6 @@
 // unmint run as a user would: standard output exactly, the exit code, and
 // every file in its folder byte for byte afterwards.
+#include "tests/support/bytes.hpp"
 #include "tests/support/run_program.hpp"
 #include "tools/record_generator.hpp"
 
@@ -18,6 +19,8 @@
 namespace {
 
 using namespace test_support;
+using generator::data_record;
+using generator::end_record;
 namespace fs = std::filesystem;
 
 const std::string banner = "unmint - record file to image extractor\n"
@@ -27,26 +30,6 @@ const std::string prompt = banner + "Input : 1 - 00\n"
                                     "        2 - FF\n"
                                     "        Q - Quit\n";
 const std::string wait = prompt + "Please wait !!! \n";
-
-Bytes record(std::uint32_t address, const Bytes &data) {
-    Bytes out;
-    generator::append_data_record(out, address, data);
-    return out;
-}
-
-Bytes end_record() {
-    Bytes out;
-    generator::append_end_record(out);
-    return out;
-}
-
-Bytes joined(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes &part : parts) out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-
-Bytes first_bytes(const Bytes &bytes, std::size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
 
 struct Run {
     std::uint32_t address;
@@ -61,7 +44,7 @@ Bytes image_of(std::uint8_t fill, const std::vector<Run> &runs = {}) {
 }
 
 // Two records, one on the last two addresses, and an end record.
-const Bytes records = joined({record(0x100, {0xAA, 0xBB}), record(0x1FFFE, {0x11, 0x22}), end_record()});
+const Bytes records = joined({data_record(0x100, {0xAA, 0xBB}), data_record(0x1FFFE, {0x11, 0x22}), end_record()});
 const std::vector<Run> records_data = {{0x100, {0xAA, 0xBB}}, {0x1FFFE, {0x11, 0x22}}};
 
 const Bytes old_image = {'o', 'l', 'd', ' ', 'i', 'm', 'a', 'g', 'e'};
@@ -165,7 +148,7 @@ const Entry record_file = file("rom.sb7", records);
 const std::string missing = "unmint: rom.sb7: No such file or directory\n";
 
 // A valid record at 0x10 (9 bytes) ahead of the one that stops the walk.
-const Bytes lead = record(0x10, {0x01});
+const Bytes lead = data_record(0x10, {0x01});
 const Run lead_data = {0x10, {0x01}};
 
 const RunCase cases[] = {
@@ -265,7 +248,7 @@ const RunCase cases[] = {
     {"empty_record_file", {file("rom.sb7", {})}, {"rom.sb7"}, "2", wait, 0, "rom.bin", image_of(0xFF)},
     {"end_record_only", {file("rom.sb7", end_record())}, {"rom.sb7"}, "1", wait, 0, "rom.bin", image_of(0x00)},
     {"bytes_after_end_record_unused",
-     {file("rom.sb7", joined({lead, end_record(), record(0x20, {0x77}), {'x'}}))},
+     {file("rom.sb7", joined({lead, end_record(), data_record(0x20, {0x77}), {'x'}}))},
      {"rom.sb7"},
      "2",
      wait,
@@ -282,7 +265,7 @@ const RunCase cases[] = {
      image_of(0xFF, {lead_data}),
      "unmint: rom.sb7: no valid record at offset 9\n"},
     {"rejected_data_past_last_address",
-     {file("rom.sb7", joined({lead, record(0x1FFFF, {1, 2}), end_record()}))},
+     {file("rom.sb7", joined({lead, data_record(0x1FFFF, {1, 2}), end_record()}))},
      {"rom.sb7"},
      "1",
      wait + "Error in sourse file\n",
@@ -300,7 +283,7 @@ const RunCase cases[] = {
      image_of(0xFF, {lead_data}),
      "unmint: rom.sb7: no valid record at offset 9\n"},
     {"cut_inside_data",
-     {file("rom.sb7", joined({lead, first_bytes(record(0x400, {0xC1, 0xC2, 0xC3}), 9)}))},
+     {file("rom.sb7", joined({lead, first_bytes(data_record(0x400, {0xC1, 0xC2, 0xC3}), 9)}))},
      {"rom.sb7"},
      "2",
      wait + "Runtime error 100 at 0001:0003.\n",
@@ -309,7 +292,7 @@ const RunCase cases[] = {
      image_of(0xFF, {lead_data, {0x400, {0xC1, 0xC2}}}),
      "unmint: rom.sb7: the file ends inside the record at offset 9\n"},
     {"cut_inside_address",
-     {file("rom.sb7", joined({lead, first_bytes(record(0x400, {0xC1}), 5)}))},
+     {file("rom.sb7", joined({lead, first_bytes(data_record(0x400, {0xC1}), 5)}))},
      {"rom.sb7"},
      "1",
      wait + "Runtime error 100 at 0001:0003.\n",
@@ -318,7 +301,7 @@ const RunCase cases[] = {
      image_of(0x00, {lead_data}),
      "unmint: rom.sb7: the file ends inside the record at offset 9\n"},
     {"missing_only_last_checksum",
-     {file("rom.sb7", joined({lead, first_bytes(record(0x400, {0xC1, 0xC2}), 9)}))},
+     {file("rom.sb7", joined({lead, first_bytes(data_record(0x400, {0xC1, 0xC2}), 9)}))},
      {"rom.sb7"},
      "2",
      wait,

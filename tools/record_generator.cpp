@@ -25,9 +25,17 @@ void append_data_record(Bytes &out, std::uint32_t load_address, const Bytes &dat
 }
 
 void append_end_record(Bytes &out) {
-    const std::uint8_t end[] = {format::record_mark, format::end_record_kind, 5, 0, 0, 0, 0, 0xFA};
-    out.insert(out.end(), end, end + sizeof end);
+    const Bytes end = end_record();
+    out.insert(out.end(), end.begin(), end.end());
 }
+
+Bytes data_record(std::uint32_t load_address, const Bytes &data) {
+    Bytes out;
+    append_data_record(out, load_address, data);
+    return out;
+}
+
+Bytes end_record() { return {format::record_mark, format::end_record_kind, 5, 0, 0, 0, 0, 0xFA}; }
 
 namespace {
 

@@ -13,6 +13,8 @@ void append_data_record(Bytes &out, std::uint32_t load_address, const std::uint8
 void append_data_record(Bytes &out, std::uint32_t load_address, const Bytes &data);
 // 'S' '7', count 5, start address 0, checksum.
 void append_end_record(Bytes &out);
+Bytes data_record(std::uint32_t load_address, const Bytes &data);
+Bytes end_record();
 
 // The small file the project ships: a few records, one across a bank border
 // and one ending on the last address.
