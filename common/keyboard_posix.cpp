@@ -101,23 +101,31 @@ Keyboard::Keyboard() {
 }
 
 Keyboard::~Keyboard() {
+    // A prompt handler that ran halfway through the hand-back could take
+    // the keys again after the terminal was restored; held signals arrive
+    // afterwards, to the handlers the program had before.
+    sigset_t prompt_set, held;
+    sigemptyset(&prompt_set);
+    for (int signal_number : prompt_signals) sigaddset(&prompt_set, signal_number);
+    ::sigprocmask(SIG_BLOCK, &prompt_set, &held);
     restore_terminal(TCSANOW);
     for (std::size_t i = 0; i < std::size(prompt_signals); ++i)
         ::sigaction(prompt_signals[i], &previous_actions[i], nullptr);
     terminal = false;
+    ::sigprocmask(SIG_SETMASK, &held, nullptr);
 }
 
 bool Keyboard::fetch(int wait_ms) {
     if (next_ < filled_) return true;
     if (ended_) return false;
     for (;;) {
-        if (wait_ms >= 0) {
-            pollfd waiting{STDIN_FILENO, POLLIN, 0};
-            const int ready = ::poll(&waiting, 1, wait_ms);
-            if (ready == 0) return false;
-            if (ready < 0 && errno == EINTR) continue;
-        }
-        const ssize_t got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+        // Waiting in poll rather than in read also serves an input that
+        // whoever started us left non-blocking.
+        pollfd waiting{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, wait_ms);
+        if (ready == 0) return false;
+        ssize_t got = -1;
+        if (ready > 0) got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
         if (got > 0) {
             next_ = 0;
             filled_ = static_cast<std::size_t>(got);
@@ -127,7 +135,7 @@ bool Keyboard::fetch(int wait_ms) {
             ended_ = true;
             return false;
         }
-        if (errno != EINTR) {
+        if (errno != EINTR && errno != EAGAIN) {
             restore_terminal(TCSANOW);
             host_error_stop(errno, Role::console, Operation::read, "standard input");
         }
