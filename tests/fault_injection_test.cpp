@@ -69,18 +69,6 @@ void make_socket(const std::string &path) {
     must(bound, "bind " + path);
 }
 
-// The program at a path that "nobody" can execute, whatever folder the
-// build lives in.
-std::string program_for(const std::string &built, bool unprivileged) {
-    if (!unprivileged || ::geteuid() != 0) return built;
-    static TempFolder reachable;
-    set_mode(reachable.path(), 0755);
-    const std::string copy = reachable / fs::path(built).filename().string();
-    if (!file_exists(copy)) fs::copy_file(built, copy);
-    set_mode(copy, 0755);
-    return copy;
-}
-
 Bytes prefix(const Bytes &bytes, std::size_t length) {
     return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(length, bytes.size())));
 }

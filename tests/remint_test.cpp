@@ -174,7 +174,10 @@ TEST_F(Remint, ReadOnlyInputsAreEnough) {
     fs::permissions(folder / "m.bin", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     RunOptions options;
     options.unprivileged = true;
-    const Outcome outcome = run_program(remint_path(), {"o.sb7", "m.bin"}, folder.path(), options);
+    const Outcome outcome =
+        run_program(program_for(remint_path(), true), {"o.sb7", "m.bin"}, folder.path(), options);
+    if (outcome.exit_code == 125 || outcome.exit_code == 127)
+        GTEST_SKIP() << "cannot run the program as nobody here";
     EXPECT_EQ(outcome.exit_code, 0) << outcome.output << outcome.errors;
     EXPECT_EQ(contents(working_copy), expected);
     EXPECT_EQ(contents("o.sb7"), original);

@@ -139,6 +139,16 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
     return outcome;
 }
 
+std::string program_for(const std::string &built, bool unprivileged) {
+    if (!unprivileged || ::geteuid() != 0) return built;
+    static TempFolder reachable;
+    if (::chmod(reachable.path().c_str(), 0755) != 0) fail(("chmod " + reachable.path()).c_str());
+    const std::string copy = reachable / std::filesystem::path(built).filename().string();
+    if (!file_exists(copy)) std::filesystem::copy_file(built, copy);
+    if (::chmod(copy.c_str(), 0755) != 0) fail(("chmod " + copy).c_str());
+    return copy;
+}
+
 TempFolder::TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "sb7-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) fail("mkdtemp");

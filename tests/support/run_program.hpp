@@ -40,6 +40,12 @@ struct RunOptions {
 Outcome run_program(const std::string &program, const std::vector<std::string> &arguments,
                     const std::string &folder, const RunOptions &options);
 
+// The program to run for RunOptions::unprivileged: when the tests run as
+// root, a copy of `built` in a folder that "nobody" can reach, whatever
+// folder the build lives in; otherwise `built` itself. A run that still
+// cannot start as "nobody" ends with 125 (no switch) or 127 (no exec).
+std::string program_for(const std::string &built, bool unprivileged);
+
 // A fresh, empty folder under the system's temporary folder, removed with
 // everything in it when the object goes.
 class TempFolder {
