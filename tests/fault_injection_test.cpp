@@ -468,6 +468,8 @@ std::optional<std::size_t> patched_prefix(const Bytes &original, const Bytes &pa
 }
 
 constexpr int moments_per_case = 6;
+// At most this many more runs look for a moment inside the patching.
+constexpr int patching_searches = 8;
 
 // remint defers breaks from just before the copy on and takes them between
 // record writes, so a signal leaves no working copy (it came before the
@@ -503,9 +505,20 @@ TEST_P(RemintSignals, LeaveTheOriginalWithAPrefixOfItsRecordsPatched) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<long long> moment(0, took + took / 5);
     int before_copy = 0, unpatched = 0, partly = 0, finished = 0;
-    for (int run = 0; run < moments_per_case; ++run) {
+    // Run 0 (no delay) lands before the patching, and the moments are
+    // fractions of the timed run, which a change of load since may move
+    // before or past the patching. So while no run has been cut during the
+    // patching, more runs try the middle between the latest moment found
+    // too early and the earliest found too late (twice the latest too
+    // early one while none was too late).
+    long long too_early = 0, too_late = -1;
+    for (int run = 0; run < moments_per_case || (partly == 0 && run < moments_per_case + patching_searches);
+         ++run) {
         fs::remove(working_copy);
-        const long long delay = run == 0 ? 0 : moment(random);
+        const long long delay = run == 0                 ? 0
+                                : run < moments_per_case ? moment(random)
+                                : too_late < 0           ? 2 * too_early + 1
+                                                         : (too_early + too_late) / 2;
         SCOPED_TRACE("seed " + std::to_string(seed) + ": signal " + std::to_string(delay) +
                      " ms after the listing (a whole run took " + std::to_string(took) + " ms)");
         RunOptions options;
@@ -521,18 +534,26 @@ TEST_P(RemintSignals, LeaveTheOriginalWithAPrefixOfItsRecordsPatched) {
             EXPECT_TRUE(ends_with(outcome.output, "wait\n\nUpdate process complete!\n")) << outcome.output;
             EXPECT_TRUE(read_file(working_copy) == patched);
             ++finished;
+            too_late = too_late < 0 ? delay : std::min(too_late, delay);
             continue;
         }
         EXPECT_EQ(outcome.exit_code, c.exit_code);
         EXPECT_TRUE(ends_with(outcome.output, "Update process initiated ...... wait\n")) << outcome.output;
         if (!file_exists(working_copy)) {
             ++before_copy;
+            too_early = std::max(too_early, delay);
             continue;
         }
         const auto records_patched = patched_prefix(original, patched, read_file(working_copy), record_starts);
         ASSERT_TRUE(records_patched) << "updated.sb7 is not the original with a prefix of its records patched";
-        ++(*records_patched == 0 ? unpatched : partly);
+        if (*records_patched == 0) {
+            ++unpatched;
+            too_early = std::max(too_early, delay);
+        } else {
+            ++partly;
+        }
     }
+    EXPECT_GT(partly, 0) << "no signal came while the records were patched";
     EXPECT_TRUE(read_file(folder / "big.sb7") == original);
     EXPECT_TRUE(read_file(folder / "edit.bin") == image);
     std::printf("%s: %d before the copy, %d copied unpatched, %d partly patched, %d finished\n", c.name,
@@ -541,9 +562,13 @@ TEST_P(RemintSignals, LeaveTheOriginalWithAPrefixOfItsRecordsPatched) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, RemintSignals, signal_cases, signal_case_name);
 
-// unmint walks the whole record file before it creates the image, and
-// defers breaks around the creation and the write, so a signal leaves no
-// image or the whole image.
+// unmint walks the whole record file before it creates the image. A
+// signal during the walk, where most of these moments land, must end
+// it by that signal, silently and with no image; a later one finds the
+// whole image written; no moment may leave a partial image. Breaks are
+// also deferred around the creation and the write, but that window lasts
+// about a tenth of a millisecond, which these few moments practically
+// never hit: this test would not notice the deferral gone.
 class UnmintSignals : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(UnmintSignals, LeaveNoImageOrAWholeOne) {
