@@ -218,8 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
 enum class CopyLeft {
     nothing,
     as_it_was,
-    copied,  // a file: the first `bytes_left` bytes of the record file
-    patched, // a file: the first `bytes_left` bytes of the fully patched file
+    copied,         // a file: the first `bytes_left` bytes of the record file
+    copied_in_part, // a file: a prefix of the record file, at most `bytes_left` bytes
+    patched,        // a file: the first `bytes_left` bytes of the fully patched file
 };
 
 struct RemintFault {
@@ -274,11 +275,14 @@ TEST_P(RemintFaults, StopsCleanlyAndLeavesTheFilesAsDescribed) {
     EXPECT_EQ(outcome.errors, *c.complaint ? std::string("remint: ") + c.complaint + "\n" : "");
 
     auto after = snapshot(folder.path());
-    if (c.left == CopyLeft::copied || c.left == CopyLeft::patched) {
+    if (c.left != CopyLeft::nothing && c.left != CopyLeft::as_it_was) {
         EXPECT_TRUE(is_regular_file(folder / "updated.sb7")) << describe(folder / "updated.sb7");
-        const Bytes whole = c.left == CopyLeft::copied ? records : patched_records(records, edited);
+        const Bytes whole = c.left == CopyLeft::patched ? patched_records(records, edited) : records;
         const Bytes left = read_file(folder / "updated.sb7");
-        EXPECT_TRUE(left == prefix(whole, c.bytes_left ? c.bytes_left : whole.size()))
+        const std::size_t length = c.left == CopyLeft::copied_in_part ? std::min(left.size(), c.bytes_left)
+                                   : c.bytes_left                     ? c.bytes_left
+                                                                      : whole.size();
+        EXPECT_TRUE(left == prefix(whole, length))
             << "updated.sb7 holds " << left.size() << " bytes, not the expected ones";
         before.erase("updated.sb7");
         after.erase("updated.sb7");
@@ -297,9 +301,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "wait\nRuntime error 101 at 0003:0004.\n", "updated.sb7: No space left on device",
                     CopyLeft::as_it_was},
         // The disk fills halfway through the copy of the 174-byte sample.
+        // ext4 copies up to the limit; a file system that clones may stop
+        // short of it.
         RemintFault{"copy_meets_a_full_disk", [](const std::string &) {}, 101,
-                    "wait\nRuntime error 101 at 0003:0007.\n", "updated.sb7: File too large", CopyLeft::copied, 87,
-                    false, 87},
+                    "wait\nRuntime error 101 at 0003:0007.\n", "updated.sb7: File too large",
+                    CopyLeft::copied_in_part, 87, false, 87},
         RemintFault{"read_only_folder", [](const std::string &f) { set_mode(f, 0555); }, 5,
                     "wait\nRuntime error 005 at 0003:0002.\n", "updated.sb7: Permission denied", CopyLeft::nothing,
                     0, true},
