@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -20,7 +19,6 @@ using namespace test_support;
 
 constexpr std::size_t image_size = 0x20000;
 constexpr int files_per_case = 12;
-constexpr std::chrono::seconds time_per_case{60};
 
 std::string program_on_path(const std::string &name) {
     const char *path = std::getenv("PATH");
@@ -104,8 +102,7 @@ class SrecOracle : public testing::TestWithParam<OracleCase> {
 TEST_P(SrecOracle, UnmintAndRemintAgreeWithSrecCat) {
     const std::uint32_t seed = base_seed();
     std::mt19937 random(seed ^ (GetParam().overlaps ? 0x9E3779B9u : 0u));
-    const auto deadline = std::chrono::steady_clock::now() + time_per_case;
-    for (int file = 0; file < files_per_case && std::chrono::steady_clock::now() < deadline; ++file) {
+    for (int file = 0; file < files_per_case; ++file) {
         const std::uint32_t file_seed = random();
         const std::size_t count = random() % 400;
         SCOPED_TRACE("SREC_ORACLE_SEED=" + std::to_string(seed) + ", file " + std::to_string(file) +
