@@ -39,10 +39,6 @@ std::string folder_part(const std::string &path) { return path.substr(0, path.rf
 
 std::string bare_name(const std::string &path) { return path.substr(path.rfind('/') + 1); }
 
-bool ends_with(const std::string &text, const std::string &end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 void make_folders_for(const TempFolder &folder, const std::string &path) {
     if (path.find('/') != std::string::npos) fs::create_directories(folder / folder_part(path));
 }

@@ -73,10 +73,6 @@ Bytes prefix(const Bytes &bytes, std::size_t length) {
     return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(length, bytes.size())));
 }
 
-bool ends_with(const std::string &text, const std::string &end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // ---------------------------------------------------------------- unmint
 
 // What is left under the image name when unmint has ended.

@@ -66,6 +66,10 @@ bool file_exists(const std::string &path);
 void write_file(const std::string &path, const Bytes &bytes);
 std::string text_of(const Bytes &bytes);
 
+inline bool ends_with(const std::string &text, const std::string &end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 // Paths of the built programs, passed in by CMake.
 std::string unmint_path();
 std::string remint_path();
