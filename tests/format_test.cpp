@@ -1,10 +1,13 @@
 #include "format/record_format.hpp"
+#include "tests/support/bytes.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
+
+using test_support::counting;
 
 struct ChecksumCase {
     const char *name;
@@ -19,12 +22,6 @@ class RecordChecksum : public testing::TestWithParam<ChecksumCase> {};
 TEST_P(RecordChecksum, MatchesWorkedExample) {
     const ChecksumCase &c = GetParam();
     EXPECT_EQ(format::record_checksum(c.record_count, c.address.data(), c.data.data(), c.data.size()), c.checksum);
-}
-
-std::vector<std::uint8_t> counting(std::size_t length) {
-    std::vector<std::uint8_t> bytes(length);
-    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i);
-    return bytes;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -22,6 +22,9 @@ constexpr const char *working_copy = "updated.sb7";
 
 using Lines = std::vector<std::string>;
 
+// joined() joins byte parts (tests/support/bytes.hpp) and, below, lines into text.
+using test_support::joined;
+
 std::string joined(const Lines &lines) {
     std::string text;
     for (const auto &line : lines) text += line + "\n";
@@ -380,12 +383,6 @@ TEST_P(RemintWalkEnds, ReportsAndKeepsEarlierChanges) {
     EXPECT_EQ(contents("o.sb7"), c.records);
 }
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const auto &part : parts) out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-
 std::vector<EndCase> end_cases() {
     const std::vector<Record> two = {{0x0000, counting(40, 0)}, {0x7FF8, counting(16, 0xA0)}};
     const Bytes image = edited_image(records_across_the_image(0), 1);
@@ -395,7 +392,7 @@ std::vector<EndCase> end_cases() {
     const std::size_t tail = 8 + after_end.size();
     const Bytes body(before.begin(), before.end() - static_cast<std::ptrdiff_t>(tail));
     const Bytes body_patched(before_patched.begin(), before_patched.end() - static_cast<std::ptrdiff_t>(tail));
-    const Bytes rejected = cat({data_record(0x1FFFF, {1, 2}), data_record(0x20, counting(4, 0))});
+    const Bytes rejected = joined({data_record(0x1FFFF, {1, 2}), data_record(0x20, counting(4, 0))});
     const Bytes cut_header = {0x53, 0x42, 0x0B, 0x00, 0x00, 0x00, 0x10};
     Bytes missing_checksum = data_record(0x10, counting(6, 0));
     missing_checksum.pop_back();
@@ -404,13 +401,15 @@ std::vector<EndCase> end_cases() {
     const Lines short_read = {"Runtime error 100 at 0003:0003."};
     return {
         {"end_record", before, complete, 0, before_patched},
-        {"rejected_record", cat({body, rejected}), internal_error, 1, cat({body_patched, rejected})},
-        {"wrong_kind", cat({body, {0x53, 0x33, 0x05}}), internal_error, 1, cat({body_patched, {0x53, 0x33, 0x05}})},
-        {"cut_record", cat({body, cut_header, {0xAA, 0xBB, 0xCC}}), short_read, 100,
-         cat({body_patched, cut_header, slice(image, 0x10, 3)})},
-        {"single_byte_after_the_last_record", cat({body, {0x53}}), short_read, 100, cat({body_patched, {0x53}})},
-        {"missing_final_checksum", cat({body, missing_checksum}), no_lines, 0,
-         cat({body_patched, data_record(0x10, slice(image, 0x10, 6))})},
+        {"rejected_record", joined({body, rejected}), internal_error, 1, joined({body_patched, rejected})},
+        {"wrong_kind", joined({body, {0x53, 0x33, 0x05}}), internal_error, 1,
+         joined({body_patched, {0x53, 0x33, 0x05}})},
+        {"cut_record", joined({body, cut_header, {0xAA, 0xBB, 0xCC}}), short_read, 100,
+         joined({body_patched, cut_header, slice(image, 0x10, 3)})},
+        {"single_byte_after_the_last_record", joined({body, {0x53}}), short_read, 100,
+         joined({body_patched, {0x53}})},
+        {"missing_final_checksum", joined({body, missing_checksum}), no_lines, 0,
+         joined({body_patched, data_record(0x10, slice(image, 0x10, 6))})},
         {"missing_end_record", body, no_lines, 0, body_patched},
         {"empty_record_file", {}, no_lines, 0, {}},
     };
