@@ -1,6 +1,7 @@
 // unmint then remint over random well-formed record files: with the image
 // unchanged the original comes back with every checksum right, and with
 // edits exactly the covered edited bytes and their records' checksums move.
+#include "tests/support/record_oracle.hpp"
 #include "tests/support/run_program.hpp"
 #include "tools/record_generator.hpp"
 
@@ -26,16 +27,13 @@ struct Record {
     std::size_t checksum() const { return data() + length; }
 };
 
-// Our own reading of a well-formed file: data records up to the end record.
+// The data records of a well-formed file, which must end in an end record.
 std::vector<Record> records_of(const Bytes &file) {
     std::vector<Record> records;
-    std::size_t at = 0;
-    while (at + 1 < file.size() && file[at] == 'S' && file[at + 1] == 'B') {
-        const std::uint32_t address = std::uint32_t{file[at + 3]} << 24 | std::uint32_t{file[at + 4]} << 16 |
-                                      std::uint32_t{file[at + 5]} << 8 | file[at + 6];
-        records.push_back({at, address, file[at + 2] - 5u});
-        at += file[at + 2] + 3u;
-    }
+    for_each_data_record(file, [&](std::size_t at, std::uint8_t count, std::uint32_t address) {
+        records.push_back({at, address, count - 5u});
+    });
+    const std::size_t at = records.empty() ? 0 : records.back().checksum() + 1;
     EXPECT_TRUE(at + 1 < file.size() && file[at] == 'S' && file[at + 1] == '7') << "no end record at " << at;
     return records;
 }
@@ -44,13 +42,6 @@ std::uint8_t checksum_of(const Bytes &file, const Record &record) {
     unsigned sum = 0;
     for (std::size_t i = record.start + 2; i < record.checksum(); ++i) sum += file[i];
     return static_cast<std::uint8_t>(0xFF - sum % 256);
-}
-
-Bytes image_of(const Bytes &file, const std::vector<Record> &records, std::uint8_t fill) {
-    Bytes image(image_size, fill);
-    for (const Record &record : records)
-        for (std::size_t i = 0; i < record.length; ++i) image[record.address + i] = file[record.data() + i];
-    return image;
 }
 
 // The file with each record's data taken from the image and its checksum
@@ -97,7 +88,7 @@ TEST_F(RoundTrip, UnchangedImageGivesTheOriginalWithRightChecksums) {
             const Outcome extracted = run(unmint_path(), {"o.sb7"}, key);
             ASSERT_EQ(extracted.exit_code, 0) << extracted.output << extracted.errors;
             const Bytes image = read_file(folder / "o.bin");
-            ASSERT_EQ(image, image_of(right, records, fill));
+            ASSERT_EQ(image, image_of(right, fill));
 
             const Outcome updated = run(remint_path(), {"o.sb7", "o.bin"});
             ASSERT_EQ(updated.exit_code, 0) << updated.output << updated.errors;

@@ -1,6 +1,7 @@
 // unmint's prompt on a real pseudo-terminal: single keys without Enter,
 // escape sequences swallowed whole, the break key, and the terminal handed
 // back as it was found on every end.
+#include "tests/support/record_oracle.hpp"
 #include "tests/support/run_program.hpp"
 #include "tools/record_generator.hpp"
 
@@ -194,13 +195,6 @@ Bytes records() {
     return out;
 }
 
-Bytes image_of(std::uint8_t fill) {
-    Bytes image(131072, fill);
-    image[0x100] = 0xAA;
-    image[0x101] = 0xBB;
-    return image;
-}
-
 constexpr int no_image = -1;
 
 struct TerminalCase {
@@ -239,7 +233,7 @@ TEST_P(UnmintTerminal, KeysAndEnds) {
         EXPECT_FALSE(file_exists(folder / "rom.bin"));
     } else {
         ASSERT_TRUE(file_exists(folder / "rom.bin"));
-        EXPECT_TRUE(read_file(folder / "rom.bin") == image_of(static_cast<std::uint8_t>(c.fill)));
+        EXPECT_TRUE(read_file(folder / "rom.bin") == image_of(records(), static_cast<std::uint8_t>(c.fill)));
     }
     EXPECT_EQ(read_file(folder / "rom.sb7"), records());
 }
