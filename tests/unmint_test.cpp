@@ -455,4 +455,20 @@ TEST(UnmintRecordFile, FileLongerThanOneReadBlock) {
     EXPECT_TRUE(read_file(root / "big.bin") == last);
 }
 
+// A parent may hand over standard input non-blocking; the prompt must still
+// wait for the key that comes later instead of failing on the empty input.
+TEST(UnmintPrompt, WaitsForAKeyOnANonBlockingInput) {
+    TempFolder root;
+    make(root, {file("rom.sb7", records)});
+    RunOptions options;
+    options.input = "2";
+    options.input_after = "Q - Quit\n";
+    options.nonblocking_input = true;
+    const Outcome outcome = run_program(unmint_path(), {"rom.sb7"}, root.path(), options);
+    EXPECT_EQ(outcome.output, wait);
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(read_file(root / "rom.bin"), image_of(0xFF, records_data));
+}
+
 } // namespace

@@ -58,6 +58,7 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
         ::dup2(to_child[0], 0);
         ::dup2(from_out[1], 1);
         ::dup2(from_err[1], 2);
+        if (options.nonblocking_input && ::fcntl(0, F_SETFL, ::fcntl(0, F_GETFL) | O_NONBLOCK) != 0) ::_exit(125);
         if (options.file_size_limit != 0) {
             const rlimit limit{options.file_size_limit, options.file_size_limit};
             ::signal(SIGXFSZ, SIG_IGN);
@@ -102,8 +103,9 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
                 wait_ms = static_cast<int>(std::min<long long>(left, wait_ms));
             }
         }
+        const bool may_feed = feeding >= 0 && outcome.output.find(options.input_after) != std::string::npos;
         pollfd watched[3] = {{from_out[0], POLLIN, 0}, {from_err[0], POLLIN, 0}, {feeding, POLLOUT, 0}};
-        const int ready = ::poll(watched, feeding >= 0 ? 3 : 2, wait_ms);
+        const int ready = ::poll(watched, may_feed ? 3 : 2, wait_ms);
         if (ready < 0 && errno != EINTR) fail("poll");
         if (::time(nullptr) > deadline) {
             ::kill(child, SIGKILL);
@@ -121,7 +123,7 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
                 --open_pipes;
             }
         }
-        if (feeding >= 0 && (watched[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+        if (may_feed && (watched[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
             const ssize_t put = ::write(feeding, input.data() + fed, input.size() - fed);
             if (put > 0) fed += static_cast<std::size_t>(put);
             if (put < 0 || fed == input.size()) {

@@ -23,6 +23,11 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
 // What a fault test adds to a plain run.
 struct RunOptions {
     std::string input;
+    // Holds the input back until this has appeared on standard output.
+    std::string input_after;
+    // Standard input as the program finds it: non-blocking when set, as a
+    // careless parent process may leave it.
+    bool nonblocking_input = false;
     int timeout_seconds = 30;
     // Sent once, `signal_delay` after `signal_after` has appeared on
     // standard output; 0 sends nothing.
