@@ -38,22 +38,6 @@ std::vector<Record> records_of(const Bytes &file) {
     return records;
 }
 
-std::uint8_t checksum_of(const Bytes &file, const Record &record) {
-    unsigned sum = 0;
-    for (std::size_t i = record.start + 2; i < record.checksum(); ++i) sum += file[i];
-    return static_cast<std::uint8_t>(0xFF - sum % 256);
-}
-
-// The file with each record's data taken from the image and its checksum
-// recomputed.
-Bytes patched(Bytes file, const std::vector<Record> &records, const Bytes &image) {
-    for (const Record &record : records) {
-        for (std::size_t i = 0; i < record.length; ++i) file[record.data() + i] = image[record.address + i];
-        file[record.checksum()] = checksum_of(file, record);
-    }
-    return file;
-}
-
 std::set<std::size_t> differences(const Bytes &one, const Bytes &other) {
     std::set<std::size_t> at;
     for (std::size_t i = 0; i < std::max(one.size(), other.size()); ++i)
@@ -134,7 +118,7 @@ TEST_F(RoundTrip, EditsChangeExactlyTheCoveredBytesAndTheirChecksums) {
         const Bytes copy = read_file(folder / "updated.sb7");
 
         // Where the copy may and must differ, from the record list alone.
-        const Bytes expected = patched(original, records, image);
+        const Bytes expected = patched_records(original, image);
         std::set<std::size_t> must_change;
         for (const Record &record : records) {
             for (std::size_t i = 0; i < record.length; ++i)
