@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::intptr_t closed = -1;
 constexpr std::size_t copy_block = std::size_t{8} << 20;
+// Where the kernel will not copy: large reads, few of them, little memory.
+constexpr std::size_t fallback_block = std::size_t{1} << 18;
 
 int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
 
@@ -127,9 +129,9 @@ void ByteFile::copy_from(ByteFile &source) {
             fail(errno, Operation::copy);
         break;
     }
-    const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[copy_block / 32]);
+    const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[fallback_block]);
     for (;;) {
-        const ssize_t got = ::pread(fd_of(source.handle_), block.get(), copy_block / 32, from);
+        const ssize_t got = ::pread(fd_of(source.handle_), block.get(), fallback_block, from);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) source.fail(errno, Operation::read);
         if (got == 0) return;

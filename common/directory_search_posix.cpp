@@ -1,5 +1,7 @@
 #include "common/directory_search.hpp"
 
+#include "common/path.hpp"
+
 #include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
@@ -17,8 +19,7 @@ bool is_regular_file(const std::string &path) {
 
 std::optional<FoundFile> find_first_file(std::string_view argument) {
     if (argument.empty() || argument[0] == '/') return std::nullopt;
-    const std::size_t slash = argument.rfind('/');
-    const std::string folder(slash == std::string_view::npos ? "" : argument.substr(0, slash + 1));
+    const std::string folder(argument.substr(0, file_name_start(argument)));
     const std::string_view pattern = argument.substr(folder.size());
     if (pattern.empty()) return std::nullopt;
 

@@ -13,8 +13,6 @@ namespace {
 const char *current_program = "";
 }
 
-const char *program_name() { return current_program; }
-
 void start_program(const char *name) {
     current_program = name;
     start_console();
@@ -30,16 +28,20 @@ void error_stop(int error_code, Role role, Operation operation, std::string_view
     // now has nothing left to tell.
     write_standard_output(out);
 
+    tell_on_standard_error(subject, reason);
+    std::exit(error_code);
+}
+
+void tell_on_standard_error(std::string_view subject, std::string_view text) {
     std::string note = current_program;
     note += ": ";
     if (!subject.empty()) {
         note += subject;
         note += ": ";
     }
-    note += reason;
+    note += text;
     note += line_end;
     write_standard_error(note);
-    std::exit(error_code);
 }
 
 void host_error_stop(int host_error, Role role, Operation operation, std::string_view subject) {

@@ -40,7 +40,9 @@ constexpr int out_of_memory = 203;
 // Names the program in the standard-error line; also prepares the console.
 void start_program(const char *program_name);
 
-const char *program_name();
+// One line on standard error: "program: subject: text", or without the
+// subject when it is empty. Standard output stays as users know it.
+void tell_on_standard_error(std::string_view subject, std::string_view text);
 
 [[noreturn]] void error_stop(int error_code, Role role, Operation operation, std::string_view subject,
                              std::string_view reason);

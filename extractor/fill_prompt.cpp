@@ -5,7 +5,6 @@
 #include "common/keyboard.hpp"
 
 #include <cstdlib>
-#include <string>
 
 namespace extractor {
 
@@ -30,10 +29,7 @@ std::uint8_t ask_fill_byte() {
     switch (wait_for_deciding_key()) {
     case '1': return 0x00;
     case '2': return 0xFF;
-    case 0:
-        common::write_standard_error(std::string(common::program_name()) +
-                                     ": no fill byte chosen before the end of input" + common::line_end);
-        std::exit(1);
+    case 0: common::tell_on_standard_error("", "no fill byte chosen before the end of input"); std::exit(1);
     default: std::exit(0);
     }
 }

@@ -61,7 +61,7 @@ int main(int argc, char **argv) {
     switch (end.end) {
     case WalkEnd::rejected:
         console_line("Error in sourse file");
-        common::write_standard_error("unmint: " + record_name + ": no valid " + where + common::line_end);
+        common::tell_on_standard_error(record_name, "no valid " + where);
         return 1;
     case WalkEnd::cut:
         common::error_stop(common::code::short_read, Role::record_file, common::Operation::read, record_name,
