@@ -2,6 +2,15 @@
 
 namespace common {
 
+// Takes the process state the program inherits as it is: a signal that
+// was ignored at the start (nohup, `trap ''`, a parent that ignores the
+// break key) stays ignored. A write past a file-size limit fails like a
+// full disk instead of killing the program.
+void keep_inherited_signals();
+
+// Whether the program found this signal ignored when it started.
+bool ignored_at_start(int signal_number);
+
 // From here on the break key (Ctrl-C) ends the program at once with exit
 // code 255, as users of these programs have always known it.
 void watch_breaks();
@@ -11,8 +20,11 @@ void watch_breaks();
 // points is never cut in half.
 void defer_breaks();
 
-// Ends the program if a break came while deferred: exit code 255 for the
-// break key, the signal's own end for the others.
+// Throws a BreakRequest if a break came while deferred.
 void end_if_break_requested();
+
+// The end of a run that a break request stopped: exit code 255 for the
+// break key, the signal's own end for the others.
+int end_by_break(int signal_number);
 
 } // namespace common

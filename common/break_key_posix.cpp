@@ -1,5 +1,7 @@
 #include "common/break_key.hpp"
 
+#include "common/error_stop.hpp"
+
 #include <csignal>
 #include <initializer_list>
 #include <unistd.h>
@@ -8,18 +10,24 @@ namespace common {
 
 namespace {
 
+constexpr int break_exit_code = 255;
+
 volatile std::sig_atomic_t deferring = 0;
 volatile std::sig_atomic_t pending_signal = 0;
+
+// Looked up once at the start, before any handler of ours is in place.
+sigset_t ignored_signals;
 
 extern "C" void on_break_key(int signal_number) {
     if (deferring) {
         pending_signal = signal_number;
         return;
     }
-    ::_exit(255);
+    ::_exit(break_exit_code);
 }
 
 void handle(int signal_number) {
+    if (ignored_at_start(signal_number)) return;
     struct sigaction action {};
     action.sa_handler = on_break_key;
     sigemptyset(&action.sa_mask);
@@ -29,6 +37,22 @@ void handle(int signal_number) {
 
 } // namespace
 
+void keep_inherited_signals() {
+    sigemptyset(&ignored_signals);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
+        struct sigaction found {};
+        if (::sigaction(signal_number, nullptr, &found) == 0 && found.sa_handler == SIG_IGN)
+            sigaddset(&ignored_signals, signal_number);
+    }
+    // A closed pipe on standard output must be a reported failure, not a
+    // silent death by signal halfway through a run; so must a write past
+    // the file-size limit, which then fails as a full disk does.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool ignored_at_start(int signal_number) { return sigismember(&ignored_signals, signal_number) == 1; }
+
 void watch_breaks() { handle(SIGINT); }
 
 void defer_breaks() {
@@ -37,12 +61,18 @@ void defer_breaks() {
 }
 
 void end_if_break_requested() {
-    const int signal_number = pending_signal;
-    if (signal_number == 0) return;
-    if (signal_number == SIGINT) ::_exit(255);
+    if (const int signal_number = pending_signal) throw BreakRequest{signal_number};
+}
+
+int end_by_break(int signal_number) {
+    if (signal_number == SIGINT) return break_exit_code;
     std::signal(signal_number, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
     ::raise(signal_number);
-    ::_exit(128 + signal_number);
+    return 128 + signal_number;
 }
 
 } // namespace common

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -49,26 +50,25 @@ int open_checked(const std::string &name, int flags, Role role, Operation operat
 
 } // namespace
 
-ByteFile::ByteFile(std::intptr_t handle, std::string name, Role role)
-    : handle_(handle), name_(std::move(name)), role_(role) {}
-
-ByteFile::ByteFile(ByteFile &&other) noexcept
-    : handle_(std::exchange(other.handle_, closed)), name_(std::move(other.name_)), role_(other.role_) {}
-
 ByteFile::~ByteFile() {
     if (handle_ != closed) ::close(fd_of(handle_));
 }
 
-ByteFile ByteFile::open_existing(const std::string &name, Role role) {
-    return ByteFile(open_checked(name, O_RDONLY, role, Operation::open), name, role);
+std::unique_ptr<File> ByteFile::open_existing(const std::string &name, Role role) {
+    return std::make_unique<ByteFile>(open_checked(name, O_RDONLY, role, Operation::open), name, role);
 }
 
-ByteFile ByteFile::create(const std::string &name, Role role) {
-    return ByteFile(open_checked(name, O_WRONLY | O_CREAT | O_TRUNC, role, Operation::create), name, role);
+std::unique_ptr<File> ByteFile::create(const std::string &name, Role role) {
+    return std::make_unique<ByteFile>(open_checked(name, O_WRONLY | O_CREAT | O_TRUNC, role, Operation::create),
+                                      name, role);
+}
+
+std::unique_ptr<File> ByteFile::open_for_update(const std::string &name, Role role) {
+    return std::make_unique<ByteFile>(open_checked(name, O_RDWR | O_CREAT, role, Operation::create), name, role);
 }
 
 void ByteFile::fail(int host_error, Operation operation) const {
-    host_error_stop(host_error, role_, operation, name_);
+    host_error_stop(host_error, role(), operation, name());
 }
 
 std::size_t ByteFile::read_some(std::uint8_t *buffer, std::size_t capacity) {
@@ -79,14 +79,11 @@ std::size_t ByteFile::read_some(std::uint8_t *buffer, std::size_t capacity) {
     }
 }
 
-void ByteFile::read_exact(std::uint8_t *buffer, std::size_t length) {
-    std::size_t done = 0;
-    while (done < length) {
-        const std::size_t got = read_some(buffer + done, length - done);
-        if (got == 0)
-            error_stop(code::short_read, role_, Operation::read, name_,
-                       "holds fewer than " + std::to_string(length) + " bytes");
-        done += got;
+std::size_t ByteFile::read_at(std::uint64_t offset, std::uint8_t *buffer, std::size_t capacity) {
+    for (;;) {
+        const ssize_t got = ::pread(fd_of(handle_), buffer, capacity, static_cast<off_t>(offset));
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) fail(errno, Operation::read);
     }
 }
 
@@ -95,7 +92,7 @@ void ByteFile::write_all(const std::uint8_t *data, std::size_t length) {
         const ssize_t put = ::write(fd_of(handle_), data, length);
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) fail(errno, Operation::write);
-        if (put == 0) error_stop(code::short_write, role_, Operation::write, name_, "Nothing could be written");
+        if (put == 0) error_stop(code::short_write, role(), Operation::write, name(), "Nothing could be written");
         data += put;
         length -= static_cast<std::size_t>(put);
     }
@@ -106,20 +103,21 @@ void ByteFile::write_at(std::uint64_t offset, const std::uint8_t *data, std::siz
         const ssize_t put = ::pwrite(fd_of(handle_), data, length, static_cast<off_t>(offset));
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) fail(errno, Operation::write);
-        if (put == 0) error_stop(code::short_write, role_, Operation::write, name_, "Nothing could be written");
+        if (put == 0) error_stop(code::short_write, role(), Operation::write, name(), "Nothing could be written");
         data += put;
         offset += static_cast<std::uint64_t>(put);
         length -= static_cast<std::size_t>(put);
     }
 }
 
-void ByteFile::copy_from(ByteFile &source) {
-    // Explicit source offsets leave the source's own position where it was,
-    // so it can still be read from its start afterwards.
+void ByteFile::copy_from(File &source) {
+    auto *host = dynamic_cast<ByteFile *>(&source);
+    if (!host) return File::copy_from(source);
+    // Explicit source offsets leave the source's own position where it was.
     off_t from = 0;
     for (;;) {
         const ssize_t moved =
-            ::copy_file_range(fd_of(source.handle_), &from, fd_of(handle_), nullptr, copy_block, 0);
+            ::copy_file_range(fd_of(host->handle_), &from, fd_of(handle_), nullptr, copy_block, 0);
         if (moved > 0) continue;
         if (moved == 0) return;
         if (errno == EINTR) continue;
@@ -130,14 +128,33 @@ void ByteFile::copy_from(ByteFile &source) {
         break;
     }
     const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[fallback_block]);
-    for (;;) {
-        const ssize_t got = ::pread(fd_of(source.handle_), block.get(), fallback_block, from);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) source.fail(errno, Operation::read);
-        if (got == 0) return;
-        write_all(block.get(), static_cast<std::size_t>(got));
-        from += got;
+    while (const std::size_t got = host->read_at(static_cast<std::uint64_t>(from), block.get(), fallback_block)) {
+        write_all(block.get(), got);
+        from += static_cast<off_t>(got);
     }
+}
+
+void ByteFile::truncate() {
+    // A device has no length to cut, as opening it with O_TRUNC shows.
+    struct stat info {};
+    if (::fstat(fd_of(handle_), &info) != 0) fail(errno, Operation::query);
+    int result = 0;
+    if (S_ISREG(info.st_mode)) {
+        do result = ::ftruncate(fd_of(handle_), 0);
+        while (result != 0 && errno == EINTR);
+    }
+    if (result != 0 || ::lseek(fd_of(handle_), 0, SEEK_SET) < 0) fail(errno, Operation::write);
+}
+
+bool ByteFile::try_lock() {
+    // flock, not fcntl: its lock belongs to this open file, so nothing else
+    // this process opens or closes can drop it.
+    int result;
+    do result = ::flock(fd_of(handle_), LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result == 0) return true;
+    if (errno == EWOULDBLOCK) return false;
+    fail(errno, Operation::open);
 }
 
 bool names_same_file(const std::string &one, const std::string &other) {

@@ -3,7 +3,6 @@
 #include "common/error_stop.hpp"
 
 #include <cerrno>
-#include <csignal>
 #include <string>
 #include <unistd.h>
 
@@ -28,11 +27,7 @@ bool write_whole(int fd, std::string_view text, int &failure) {
 
 } // namespace
 
-void start_console() {
-    // A closed pipe on standard output must be a reported failure, not a
-    // silent death by signal halfway through a run.
-    std::signal(SIGPIPE, SIG_IGN);
-}
+void start_console() {}
 
 void console_line(std::string_view text) {
     std::string line(text);

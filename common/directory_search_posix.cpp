@@ -18,7 +18,7 @@ bool is_regular_file(const std::string &path) {
 } // namespace
 
 std::optional<FoundFile> find_first_file(std::string_view argument) {
-    if (argument.empty() || argument[0] == '/') return std::nullopt;
+    if (argument.empty() || is_absolute_path(argument)) return std::nullopt;
     const std::string folder(argument.substr(0, file_name_start(argument)));
     const std::string_view pattern = argument.substr(folder.size());
     if (pattern.empty()) return std::nullopt;

@@ -1,13 +1,18 @@
 #pragma once
 // The error stop: every failed file operation, console write or memory
-// request ends the program where it is found, with one line on standard
-// output in the form users and their scripts know:
+// request throws where it is found, and each program's main reports it
+// with one line on standard output in the form users and their scripts
+// know:
 //
 //   Runtime error 002 at 0001:0001.
 //
-// The location names the failing call site as role:operation. Standard
-// error gets one more line with the file and the system's own reason.
+// The location names the failing call site as role:operation. These
+// numbers are printed output that users quote and scripts match: never
+// renumber them, only add. Standard error gets one more line with the file
+// and the system's own reason.
 
+#include <exception>
+#include <string>
 #include <string_view>
 
 namespace common {
@@ -37,7 +42,21 @@ constexpr int general_failure = 162;
 constexpr int out_of_memory = 203;
 } // namespace code
 
-// Names the program in the standard-error line; also prepares the console.
+struct ErrorStop {
+    int code;
+    Role role;
+    Operation operation;
+    std::string subject;
+    std::string reason;
+};
+
+// A break or a request to terminate, taken where the program allows it.
+struct BreakRequest {
+    int signal_number;
+};
+
+// Names the program in the standard-error lines; also prepares the
+// process: the console, and the signals it inherits.
 void start_program(const char *program_name);
 
 // One line on standard error: "program: subject: text", or without the
@@ -49,5 +68,10 @@ void tell_on_standard_error(std::string_view subject, std::string_view text);
 
 // The host's error number, mapped onto the codes above.
 [[noreturn]] void host_error_stop(int host_error, Role role, Operation operation, std::string_view subject);
+
+// What main does with whatever ended the run early: the error stop's two
+// lines, 203 for memory that could not be had, the break's own end.
+// Returns the exit code.
+int report_early_end(std::exception_ptr end);
 
 } // namespace common

@@ -4,21 +4,27 @@
 
 namespace common {
 
+// Keys one at a time; false at the end of input.
+class KeySource {
+  public:
+    virtual ~KeySource() = default;
+    virtual bool next_key(std::uint8_t &key) = 0;
+};
+
 // Single keys for a one-key prompt. From a terminal, keys come without echo
 // and without waiting for Enter, and a key that sends an escape sequence
 // (arrows, function keys, Alt combinations) is swallowed whole, so no byte
 // inside it can act as a key. From anything else, every byte is a key.
 // While a Keyboard lives, the break key ends the program with "^C" and
 // exit code 255, and every end restores the terminal as it was found.
-class Keyboard {
+class Keyboard final : public KeySource {
   public:
     Keyboard();
-    ~Keyboard();
+    ~Keyboard() override;
     Keyboard(const Keyboard &) = delete;
     Keyboard &operator=(const Keyboard &) = delete;
 
-    // False at the end of input.
-    bool next_key(std::uint8_t &key);
+    bool next_key(std::uint8_t &key) override;
 
   private:
     bool fetch(int wait_ms);

@@ -1,5 +1,6 @@
 #include "common/keyboard.hpp"
 
+#include "common/break_key.hpp"
 #include "common/console.hpp"
 #include "common/error_stop.hpp"
 
@@ -43,6 +44,7 @@ void restore_terminal(int when) {
 }
 
 void set_handler(int signal_number, void (*handler)(int)) {
+    if (ignored_at_start(signal_number)) return;
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
@@ -135,10 +137,8 @@ bool Keyboard::fetch(int wait_ms) {
             ended_ = true;
             return false;
         }
-        if (errno != EINTR && errno != EAGAIN) {
-            restore_terminal(TCSANOW);
+        if (errno != EINTR && errno != EAGAIN)
             host_error_stop(errno, Role::console, Operation::read, "standard input");
-        }
     }
 }
 

@@ -7,4 +7,6 @@ std::size_t file_name_start(std::string_view path) {
     return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
+bool is_absolute_path(std::string_view path) { return !path.empty() && path[0] == '/'; }
+
 } // namespace common

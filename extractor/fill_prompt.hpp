@@ -1,10 +1,26 @@
 #pragma once
+#include "common/console.hpp"
+#include "common/keyboard.hpp"
+
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace extractor {
 
-// Shows the fill-byte prompt and waits for 1 (0x00) or 2 (0xFF). Q or q,
-// the break key and the end of input end the program here.
-std::uint8_t ask_fill_byte();
+enum class PromptEnd { fill_chosen, quit, end_of_input };
+
+struct PromptAnswer {
+    PromptEnd end;
+    std::uint8_t fill_byte = 0;
+};
+
+// Hands out the keys for the prompt; they are given back, and a terminal
+// restored, before the prompt returns.
+using KeyOpener = std::function<std::unique_ptr<common::KeySource>()>;
+
+// Shows the fill-byte prompt and waits for 1 (0x00), 2 (0xFF) or Q/q.
+// Every other key is ignored.
+PromptAnswer ask_fill_byte(common::Screen &screen, const KeyOpener &open_keys);
 
 } // namespace extractor

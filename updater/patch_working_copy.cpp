@@ -1,67 +1,97 @@
 #include "updater/patch_working_copy.hpp"
 
-#include "common/block_feed.hpp"
 #include "common/break_key.hpp"
-#include "common/console.hpp"
-#include "common/error_stop.hpp"
+#include "format/block_feed.hpp"
 #include "updater/patch_records.hpp"
 
-#include <cstdlib>
+#include <cstring>
 #include <memory>
-#include <new>
+#include <vector>
 
 namespace updater {
 
 using common::Operation;
 using common::Role;
-using format::WalkEnd;
 
 namespace {
 
-// Each record's change is one write, and a break is only taken between
-// them, so the working copy always holds whole records patched.
-class WorkingCopySink final : public PatchSink {
+// Unchanged bytes between two changed records cost less to write again
+// than a write of their own, up to about this many.
+constexpr std::size_t merge_gap = 4096;
+
+// Reads a file from its start, whatever its own position.
+class FromStart {
   public:
-    explicit WorkingCopySink(common::ByteFile &file) : file_(file) {}
-    void write(std::uint64_t offset, const std::uint8_t *bytes, std::size_t length) override {
-        file_.write_at(offset, bytes, length);
-        common::end_if_break_requested();
+    explicit FromStart(common::File &file) : file_(file) {}
+    std::size_t read_some(std::uint8_t *buffer, std::size_t capacity) {
+        const std::size_t got = file_.read_at(at_, buffer, capacity);
+        at_ += got;
+        return got;
     }
 
   private:
-    common::ByteFile &file_;
+    common::File &file_;
+    std::uint64_t at_ = 0;
+};
+
+// Puts each record's changes into the block they were read from and sends
+// the block's changed spans to the working copy in few writes. A break is
+// only taken between writes, and every span ends on a record's end, so the
+// working copy always holds the original with a prefix of its records
+// patched.
+class BlockPatch final : public PatchSink {
+  public:
+    void start(std::uint8_t *block, std::uint64_t block_offset) {
+        block_ = block;
+        block_offset_ = block_offset;
+        spans_.clear();
+    }
+    void write(std::uint64_t offset, const std::uint8_t *bytes, std::size_t length) override {
+        const std::size_t at = static_cast<std::size_t>(offset - block_offset_);
+        std::memcpy(block_ + at, bytes, length);
+        if (!spans_.empty() && at <= spans_.back().end + merge_gap)
+            spans_.back().end = at + length;
+        else
+            spans_.push_back({at, at + length});
+    }
+    void send_to(common::File &file) const {
+        for (const Span &span : spans_) {
+            file.write_at(block_offset_ + span.begin, block_ + span.begin, span.end - span.begin);
+            common::end_if_break_requested();
+        }
+    }
+
+  private:
+    struct Span {
+        std::size_t begin, end;
+    };
+    std::uint8_t *block_ = nullptr;
+    std::uint64_t block_offset_ = 0;
+    std::vector<Span> spans_;
 };
 
 } // namespace
 
-void patch_working_copy(common::ByteFile &original, common::ByteFile &working_copy, const std::string &image_path) {
-    const std::unique_ptr<format::Image> image(new (std::nothrow) format::Image);
-    if (!image)
-        common::error_stop(common::code::out_of_memory, Role::memory, Operation::allocate, "", "Out of memory");
-    common::ByteFile image_file = common::ByteFile::open_existing(image_path, Role::image_file);
-    image_file.read_exact(image->data(), image->size());
+format::WalkEnd patch_working_copy(common::File &working_copy, common::FileSystem &files,
+                                   const std::string &image_path) {
+    const auto image = std::make_unique<format::Image>();
+    const std::unique_ptr<common::File> image_file = files.open_existing(image_path, Role::image_file);
+    image_file->read_exact(image->data(), image->size());
 
-    WorkingCopySink sink(working_copy);
-    const format::WalkStep end = common::feed_in_blocks(
-        original, [&](const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
+    FromStart records(working_copy);
+    BlockPatch patch;
+    const format::WalkStep walk = format::feed_in_blocks(
+        records, [&](std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
             common::end_if_break_requested();
-            return patch_records(bytes, size, offset, final, *image, sink);
+            patch.start(bytes, offset);
+            const format::WalkStep step = patch_records(bytes, size, offset, final, *image, patch);
+            patch.send_to(working_copy);
+            return step;
         });
-    if (end.end == WalkEnd::cut)
+    if (walk.end == format::WalkEnd::cut)
         common::error_stop(common::code::short_read, Role::working_copy, Operation::read, working_copy.name(),
                            "the file ends inside a record");
-    working_copy.close();
-    switch (end.end) {
-    case WalkEnd::end_record:
-        common::console_line("");
-        common::console_line("Update process complete!");
-        std::exit(0);
-    case WalkEnd::rejected:
-        common::console_line("");
-        common::console_line("Internal error! Decode process aborted!");
-        std::exit(1);
-    default: std::exit(0);
-    }
+    return walk.end;
 }
 
 } // namespace updater

@@ -1,14 +1,16 @@
 #pragma once
-#include "common/byte_file.hpp"
+#include "common/file_system.hpp"
+#include "format/record_format.hpp"
 
 #include <string>
 
 namespace updater {
 
-// Loads the image named `image_path` and patches `working_copy`, a fresh
-// copy of `original`, record by record, reading the records from the
-// original. Reports the outcome and ends the program.
-[[noreturn]] void patch_working_copy(common::ByteFile &original, common::ByteFile &working_copy,
-                                     const std::string &image_path);
+// Loads the image named `image_path` and patches `working_copy` record by
+// record, reading the records from the working copy itself, so nothing
+// done to the original after the copy can change the result. Returns how
+// the walk ended; a record the file cuts is an error stop.
+format::WalkEnd patch_working_copy(common::File &working_copy, common::FileSystem &files,
+                                   const std::string &image_path);
 
 } // namespace updater

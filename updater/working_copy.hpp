@@ -1,0 +1,24 @@
+#pragma once
+#include "common/file_system.hpp"
+
+#include <memory>
+#include <string>
+
+namespace updater {
+
+constexpr const char *working_copy_name = "updated.sb7";
+
+enum class CopyRefusal { none, input_is_working_copy, working_copy_in_use };
+
+struct WorkingCopy {
+    CopyRefusal refusal = CopyRefusal::none;
+    std::unique_ptr<common::File> file; // locked until it is closed
+};
+
+// "updated.sb7" in the current folder as a byte copy of `original`. It is
+// refused, with nothing written, when it is one of the inputs itself or
+// when another run holds it; the inputs are compared before anything is
+// opened for writing.
+WorkingCopy make_working_copy(common::FileSystem &files, common::File &original, const std::string &image_path);
+
+} // namespace updater
