@@ -21,14 +21,10 @@ struct Extraction {
 };
 
 Extraction extract_file(common::File &record_file, format::Image &image) {
-    std::uint64_t stop_offset = 0;
-    const format::WalkStep walk = format::feed_in_blocks(
-        record_file, [&](const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
-            const format::WalkStep step = extract_records(bytes, size, final, image);
-            stop_offset = offset + step.consumed;
-            return step;
-        });
-    return {walk.end, stop_offset};
+    const format::WalkStep walk =
+        format::feed_in_blocks(record_file, [&](const std::uint8_t *bytes, std::size_t size, std::uint64_t,
+                                                bool final) { return extract_records(bytes, size, final, image); });
+    return {walk.end, walk.consumed};
 }
 
 void write_image(common::FileSystem &files, const std::string &image_name, const format::Image &image) {

@@ -12,7 +12,8 @@ namespace format {
 // record that a block's end cuts is handed over again, whole, at the start
 // of the next block, and `final` says no more bytes will come. The bytes
 // are the feed's own: a walk may change those it has finished with, and
-// there is room for one byte past `size`.
+// there is room for one byte past `size`. Returns the last step with
+// `consumed` counted from the source's start.
 template <class Source, class Walk> WalkStep feed_in_blocks(Source &source, Walk &&walk) {
     // Small enough to stay in cache and to cost few fresh pages on a file of
     // a few hundred KiB, large enough that calls are rare on a big one.
@@ -25,7 +26,8 @@ template <class Source, class Walk> WalkStep feed_in_blocks(Source &source, Walk
         const bool final = got == 0;
         const std::size_t size = kept + got;
         const WalkStep step = walk(buffer.get(), size, offset, final);
-        if (step.end != WalkEnd::need_more || final) return step;
+        if (step.end != WalkEnd::need_more || final)
+            return {static_cast<std::size_t>(offset) + step.consumed, step.end};
         kept = size - step.consumed;
         std::memmove(buffer.get(), buffer.get() + step.consumed, kept);
         offset += step.consumed;

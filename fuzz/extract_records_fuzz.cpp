@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_REQUIRE(whole == expected);
 
     fuzz::fill_pattern(stretched, seed);
-    const format::WalkStep fed = fuzz::feed_like_block_feed(
+    const format::WalkStep fed = fuzz::feed_in_reads_of(
         records, block, [&](const std::uint8_t *bytes, std::size_t length, std::uint64_t, bool final) {
             return extractor::extract_records(bytes, length, final, stretched);
         });

@@ -1,8 +1,10 @@
 #pragma once
 // Shared by the fuzz targets: reading the input's leading parameters, a
 // deterministic image from a seed, a plain model of the record walk to
-// judge the product's walks against, and a block feed with a small block.
+// judge the product's walks against, and the block feed in small reads.
+#include "format/block_feed.hpp"
 #include "format/record_format.hpp"
+#include "tests/support/memory_files.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -161,30 +163,11 @@ inline std::uint8_t model_checksum(const std::uint8_t *count_and_address, const 
     return static_cast<std::uint8_t>(~sum);
 }
 
-// Hands `bytes` to `walk` the way common::feed_in_blocks hands a file over,
-// but with reads of `block` bytes, so records are cut at every place. The
-// buffer has the same room as there: a carried tail that outgrows it is a
-// finding.
-template <class Walk> format::WalkStep feed_like_block_feed(const Bytes &bytes, std::size_t block, Walk &&walk) {
-    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[block + format::longest_record]);
-    std::size_t kept = 0;
-    std::size_t read = 0;
-    std::uint64_t offset = 0;
-    for (;;) {
-        const std::size_t got = std::min(block, bytes.size() - read);
-        if (got > 0) std::memcpy(buffer.get() + kept, bytes.data() + read, got);
-        read += got;
-        const bool final = got == 0;
-        const std::size_t size = kept + got;
-        const format::WalkStep step = walk(buffer.get(), size, offset, final);
-        FUZZ_REQUIRE(step.consumed <= size);
-        if (step.end != format::WalkEnd::need_more || final)
-            return {static_cast<std::size_t>(offset) + step.consumed, step.end};
-        kept = size - step.consumed;
-        FUZZ_REQUIRE(kept <= format::longest_record);
-        std::memmove(buffer.get(), buffer.get() + step.consumed, kept);
-        offset += step.consumed;
-    }
+// Hands `bytes` to `walk` through the programs' own block feed, in reads
+// of `block` bytes, so records are cut at every place.
+template <class Walk> format::WalkStep feed_in_reads_of(const Bytes &bytes, std::size_t block, Walk &&walk) {
+    test_support::ScriptedSource source(bytes, std::vector<std::size_t>(bytes.size() / block + 1, block));
+    return format::feed_in_blocks(source, walk);
 }
 
 } // namespace fuzz

@@ -7,20 +7,23 @@ gen=$(realpath "${1:-$(dirname "$0")/../build/gen_records}")
 cd "$(dirname "$0")"
 
 # name, extraction parameters (pattern seed, block size), patch parameters
-# (image seed, image mode, block size), records
+# (image seed, image mode, block size), remint run parameters (arguments
+# and folder, image seed, image mode), records
 seed() {
   printf "$2" >"corpus/extract_records_fuzz/$1"
   printf "$3" >"corpus/patch_records_fuzz/$1"
+  printf "$4" >"corpus/remint_flow_fuzz/$1"
   cat >>"corpus/extract_records_fuzz/$1"
   tail -c +4 "corpus/extract_records_fuzz/$1" >>"corpus/patch_records_fuzz/$1"
+  tail -c +4 "corpus/extract_records_fuzz/$1" >>"corpus/remint_flow_fuzz/$1"
 }
 
 rm -rf corpus
-mkdir -p corpus/extract_records_fuzz corpus/patch_records_fuzz
-"$gen" sample | seed sample '\x01\x00\x00' '\x00\x00\x00\x01\x00\x00\x00'
-"$gen" random 5 6 0 | seed random '\x02\x00\x07' '\x00\x00\x00\x02\x07\x00\x07'
-"$gen" random 11 6 1 | seed overlapping '\x03\x01\x01' '\x00\x00\x00\x03\x05\x01\x01'
-"$gen" sparse 3 | seed sparse '\x04\x00\x40' '\x00\x00\x00\x04\x01\x00\x40'
-"$gen" sample | head -c 100 | seed cut '\x05\x00\x10' '\x00\x00\x00\x05\x03\x00\x10'
-"$gen" sample | head -c -9 | seed no_checksum '\x06\x00\x02' '\x00\x00\x00\x06\x01\x00\x02'
-{ "$gen" random 2 3 0 | head -c -8; printf 'SX'; } | seed rejected '\x07\x00\x20' '\x00\x00\x00\x07\x00\x00\x20'
+mkdir -p corpus/extract_records_fuzz corpus/patch_records_fuzz corpus/remint_flow_fuzz
+"$gen" sample | seed sample '\x01\x00\x00' '\x00\x00\x00\x01\x00\x00\x00' '\x00\x00\x00\x00\x01\x01'
+"$gen" random 5 6 0 | seed random '\x02\x00\x07' '\x00\x00\x00\x02\x07\x00\x07' '\x01\x00\x00\x00\x02\x00'
+"$gen" random 11 6 1 | seed overlapping '\x03\x01\x01' '\x00\x00\x00\x03\x05\x01\x01' '\x10\x00\x00\x00\x03\x01'
+"$gen" sparse 3 | seed sparse '\x04\x00\x40' '\x00\x00\x00\x04\x01\x00\x40' '\x45\x00\x00\x00\x04\x01'
+"$gen" sample | head -c 100 | seed cut '\x05\x00\x10' '\x00\x00\x00\x05\x03\x00\x10' '\x00\x00\x00\x00\x05\x00'
+"$gen" sample | head -c -9 | seed no_checksum '\x06\x00\x02' '\x00\x00\x00\x06\x01\x00\x02' '\x40\x00\x00\x00\x06\x01'
+{ "$gen" random 2 3 0 | head -c -8; printf 'SX'; } | seed rejected '\x07\x00\x20' '\x00\x00\x00\x07\x00\x00\x20' '\x28\x00\x00\x00\x07\x00'

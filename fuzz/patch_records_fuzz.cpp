@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::size_t i = 0; i < records.size(); ++i) FUZZ_REQUIRE(patched[i] == records[i] || may_change[i]);
 
     RecordingSink stretched;
-    const format::WalkStep fed = fuzz::feed_like_block_feed(
+    const format::WalkStep fed = fuzz::feed_in_reads_of(
         records, block, [&](const std::uint8_t *bytes, std::size_t length, std::uint64_t offset, bool final) {
             return updater::patch_records(bytes, length, offset, final, image, stretched);
         });

@@ -1,5 +1,7 @@
 #include "extractor/extract_records.hpp"
+#include "format/block_feed.hpp"
 #include "tests/support/bytes.hpp"
+#include "tests/support/memory_files.hpp"
 #include "tools/record_generator.hpp"
 
 #include <gtest/gtest.h>
@@ -247,31 +249,23 @@ Outcome walk_whole(const Bytes &input) {
     return out;
 }
 
-// Hands `input` over in stretches ending at `ends` (ascending), the last
-// stretch running to the end of the input and passed as final.
+// Hands `input` through the programs' block feed in reads that end at
+// `ends` (ascending), then in one read of the rest.
 Outcome walk_in_stretches(const Bytes &input, const std::vector<std::size_t> &ends) {
     Outcome out;
     out.image->fill(fill);
-    Bytes carried;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i <= ends.size(); ++i) {
-        const bool final = i == ends.size();
-        const std::size_t until = final ? input.size() : ends[i];
-        carried.insert(carried.end(), input.begin() + next, input.begin() + until);
-        next = until;
-        const format::WalkStep step = extractor::extract_records(carried.data(), carried.size(), final, *out.image);
-        if (!final && (step.end == WalkEnd::cut || step.end == WalkEnd::end_of_file)) {
-            ADD_FAILURE() << "a stretch that is not final ended the walk with " << name_of(step.end);
-        }
-        if (step.end != WalkEnd::need_more || final) {
-            out.end = step.end;
-            out.stop += step.consumed;
-            return out;
-        }
-        EXPECT_LE(step.consumed, carried.size());
-        carried.erase(carried.begin(), carried.begin() + static_cast<std::ptrdiff_t>(step.consumed));
-        out.stop += step.consumed;
-    }
+    std::vector<std::size_t> reads;
+    for (std::size_t i = 0; i < ends.size(); ++i) reads.push_back(ends[i] - (i ? ends[i - 1] : 0));
+    test_support::ScriptedSource source(input, reads);
+    const format::WalkStep step =
+        format::feed_in_blocks(source, [&](const std::uint8_t *bytes, std::size_t size, std::uint64_t, bool final) {
+            const format::WalkStep part = extractor::extract_records(bytes, size, final, *out.image);
+            if (!final && (part.end == WalkEnd::cut || part.end == WalkEnd::end_of_file))
+                ADD_FAILURE() << "a stretch that is not final ended the walk with " << name_of(part.end);
+            return part;
+        });
+    out.end = step.end;
+    out.stop = step.consumed;
     return out;
 }
 

@@ -2,7 +2,9 @@
 // writes it asks for out. The writes are applied to a copy of the input,
 // as the working copy would receive them, and the result compared with
 // records built here from the image.
+#include "format/block_feed.hpp"
 #include "format/record_format.hpp"
+#include "tests/support/memory_files.hpp"
 #include "tools/record_generator.hpp"
 #include "updater/patch_records.hpp"
 
@@ -480,30 +482,15 @@ Walked walk_whole(const Bytes &file) {
     return {step.end, step.consumed, sink.writes};
 }
 
-// As a block feed hands a file over: each call gets the tail the last one
-// left plus the next stretch, and a last call with no new bytes is final.
+// Through the programs' block feed, in reads of the given lengths.
 Walked walk_in_stretches(const Bytes &file, const std::vector<std::size_t> &stretches) {
     RecordingSink sink;
-    Bytes buffer;
-    std::uint64_t offset = 0;
-    std::size_t next = 0;
-    for (std::size_t call = 0;; ++call) {
-        const std::size_t got =
-            std::min(call < stretches.size() ? stretches[call] : file.size(), file.size() - next);
-        buffer.insert(buffer.end(), file.begin() + static_cast<std::ptrdiff_t>(next),
-                      file.begin() + static_cast<std::ptrdiff_t>(next + got));
-        next += got;
-        const bool final = got == 0;
-        const WalkStep step =
-            updater::patch_records(buffer.data(), buffer.size(), offset, final, test_image(), sink);
-        if (step.end != WalkEnd::need_more || final) return {step.end, offset + step.consumed, sink.writes};
-        if (step.consumed > buffer.size()) {
-            ADD_FAILURE() << "consumed more than it was given";
-            return {step.end, offset + step.consumed, sink.writes};
-        }
-        buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(step.consumed));
-        offset += step.consumed;
-    }
+    test_support::ScriptedSource source(file, stretches);
+    const WalkStep step = format::feed_in_blocks(
+        source, [&](const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
+            return updater::patch_records(bytes, size, offset, final, test_image(), sink);
+        });
+    return {step.end, step.consumed, sink.writes};
 }
 
 void expect_same_walk(const Walked &in_stretches, const Walked &whole, const std::string &how) {

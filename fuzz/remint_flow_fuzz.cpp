@@ -1,0 +1,160 @@
+// Fuzzes remint's whole run, arguments through exit code, over files in
+// memory. Input: one byte choosing the arguments and the folder's state,
+// four bytes seeding the image, one byte choosing how the image relates to
+// the records, then the record bytes.
+#include "fuzz/fuzz_support.hpp"
+#include "tests/support/memory_files.hpp"
+#include "updater/run_remint.hpp"
+#include "updater/screen_texts.hpp"
+
+#include <string>
+
+namespace {
+
+using format::WalkEnd;
+using fuzz::Bytes;
+
+// What the folder looks like before the run, from the first input byte.
+struct Setting {
+    std::vector<std::string> arguments;
+    bool image_short;        // one byte less than an image
+    bool image_long;         // a tail that must be ignored
+    bool locked_elsewhere;   // another run holds updated.sb7
+    bool stale_working_copy; // an earlier run left an updated.sb7
+};
+
+Setting setting_for(unsigned choice) {
+    static const std::vector<std::string> argument_sets[] = {
+        {"rom.sb7", "rom.bin"},          {"*.sb7", "r?m.bin"},
+        {"rom.sb7", "rom.bin", "extra"}, {"rom.sb7"},
+        {"rom.SB7", "rom.bin"},          {"updated.sb7", "rom.bin"},
+        {"/rom.sb7", "rom.bin"},         {"rom.sb7", "none.bin"},
+    };
+    return {argument_sets[choice & 7], (choice & 0x08) != 0, (choice & 0x10) != 0, (choice & 0x20) != 0,
+            (choice & 0x40) != 0};
+}
+
+// The records as the plain model patches them against `image`.
+Bytes model_patch(const Bytes &records, const fuzz::ModelWalk &walk, const format::Image &image) {
+    Bytes out = records;
+    for (const fuzz::ModelRecord &record : walk.records) {
+        const std::size_t data_start = record.start + 7;
+        for (std::size_t i = 0; i < record.data_present; ++i) out[data_start + i] = image[record.address + i];
+        if (record.data_present < record.data_length) continue;
+        const std::uint8_t checksum = fuzz::model_checksum(records.data() + record.start + 2,
+                                                           image.data() + record.address, record.data_length);
+        const std::size_t at = data_start + record.data_length;
+        if (at < out.size())
+            out[at] = checksum;
+        else
+            out.push_back(checksum);
+    }
+    return out;
+}
+
+bool ends_with(const std::string &text, const std::string &end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+template <std::size_t n> std::string lines_of(const std::string_view (&lines)[n]) {
+    std::string out;
+    for (const std::string_view line : lines) out += std::string(line) + common::line_end;
+    return out;
+}
+
+std::string line(std::string_view text) { return std::string(text) + common::line_end; }
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    fuzz::InputReader input(data, size);
+    const Setting setting = setting_for(input.take(1));
+    const std::uint64_t seed = input.take(4);
+    const unsigned mode = input.take(1);
+    const Bytes records = input.rest();
+
+    static format::Image &image = fuzz::image_block();
+    fuzz::fill_pattern(image, seed);
+    const fuzz::ModelWalk walk = fuzz::model_walk(records, true);
+    if (mode & 1)
+        for (const fuzz::ModelRecord &record : walk.records)
+            if (record.data_present > 0)
+                std::copy_n(records.data() + record.start + 7, record.data_present, image.data() + record.address);
+    Bytes image_bytes(image.begin(), image.end());
+    if (setting.image_short) image_bytes.pop_back();
+    if (setting.image_long && !setting.image_short) image_bytes.insert(image_bytes.end(), 300, 0x5A);
+
+    test_support::MemoryFileSystem folder;
+    folder.put("rom.sb7", records);
+    folder.put("rom.bin", image_bytes);
+    const Bytes stale = {'S', '7', 1, 2, 3};
+    if (setting.stale_working_copy) folder.put("updated.sb7", stale);
+    if (setting.locked_elsewhere) folder.locked_elsewhere.insert("updated.sb7");
+    const auto before = folder.files.size();
+
+    test_support::MemoryScreen screen;
+    int code = -1;
+    std::optional<common::ErrorStop> stop;
+    try {
+        code = updater::run_remint(setting.arguments, folder, screen);
+    } catch (const common::ErrorStop &caught) {
+        stop = caught;
+    }
+    // The inputs are never written, whatever happens.
+    FUZZ_REQUIRE(*folder.find("rom.sb7") == records);
+    FUZZ_REQUIRE(*folder.find("rom.bin") == image_bytes);
+    FUZZ_REQUIRE(screen.output.rfind(lines_of(updater::text::banner), 0) == 0);
+
+    const std::string &record_argument = setting.arguments[0];
+    const bool arguments_pass = setting.arguments.size() >= 2 && record_argument != "rom.SB7" &&
+                                record_argument[0] != '/' && setting.arguments[1] != "none.bin";
+    const Bytes *working_copy = folder.find("updated.sb7");
+    if (!arguments_pass) {
+        FUZZ_REQUIRE(!stop && code == 1);
+        FUZZ_REQUIRE(ends_with(screen.output, lines_of(updater::text::abort_notice)));
+        FUZZ_REQUIRE(folder.files.size() == before);
+        FUZZ_REQUIRE(!setting.stale_working_copy || *working_copy == stale);
+        return 0;
+    }
+    if (record_argument == "updated.sb7") {
+        // Only when an updated.sb7 exists can it be the input; else the
+        // search finds no record file.
+        FUZZ_REQUIRE(!stop && code == 1);
+        FUZZ_REQUIRE(ends_with(screen.output, setting.stale_working_copy
+                                                  ? line(updater::text::input_is_working_copy)
+                                                  : lines_of(updater::text::abort_notice)));
+        FUZZ_REQUIRE(folder.files.size() == before);
+        return 0;
+    }
+    if (setting.locked_elsewhere) {
+        FUZZ_REQUIRE(!stop && code == 1);
+        FUZZ_REQUIRE(ends_with(screen.output, line(updater::text::working_copy_in_use)));
+        FUZZ_REQUIRE(setting.stale_working_copy ? *working_copy == stale : working_copy->empty());
+        return 0;
+    }
+    FUZZ_REQUIRE(working_copy != nullptr);
+    if (setting.image_short) {
+        FUZZ_REQUIRE(stop && stop->code == common::code::short_read && stop->role == common::Role::image_file);
+        FUZZ_REQUIRE(*working_copy == records);
+        return 0;
+    }
+    FUZZ_REQUIRE(*working_copy == model_patch(records, walk, image));
+    switch (walk.end) {
+    case WalkEnd::cut:
+        FUZZ_REQUIRE(stop && stop->code == common::code::short_read && stop->role == common::Role::working_copy);
+        break;
+    case WalkEnd::end_record:
+        FUZZ_REQUIRE(!stop && code == 0);
+        FUZZ_REQUIRE(ends_with(screen.output, line("") + line(updater::text::update_complete)));
+        break;
+    case WalkEnd::rejected:
+        FUZZ_REQUIRE(!stop && code == 1);
+        FUZZ_REQUIRE(ends_with(screen.output, line("") + line(updater::text::decode_aborted)));
+        break;
+    default:
+        FUZZ_REQUIRE(!stop && code == 0);
+        FUZZ_REQUIRE(ends_with(screen.output, line(updater::text::update_initiated)));
+        break;
+    }
+    return 0;
+}
