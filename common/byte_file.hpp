@@ -19,6 +19,7 @@ class ByteFile final : public File {
 
     std::size_t read_some(std::uint8_t *buffer, std::size_t capacity) override;
     std::size_t read_at(std::uint64_t offset, std::uint8_t *buffer, std::size_t capacity) override;
+    std::uint64_t size() override;
     void write_all(const std::uint8_t *data, std::size_t length) override;
     void write_at(std::uint64_t offset, const std::uint8_t *data, std::size_t length) override;
     // Lets the kernel copy where it can.

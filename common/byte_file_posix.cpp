@@ -87,6 +87,12 @@ std::size_t ByteFile::read_at(std::uint64_t offset, std::uint8_t *buffer, std::s
     }
 }
 
+std::uint64_t ByteFile::size() {
+    struct stat info {};
+    if (::fstat(fd_of(handle_), &info) != 0) fail(errno, Operation::query);
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
 void ByteFile::write_all(const std::uint8_t *data, std::size_t length) {
     while (length > 0) {
         const ssize_t put = ::write(fd_of(handle_), data, length);

@@ -21,4 +21,7 @@ std::optional<FoundFile> find_first_file(std::string_view argument);
 // in the pattern, so hidden files stay hidden.
 bool name_matches(std::string_view pattern, std::string_view name);
 
+// Why find_first_file finds nothing for `argument`, in words for the user.
+std::string search_miss_reason(std::string_view argument);
+
 } // namespace common

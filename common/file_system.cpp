@@ -10,7 +10,7 @@ void File::read_exact(std::uint8_t *buffer, std::size_t length) {
         const std::size_t got = read_some(buffer + done, length - done);
         if (got == 0)
             error_stop(code::short_read, role_, Operation::read, name_,
-                       "holds fewer than " + std::to_string(length) + " bytes");
+                       "holds only " + std::to_string(size()) + " bytes, fewer than " + std::to_string(length));
         done += got;
     }
 }

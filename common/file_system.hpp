@@ -27,6 +27,7 @@ class File {
     virtual std::size_t read_some(std::uint8_t *buffer, std::size_t capacity) = 0;
     // The same from `offset`; the current position stays where it is.
     virtual std::size_t read_at(std::uint64_t offset, std::uint8_t *buffer, std::size_t capacity) = 0;
+    virtual std::uint64_t size() = 0;
     virtual void write_all(const std::uint8_t *data, std::size_t length) = 0;
     virtual void write_at(std::uint64_t offset, const std::uint8_t *data, std::size_t length) = 0;
     // Appends everything `source` holds, from its start.
@@ -38,7 +39,8 @@ class File {
     virtual bool try_lock() = 0;
     virtual void close() = 0;
 
-    // Exactly `length` bytes from the current position; fewer is code 100.
+    // Exactly `length` bytes from the current position; fewer is code 100,
+    // with the file's size in the reason.
     void read_exact(std::uint8_t *buffer, std::size_t length);
 
     const std::string &name() const { return name_; }

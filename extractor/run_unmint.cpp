@@ -1,6 +1,8 @@
 #include "extractor/run_unmint.hpp"
 
 #include "common/break_key.hpp"
+#include "common/findings_report.hpp"
+#include "common/options.hpp"
 #include "extractor/extract_records.hpp"
 #include "extractor/image_name.hpp"
 #include "extractor/screen_texts.hpp"
@@ -11,20 +13,20 @@
 namespace extractor {
 
 using common::Role;
+using common::Screen;
 using format::WalkEnd;
 
 namespace {
 
-struct Extraction {
-    WalkEnd end;
-    std::uint64_t stop_offset; // where the walk stopped: the offending record at a stop
-};
+template <std::size_t n> void show(Screen &screen, const std::string_view (&lines)[n]) {
+    for (const std::string_view line : lines) screen.line(line);
+}
 
-Extraction extract_file(common::File &record_file, format::Image &image) {
-    const format::WalkStep walk =
-        format::feed_in_blocks(record_file, [&](const std::uint8_t *bytes, std::size_t size, std::uint64_t,
-                                                bool final) { return extract_records(bytes, size, final, image); });
-    return {walk.end, walk.consumed};
+format::WalkStep extract_file(common::File &record_file, format::Image &image, format::RecordFindings &findings) {
+    return format::feed_in_blocks(
+        record_file, [&](const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
+            return extract_records(bytes, size, offset, final, image, &findings);
+        });
 }
 
 void write_image(common::FileSystem &files, const std::string &image_name, const format::Image &image) {
@@ -36,27 +38,46 @@ void write_image(common::FileSystem &files, const std::string &image_name, const
     common::end_if_break_requested();
 }
 
+// The fill byte of --fill, spelled 00 or FF, with or without 0x.
+std::optional<std::uint8_t> fill_named(std::string value) {
+    if (value.size() == 4 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) value.erase(0, 2);
+    if (value == "00") return 0x00;
+    if (value == "FF" || value == "ff" || value == "Ff" || value == "fF") return 0xFF;
+    return std::nullopt;
+}
+
 } // namespace
 
-int run_unmint(const std::vector<std::string> &arguments, common::FileSystem &files, common::Screen &screen,
+int run_unmint(const std::vector<std::string> &arguments, common::FileSystem &files, Screen &screen,
                const KeyOpener &open_keys) {
-    for (const std::string_view line : text::banner) screen.line(line);
-    if (arguments.size() != 1) {
+    const common::Options options = common::parse_options(arguments, true);
+    if (options.help) return show(screen, text::help), 0;
+    if (options.version) return screen.line(text::version), 0;
+    show(screen, text::banner);
+    const std::optional<std::uint8_t> chosen_fill = options.fill ? fill_named(*options.fill) : std::nullopt;
+    std::string mistake = options.mistake;
+    if (mistake.empty() && options.fill && !chosen_fill) mistake = "--fill takes 00 or FF, not " + *options.fill;
+    if (!mistake.empty() || options.positional.size() != 1) {
+        if (!mistake.empty()) screen.note("", mistake);
         screen.line(text::usage);
         return 1;
     }
-    const std::string &record_name = arguments[0];
+    const std::string &record_name = options.positional[0];
 
-    const PromptAnswer answer = ask_fill_byte(screen, open_keys);
-    if (answer.end == PromptEnd::quit) return 0;
-    if (answer.end == PromptEnd::end_of_input) {
-        screen.note("", "no fill byte chosen before the end of input");
-        return 1;
+    std::uint8_t fill = chosen_fill.value_or(0);
+    if (!chosen_fill) {
+        const PromptAnswer answer = ask_fill_byte(screen, open_keys);
+        if (answer.end == PromptEnd::quit) return 0;
+        if (answer.end == PromptEnd::end_of_input) {
+            screen.note("", "no fill byte chosen before the end of input");
+            return 1;
+        }
+        fill = answer.fill_byte;
     }
     screen.line(text::please_wait);
     const auto image = std::make_unique<format::Image>();
-    image->fill(answer.fill_byte);
-    const std::string image_name = image_name_for(record_name);
+    image->fill(fill);
+    const std::string image_name = options.output.value_or(image_name_for(record_name));
 
     const std::unique_ptr<common::File> record_file = files.open_existing(record_name, Role::record_file);
     if (files.same_file(record_name, image_name)) {
@@ -64,16 +85,38 @@ int run_unmint(const std::vector<std::string> &arguments, common::FileSystem &fi
                     std::string(text::image_is_record_file[1]));
         return 1;
     }
-    const Extraction extraction = extract_file(*record_file, *image);
+    format::RecordFindings findings;
+    const format::WalkStep walk = extract_file(*record_file, *image, findings);
+    const std::vector<std::string> warnings =
+        common::source_warnings(findings, {"the image holds the record's byte as it stands",
+                                           "the image holds the value of the later record"});
+    for (const std::string &warning : warnings) screen.note(record_name, warning);
+    if (options.strict && !warnings.empty()) {
+        screen.note("", "nothing written, as --strict asks");
+        return 1;
+    }
     write_image(files, image_name, *image);
 
-    const std::string where = "record at offset " + std::to_string(extraction.stop_offset);
-    switch (extraction.end) {
+    const std::string where = "record at offset " + std::to_string(walk.consumed);
+    const auto incomplete = [&] {
+        screen.note(image_name, "holds only the records before offset " + std::to_string(walk.consumed));
+    };
+    if (findings.data_records == 0 && (walk.end == WalkEnd::end_record || walk.end == WalkEnd::end_of_file))
+        screen.note(record_name, "holds no data record; the image is fill only");
+    switch (walk.end) {
     case WalkEnd::rejected:
         screen.line(text::source_error);
         screen.note(record_name, "no valid " + where);
+        if (walk.consumed == 0) {
+            std::uint8_t first[2];
+            const std::size_t got = record_file->read_at(0, first, sizeof first);
+            if (const std::string hint = common::text_form_hint(first, got); !hint.empty())
+                screen.note(record_name, hint);
+        }
+        incomplete();
         return 1;
     case WalkEnd::cut:
+        incomplete();
         common::error_stop(common::code::short_read, Role::record_file, common::Operation::read, record_name,
                            "the file ends inside the " + where);
     default: return 0;

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static format::Image &expected = fuzz::image_block();
     static format::Image &stretched = fuzz::image_block();
     fuzz::fill_pattern(whole, seed);
-    const format::WalkStep one_call = extractor::extract_records(records.data(), records.size(), true, whole);
+    const format::WalkStep one_call = extractor::extract_records(records.data(), records.size(), 0, true, whole);
 
     const fuzz::ModelWalk model = fuzz::model_walk(records, false);
     FUZZ_REQUIRE(one_call.end == model.end);
@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     fuzz::fill_pattern(stretched, seed);
     const format::WalkStep fed = fuzz::feed_in_reads_of(
-        records, block, [&](const std::uint8_t *bytes, std::size_t length, std::uint64_t, bool final) {
-            return extractor::extract_records(bytes, length, final, stretched);
+        records, block, [&](const std::uint8_t *bytes, std::size_t length, std::uint64_t offset, bool final) {
+            return extractor::extract_records(bytes, length, offset, final, stretched);
         });
     FUZZ_REQUIRE(fed.end == one_call.end);
     FUZZ_REQUIRE(fed.consumed == one_call.consumed);

@@ -92,7 +92,7 @@ TEST_P(ExtractRecords, WholeFileInOneCall) {
     const WalkCase &c = GetParam();
     const auto image = std::make_unique<format::Image>();
     image->fill(fill);
-    const format::WalkStep step = extractor::extract_records(c.input.data(), c.input.size(), true, *image);
+    const format::WalkStep step = extractor::extract_records(c.input.data(), c.input.size(), 0, true, *image);
     EXPECT_STREQ(name_of(step.end), name_of(c.end));
     EXPECT_EQ(step.consumed, c.consumed);
     EXPECT_TRUE(image_holds(*image, c.image));
@@ -243,7 +243,7 @@ struct Outcome {
 Outcome walk_whole(const Bytes &input) {
     Outcome out;
     out.image->fill(fill);
-    const format::WalkStep step = extractor::extract_records(input.data(), input.size(), true, *out.image);
+    const format::WalkStep step = extractor::extract_records(input.data(), input.size(), 0, true, *out.image);
     out.end = step.end;
     out.stop = step.consumed;
     return out;
@@ -257,9 +257,9 @@ Outcome walk_in_stretches(const Bytes &input, const std::vector<std::size_t> &en
     std::vector<std::size_t> reads;
     for (std::size_t i = 0; i < ends.size(); ++i) reads.push_back(ends[i] - (i ? ends[i - 1] : 0));
     test_support::ScriptedSource source(input, reads);
-    const format::WalkStep step =
-        format::feed_in_blocks(source, [&](const std::uint8_t *bytes, std::size_t size, std::uint64_t, bool final) {
-            const format::WalkStep part = extractor::extract_records(bytes, size, final, *out.image);
+    const format::WalkStep step = format::feed_in_blocks(
+        source, [&](const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
+            const format::WalkStep part = extractor::extract_records(bytes, size, offset, final, *out.image);
             if (!final && (part.end == WalkEnd::cut || part.end == WalkEnd::end_of_file))
                 ADD_FAILURE() << "a stretch that is not final ended the walk with " << name_of(part.end);
             return part;

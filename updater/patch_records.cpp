@@ -14,8 +14,8 @@ namespace {
 // and the checksum after them when `with_checksum` is set; nothing when
 // neither would change.
 void patch_record(const format::RecordScan &record, const std::uint8_t *count_byte, std::uint64_t data_offset,
-                  const format::Image &image, const std::uint8_t *old_checksum, bool with_checksum,
-                  PatchSink &sink) {
+                  const format::Image &image, const std::uint8_t *old_checksum, bool with_checksum, PatchSink &sink,
+                  format::RecordFindings *findings) {
     // A record without data covers no address: its load address may lie
     // anywhere and must not be turned into a place in the image.
     const std::uint8_t *wanted = record.data_present ? image.data() + record.load_address : nullptr;
@@ -32,6 +32,11 @@ void patch_record(const format::RecordScan &record, const std::uint8_t *count_by
                       std::mismatch(record.data, record.data + record.data_present, wanted).first - record.data);
         length = record.data_present - first;
         std::memcpy(run, wanted + first, length);
+        if (findings && length > 0) {
+            std::size_t changed = 0;
+            for (std::size_t i = first; i < record.data_present; ++i) changed += record.data[i] != wanted[i];
+            findings->note_patched_record(changed);
+        }
     }
     if (with_checksum) {
         const std::uint8_t checksum =
@@ -45,7 +50,7 @@ void patch_record(const format::RecordScan &record, const std::uint8_t *count_by
 } // namespace
 
 format::WalkStep patch_records(const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final,
-                               const format::Image &image, PatchSink &sink) {
+                               const format::Image &image, PatchSink &sink, format::RecordFindings *findings) {
     std::size_t at = 0;
     for (;;) {
         if (at == size) return {at, final ? WalkEnd::end_of_file : WalkEnd::need_more};
@@ -55,7 +60,9 @@ format::WalkStep patch_records(const std::uint8_t *bytes, std::size_t size, std:
         const std::uint64_t data_offset = offset + at + format::header_length;
         switch (record.status) {
         case RecordStatus::data_record:
-            patch_record(record, bytes + at + 2, data_offset, image, record.data + record.data_present, true, sink);
+            if (findings) findings->note_data_record(offset + at, record, record.data + record.data_present);
+            patch_record(record, bytes + at + 2, data_offset, image, record.data + record.data_present, true, sink,
+                         findings);
             at += record.length;
             continue;
         case RecordStatus::end_record: return {at, WalkEnd::end_record};
@@ -68,7 +75,9 @@ format::WalkStep patch_records(const std::uint8_t *bytes, std::size_t size, std:
             const bool whole_data = record.status == RecordStatus::missing_checksum;
             // A checksum is written without being read, so a record short of
             // only its checksum gets it, and the working copy grows by one.
-            if (record.data) patch_record(record, bytes + at + 2, data_offset, image, nullptr, whole_data, sink);
+            if (!record.data) return {at, WalkEnd::cut};
+            if (findings) findings->note_data_record(offset + at, record, nullptr);
+            patch_record(record, bytes + at + 2, data_offset, image, nullptr, whole_data, sink, findings);
             return {at, whole_data ? WalkEnd::end_of_file : WalkEnd::cut};
         }
         }

@@ -1,4 +1,5 @@
 #pragma once
+#include "format/record_findings.hpp"
 #include "format/record_format.hpp"
 
 namespace updater {
@@ -19,8 +20,10 @@ class PatchSink {
 // Runs that would change nothing are not sent. With `final` false the
 // bytes are one stretch of a longer file (see extract_records); with
 // `final` true a record missing only its checksum gets one appended, and a
-// cut record has the data before the cut patched.
+// cut record has the data before the cut patched. `findings`, when given,
+// hears of every data record as the source holds it and of what changed.
 format::WalkStep patch_records(const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final,
-                               const format::Image &image, PatchSink &sink);
+                               const format::Image &image, PatchSink &sink,
+                               format::RecordFindings *findings = nullptr);
 
 } // namespace updater

@@ -54,9 +54,12 @@ class BlockPatch final : public PatchSink {
         else
             spans_.push_back({at, at + length});
     }
-    void send_to(common::File &file) const {
+    // Each span ends on a record's end, so after its write every record
+    // before that end is patched.
+    void send_to(common::File &file, std::uint64_t &patched_before) const {
         for (const Span &span : spans_) {
             file.write_at(block_offset_ + span.begin, block_ + span.begin, span.end - span.begin);
+            patched_before = block_offset_ + span.end;
             common::end_if_break_requested();
         }
     }
@@ -72,26 +75,38 @@ class BlockPatch final : public PatchSink {
 
 } // namespace
 
-format::WalkEnd patch_working_copy(common::File &working_copy, common::FileSystem &files,
-                                   const std::string &image_path) {
-    const auto image = std::make_unique<format::Image>();
+std::uint64_t load_image(common::FileSystem &files, const std::string &image_path, format::Image &image) {
     const std::unique_ptr<common::File> image_file = files.open_existing(image_path, Role::image_file);
-    image_file->read_exact(image->data(), image->size());
+    image_file->read_exact(image.data(), image.size());
+    return image_file->size();
+}
 
+format::WalkStep patch_working_copy(common::File &working_copy, const format::Image &image,
+                                    format::RecordFindings &findings, std::uint64_t &patched_before) {
     FromStart records(working_copy);
     BlockPatch patch;
-    const format::WalkStep walk = format::feed_in_blocks(
+    return format::feed_in_blocks(
         records, [&](std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
             common::end_if_break_requested();
             patch.start(bytes, offset);
-            const format::WalkStep step = patch_records(bytes, size, offset, final, *image, patch);
-            patch.send_to(working_copy);
+            const format::WalkStep step = patch_records(bytes, size, offset, final, image, patch, &findings);
+            patch.send_to(working_copy, patched_before);
+            if (step.end == format::WalkEnd::need_more) patched_before = offset + step.consumed;
             return step;
         });
-    if (walk.end == format::WalkEnd::cut)
-        common::error_stop(common::code::short_read, Role::working_copy, Operation::read, working_copy.name(),
-                           "the file ends inside a record");
-    return walk.end;
+}
+
+format::WalkStep survey_records(common::File &records, const format::Image &image,
+                                format::RecordFindings &findings) {
+    class Nowhere final : public PatchSink {
+      public:
+        void write(std::uint64_t, const std::uint8_t *, std::size_t) override {}
+    } nowhere;
+    FromStart source(records);
+    return format::feed_in_blocks(source,
+                                  [&](std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
+                                      return patch_records(bytes, size, offset, final, image, nowhere, &findings);
+                                  });
 }
 
 } // namespace updater

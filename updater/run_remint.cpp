@@ -2,13 +2,18 @@
 
 #include "common/arguments.hpp"
 #include "common/break_key.hpp"
+#include "common/findings_report.hpp"
+#include "common/options.hpp"
 #include "updater/patch_working_copy.hpp"
 #include "updater/screen_texts.hpp"
 #include "updater/working_copy.hpp"
 
+#include <array>
+
 namespace updater {
 
 using common::Screen;
+using format::WalkEnd;
 
 namespace {
 
@@ -29,51 +34,194 @@ void list_found_files(Screen &screen, const std::string &record_name, const std:
     screen.line(text::update_initiated);
 }
 
-} // namespace
-
-bool names_record_and_image(std::string_view record_argument, std::string_view image_argument) {
+// Why the arguments do not name a record file and an image, or nothing.
+std::string argument_mistake(const common::Options &options) {
+    if (!options.mistake.empty()) return options.mistake;
     const auto holds = [](std::string_view text, std::string_view lower, std::string_view upper) {
         return text.find(lower) != std::string_view::npos || text.find(upper) != std::string_view::npos;
     };
-    return holds(record_argument, ".sb7", ".SB7") && holds(image_argument, ".bin", ".BIN");
+    const std::string record = common::argument(options.positional, 0);
+    const std::string image = common::argument(options.positional, 1);
+    if (record.empty()) return "no record file given";
+    if (!holds(record, ".sb7", ".SB7")) return record + ": holds neither \".sb7\" nor \".SB7\"";
+    if (image.empty()) return "no image file given";
+    if (!holds(image, ".bin", ".BIN")) return image + ": holds neither \".bin\" nor \".BIN\"";
+    return "";
 }
 
+// Changed image bytes where no data record reaches: they cannot be
+// written, and the user should know their edit is lost. The fill is taken
+// as the most common value of those addresses.
+std::string lost_edits(const format::Image &image, const format::RecordFindings &findings) {
+    std::array<std::uint32_t, 256> counts{};
+    std::uint32_t uncovered = 0;
+    for (std::uint32_t a = 0; a < image.size(); ++a)
+        if (!findings.covered(a)) {
+            ++counts[image[a]];
+            ++uncovered;
+        }
+    if (uncovered == 0) return "";
+    std::size_t fill = 0;
+    for (std::size_t value = 1; value < counts.size(); ++value)
+        if (counts[value] > counts[fill]) fill = value;
+    if (counts[fill] == uncovered) return "";
+
+    std::string ranges;
+    std::size_t listed = 0, more = 0;
+    for (std::uint32_t a = 0; a < image.size(); ++a) {
+        if (findings.covered(a) || image[a] == fill) continue;
+        std::uint32_t last = a;
+        while (last + 1 < image.size() && !findings.covered(last + 1) && image[last + 1] != fill) ++last;
+        if (listed++ < 8) {
+            ranges += (listed > 1 ? ", " : "") + common::hex_address(a);
+            if (last > a) ranges += "-" + common::hex_address(last);
+        } else {
+            ++more;
+        }
+        a = last;
+    }
+    if (more > 0) ranges += " and " + std::to_string(more) + " more";
+    return common::counted(uncovered - counts[fill], "changed byte lies", "changed bytes lie") +
+           " where no record reaches and " + (uncovered - counts[fill] == 1 ? "is" : "are") +
+           " not written: " + ranges + " (fill taken as " + common::hex_byte(static_cast<std::uint8_t>(fill)) + ")";
+}
+
+std::string long_image(std::uint64_t image_size) {
+    if (image_size <= format::image_size) return "";
+    return "holds " + std::to_string(image_size) + " bytes; the " +
+           std::to_string(image_size - format::image_size) + " past " + std::to_string(format::image_size) +
+           " are ignored";
+}
+
+struct Warning {
+    std::string subject, text;
+};
+
+// The warnings that mean data will not arrive where the user expects it.
+std::vector<Warning> data_warnings(const std::string &record_path, const std::string &image_path,
+                                   std::uint64_t image_size, const format::Image &image,
+                                   const format::RecordFindings &findings, const std::string &copy_name,
+                                   bool walked_all) {
+    std::vector<Warning> warnings;
+    if (std::string text = long_image(image_size); !text.empty()) warnings.push_back({image_path, text});
+    for (std::string &text : common::source_warnings(
+             findings, {"corrected in " + copy_name, "every record there now holds the image's byte"}))
+        warnings.push_back({record_path, std::move(text)});
+    if (walked_all)
+        if (std::string text = lost_edits(image, findings); !text.empty()) warnings.push_back({image_path, text});
+    return warnings;
+}
+
+bool walked_all(WalkEnd end) { return end == WalkEnd::end_record || end == WalkEnd::end_of_file; }
+
+} // namespace
+
 int run_remint(const std::vector<std::string> &arguments, common::FileSystem &files, Screen &screen) {
+    const common::Options options = common::parse_options(arguments, false);
+    if (options.help) return show(screen, text::help), 0;
+    if (options.version) return screen.line(text::version), 0;
     show(screen, text::banner);
-    const std::string record_argument = common::argument(arguments, 0);
-    const std::string image_argument = common::argument(arguments, 1);
-    if (!names_record_and_image(record_argument, image_argument)) return abort_update(screen);
+    if (const std::string mistake = argument_mistake(options); !mistake.empty()) {
+        screen.note("", mistake);
+        return abort_update(screen);
+    }
+    const std::string &record_argument = options.positional[0];
+    const std::string &image_argument = options.positional[1];
+    if (options.positional.size() > 2) {
+        std::string ignored;
+        for (std::size_t i = 2; i < options.positional.size(); ++i) ignored += " " + options.positional[i];
+        screen.note("", "ignoring the arguments after the image:" + ignored);
+    }
     const auto record = files.find_first_file(record_argument);
     const auto image = files.find_first_file(image_argument);
+    for (const auto &[found, argument] : {std::pair{&record, &record_argument}, {&image, &image_argument}})
+        if (!*found) screen.note(*argument, common::search_miss_reason(*argument));
     if (!record || !image) return abort_update(screen);
     list_found_files(screen, record->name, image->name);
 
+    const std::string copy_name = options.output.value_or(working_copy_name);
     common::defer_breaks();
     const std::unique_ptr<common::File> original = files.open_existing(record->path, common::Role::record_file);
-    const WorkingCopy copy = make_working_copy(files, *original, image->path);
+    const auto image_data = std::make_unique<format::Image>();
+    std::uint64_t image_size = 0;
+    if (options.strict) {
+        // Judged before anything is written, at the cost of a second read.
+        image_size = load_image(files, image->path, *image_data);
+        format::RecordFindings survey;
+        const WalkEnd end = survey_records(*original, *image_data, survey).end;
+        const auto warnings =
+            data_warnings(record->path, image->path, image_size, *image_data, survey, copy_name, walked_all(end));
+        for (const Warning &warning : warnings) screen.note(warning.subject, warning.text);
+        if (!warnings.empty()) {
+            screen.note("", "nothing written, as --strict asks");
+            return 1;
+        }
+    }
+    const WorkingCopy copy = make_working_copy(files, *original, image->path, copy_name);
     switch (copy.refusal) {
-    case CopyRefusal::input_is_working_copy: screen.line(text::input_is_working_copy); return 1;
+    case CopyRefusal::input_is_working_copy:
+        screen.line(copy_name + std::string(text::input_is_working_copy));
+        return 1;
     case CopyRefusal::working_copy_in_use:
-        screen.line(text::working_copy_in_use);
-        screen.note(working_copy_name, "another run holds its lock");
+        screen.line(copy_name + std::string(text::working_copy_in_use));
+        screen.note(copy_name, "another run holds its lock");
         return 1;
     case CopyRefusal::none: break;
     }
-    common::end_if_break_requested();
 
-    const format::WalkEnd end = patch_working_copy(*copy.file, files, image->path);
+    format::RecordFindings findings;
+    std::uint64_t patched_before = 0;
+    const auto incomplete = [&](std::uint64_t from) {
+        screen.note(copy_name,
+                    "is incomplete: the records from offset " + std::to_string(from) + " on are not patched");
+    };
+    format::WalkStep walk{};
+    try {
+        common::end_if_break_requested();
+        if (!options.strict) image_size = load_image(files, image->path, *image_data);
+        walk = patch_working_copy(*copy.file, *image_data, findings, patched_before);
+    } catch (...) {
+        incomplete(patched_before);
+        throw;
+    }
+    const std::string where = "record at offset " + std::to_string(walk.consumed);
+    if (walk.end == WalkEnd::cut) {
+        incomplete(walk.consumed);
+        common::error_stop(common::code::short_read, common::Role::working_copy, common::Operation::read,
+                           record->path, "the file ends inside the " + where);
+    }
     copy.file->close();
-    switch (end) {
-    case format::WalkEnd::end_record:
-        screen.line("");
-        screen.line(text::update_complete);
-        return 0;
-    case format::WalkEnd::rejected:
+
+    for (const Warning &warning : data_warnings(record->path, image->path, image_size, *image_data, findings,
+                                                copy_name, walked_all(walk.end)))
+        screen.note(warning.subject, warning.text);
+    if (walk.end == WalkEnd::rejected) {
+        screen.note(record->path, "no valid " + where);
+        if (walk.consumed == 0) {
+            std::uint8_t first[2];
+            const std::size_t got = original->read_at(0, first, sizeof first);
+            if (const std::string hint = common::text_form_hint(first, got); !hint.empty())
+                screen.note(record->path, hint);
+        }
+        incomplete(walk.consumed);
         screen.line("");
         screen.line(text::decode_aborted);
         return 1;
-    default: return 0;
     }
+    if (findings.data_records == 0)
+        screen.note(record->path, "holds no data record; nothing to patch");
+    else if (findings.changed_data_bytes == 0)
+        screen.note(image->path, "changes no data byte of " + record->path + "; is it the right image?");
+    else
+        screen.note(copy_name, common::counted(findings.changed_data_bytes, "data byte", "data bytes") + " in " +
+                                   common::counted(findings.changed_records, "record", "records") + " changed, " +
+                                   common::counted(findings.wrong_checksums.count, "checksum", "checksums") +
+                                   " corrected");
+    if (walk.end == WalkEnd::end_record) {
+        screen.line("");
+        screen.line(text::update_complete);
+    }
+    return 0;
 }
 
 } // namespace updater

@@ -8,11 +8,9 @@
 namespace updater {
 
 // remint from its arguments to its exit code, over any file system and
-// screen. Failures leave as exceptions, for main to report.
+// screen. Failures leave as exceptions, for main to report. The record
+// file's argument must hold ".sb7" or ".SB7" and the image's ".bin" or
+// ".BIN", anywhere and in exactly that case.
 int run_remint(const std::vector<std::string> &arguments, common::FileSystem &files, common::Screen &screen);
-
-// The record file's argument holds ".sb7" or ".SB7" and the image's ".bin"
-// or ".BIN", anywhere and in exactly that case.
-bool names_record_and_image(std::string_view record_argument, std::string_view image_argument);
 
 } // namespace updater

@@ -2,12 +2,13 @@
 
 namespace updater {
 
-WorkingCopy make_working_copy(common::FileSystem &files, common::File &original, const std::string &image_path) {
-    if (files.same_file(working_copy_name, original.name()) || files.same_file(working_copy_name, image_path))
+WorkingCopy make_working_copy(common::FileSystem &files, common::File &original, const std::string &image_path,
+                              const std::string &name) {
+    if (files.same_file(name, original.name()) || files.same_file(name, image_path))
         return {CopyRefusal::input_is_working_copy, nullptr};
     // Opened without truncating, so that a run that loses the race for the
     // lock leaves the winner's copy as it is.
-    std::unique_ptr<common::File> file = files.open_for_update(working_copy_name, common::Role::working_copy);
+    std::unique_ptr<common::File> file = files.open_for_update(name, common::Role::working_copy);
     if (!file->try_lock()) return {CopyRefusal::working_copy_in_use, nullptr};
     file->truncate();
     file->copy_from(original);

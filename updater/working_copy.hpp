@@ -15,10 +15,10 @@ struct WorkingCopy {
     std::unique_ptr<common::File> file; // locked until it is closed
 };
 
-// "updated.sb7" in the current folder as a byte copy of `original`. It is
-// refused, with nothing written, when it is one of the inputs itself or
-// when another run holds it; the inputs are compared before anything is
-// opened for writing.
-WorkingCopy make_working_copy(common::FileSystem &files, common::File &original, const std::string &image_path);
+// `name` as a byte copy of `original`. It is refused, with nothing
+// written, when it is one of the inputs itself or when another run holds
+// it; the inputs are compared before anything is opened for writing.
+WorkingCopy make_working_copy(common::FileSystem &files, common::File &original, const std::string &image_path,
+                              const std::string &name);
 
 } // namespace updater

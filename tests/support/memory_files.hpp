@@ -98,6 +98,7 @@ class MemoryFileSystem final : public common::FileSystem {
             std::memcpy(buffer, bytes_->data() + offset, got);
             return got;
         }
+        std::uint64_t size() override { return bytes_->size(); }
         void write_all(const std::uint8_t *data, std::size_t length) override {
             write_at(position_, data, length);
             position_ += length;

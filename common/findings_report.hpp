@@ -1,0 +1,32 @@
+#pragma once
+// The standard-error lines both programs give about what a walk noticed.
+#include "format/record_findings.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace common {
+
+// "0x1F000": every address of the image in five digits.
+std::string hex_address(std::uint64_t address);
+
+// "0x0A".
+std::string hex_byte(std::uint8_t value);
+
+// "1 record", "3 records".
+std::string counted(std::uint64_t count, const char *singular, const char *plural);
+
+// Source checksums that are wrong and records that contradict each other:
+// the warnings that mean the data will not arrive as the source holds it.
+// `outcome` ends each line with what the program made of it.
+struct SourceOutcome {
+    std::string for_checksums;      // e.g. "corrected in updated.sb7"
+    std::string for_contradictions; // e.g. "the image holds the later record's value"
+};
+std::vector<std::string> source_warnings(const format::RecordFindings &findings, const SourceOutcome &outcome);
+
+// What a file that the walk rejected at its first record may be instead.
+std::string text_form_hint(const std::uint8_t *first_bytes, std::size_t length);
+
+} // namespace common
