@@ -44,6 +44,7 @@ class HostFileSystem final : public FileSystem {
     std::optional<FoundFile> find_first_file(std::string_view argument) override {
         return common::find_first_file(argument);
     }
+    std::string why_not_found(std::string_view argument) override { return search_miss_reason(argument); }
 };
 
 } // namespace

@@ -65,6 +65,8 @@ class FileSystem {
     // nothing is no match.
     virtual bool same_file(const std::string &one, const std::string &other) = 0;
     virtual std::optional<FoundFile> find_first_file(std::string_view argument) = 0;
+    // Why find_first_file finds nothing for `argument`, in words for the user.
+    virtual std::string why_not_found(std::string_view argument) = 0;
 
   protected:
     ~FileSystem() = default;

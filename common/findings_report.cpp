@@ -24,8 +24,8 @@ std::vector<std::string> source_warnings(const format::RecordFindings &findings,
     std::vector<std::string> lines;
     if (const auto &wrong = findings.wrong_checksums; wrong.count > 0)
         lines.push_back(counted(wrong.count, "data record has", "data records have") +
-                        " a wrong checksum, the first at offset " + std::to_string(wrong.first_offset) + " (found " +
-                        hex_byte(wrong.found) + ", expected " + hex_byte(wrong.expected) + "); " +
+                        " a wrong checksum, the first at offset " + std::to_string(wrong.first_offset) +
+                        " (found " + hex_byte(wrong.found) + ", expected " + hex_byte(wrong.expected) + "); " +
                         outcome.for_checksums);
     if (const auto &both = findings.contradictions; both.addresses > 0)
         lines.push_back(counted(both.addresses, "address gets", "addresses get") +

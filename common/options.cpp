@@ -28,7 +28,8 @@ Options parse_options(const std::vector<std::string> &arguments, bool takes_fill
             options.positional.push_back(argument);
         }
     }
-    if (options.output && options.output->empty() && options.mistake.empty()) options.mistake = "-o needs a file name";
+    if (options.output && options.output->empty() && options.mistake.empty())
+        options.mistake = "-o needs a file name";
     return options;
 }
 

@@ -9,9 +9,9 @@ namespace common {
 // and "--" ends them; every other argument is positional exactly as
 // before, so file names that start with "-" keep working.
 struct Options {
-    bool help = false;    // -h, --help
-    bool version = false; // -V, --version
-    bool strict = false;  // --strict
+    bool help = false;                 // -h, --help
+    bool version = false;              // -V, --version
+    bool strict = false;               // --strict
     std::optional<std::string> output; // -o FILE
     std::optional<std::string> fill;   // --fill VALUE, where the program takes it
     std::vector<std::string> positional;

@@ -88,9 +88,8 @@ std::string lost_edits(const format::Image &image, const format::RecordFindings 
 
 std::string long_image(std::uint64_t image_size) {
     if (image_size <= format::image_size) return "";
-    return "holds " + std::to_string(image_size) + " bytes; the " +
-           std::to_string(image_size - format::image_size) + " past " + std::to_string(format::image_size) +
-           " are ignored";
+    return "holds " + std::to_string(image_size) + " bytes; only the first " + std::to_string(format::image_size) +
+           " are read, the other " + std::to_string(image_size - format::image_size) + " are ignored";
 }
 
 struct Warning {
@@ -135,7 +134,7 @@ int run_remint(const std::vector<std::string> &arguments, common::FileSystem &fi
     const auto record = files.find_first_file(record_argument);
     const auto image = files.find_first_file(image_argument);
     for (const auto &[found, argument] : {std::pair{&record, &record_argument}, {&image, &image_argument}})
-        if (!*found) screen.note(*argument, common::search_miss_reason(*argument));
+        if (!*found) screen.note(*argument, files.why_not_found(*argument));
     if (!record || !image) return abort_update(screen);
     list_found_files(screen, record->name, image->name);
 
@@ -173,7 +172,7 @@ int run_remint(const std::vector<std::string> &arguments, common::FileSystem &fi
     std::uint64_t patched_before = 0;
     const auto incomplete = [&](std::uint64_t from) {
         screen.note(copy_name,
-                    "is incomplete: the records from offset " + std::to_string(from) + " on are not patched");
+                    "incomplete: the records from offset " + std::to_string(from) + " on are not patched");
     };
     format::WalkStep walk{};
     try {

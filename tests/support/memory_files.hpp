@@ -80,6 +80,9 @@ class MemoryFileSystem final : public common::FileSystem {
             if (common::name_matches(argument, entry.first)) return common::FoundFile{entry.first, entry.first};
         return std::nullopt;
     }
+    std::string why_not_found(std::string_view argument) override {
+        return "nothing matches " + std::string(argument);
+    }
 
   private:
     class MemoryFile final : public common::File {
