@@ -7,6 +7,7 @@
 #include "tests/support/folder_snapshot.hpp"
 #include "tests/support/record_oracle.hpp"
 #include "tests/support/run_program.hpp"
+#include "tests/support/screen_text.hpp"
 #include "tools/record_generator.hpp"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ TEST_P(UnmintNames, ProcessTheNamedFileAndNothingElse) {
     const Outcome outcome = run_program(unmint_path(), {c.record_file}, folder.path(), "2");
 
     EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
-    EXPECT_TRUE(ends_with(outcome.output, "        Q - Quit\nPlease wait !!! \n")) << outcome.output;
+    EXPECT_TRUE(ends_with(outcome.output, unmint_prompt + unmint_wait)) << outcome.output;
     EXPECT_EQ(outcome.errors, "");
     ASSERT_TRUE(is_regular_file(folder / c.image_file));
     EXPECT_TRUE(read_file(folder / c.image_file) == image_of(records, 0xFF));
@@ -123,9 +124,8 @@ TEST_P(RemintNames, ProcessTheNamedFilesAndNothingElse) {
     const Outcome outcome = run_program(remint_path(), {c.record_file, c.image_file}, folder.path());
 
     EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
-    EXPECT_TRUE(ends_with(outcome.output,
-                          "All files found:\n " + bare_name(c.record_file) + "\n " + bare_name(c.image_file) +
-                              "\n\nUpdate process initiated ...... wait\n\nUpdate process complete!\n"))
+    EXPECT_TRUE(ends_with(
+        outcome.output, text(remint_listing(bare_name(c.record_file), bare_name(c.image_file)) + remint_complete)))
         << outcome.output;
     EXPECT_EQ(outcome.errors, "");
     ASSERT_TRUE(is_regular_file(folder / "updated.sb7"));
@@ -182,9 +182,8 @@ TEST_P(BadCommandLines, StopCleanlyAndTouchNothing) {
     EXPECT_EQ(snapshot(folder.path()), before);
 }
 
-const std::string waited = "Please wait !!! \n";
-const std::string aborted = "\nUpdate process aborted!\n\nFile not found or sintax error! \n"
-                            "Use cmd like: remint.exe original.sb7 modified.bin\n";
+const std::string &waited = unmint_wait;
+const std::string aborted = text(remint_abort);
 const std::string too_long = beyond_path_limit() + "rom.sb7";
 const std::string name_too_long = std::string(300, 'a') + ".sb7";
 
@@ -196,33 +195,33 @@ INSTANTIATE_TEST_SUITE_P(
                        false,
                        {""},
                        2,
-                       waited + "Runtime error 002 at 0001:0001.\n",
-                       "unmint: No such file or directory\n"},
+                       waited + runtime_error("002", "0001:0001"),
+                       complaint("unmint", "No such file or directory")},
         // A dash is a name like any other, not standard input.
         BadCommandLine{"unmint_lone_dash_without_such_file",
                        false,
                        {"-"},
                        2,
-                       waited + "Runtime error 002 at 0001:0001.\n",
-                       "unmint: -: No such file or directory\n"},
+                       waited + runtime_error("002", "0001:0001"),
+                       complaint("unmint", "-: No such file or directory")},
         BadCommandLine{"unmint_option_without_such_file",
                        false,
                        {"--help"},
                        2,
-                       waited + "Runtime error 002 at 0001:0001.\n",
-                       "unmint: --help: No such file or directory\n"},
+                       waited + runtime_error("002", "0001:0001"),
+                       complaint("unmint", "--help: No such file or directory")},
         BadCommandLine{"unmint_name_beyond_the_path_limit",
                        false,
                        {too_long},
                        3,
-                       waited + "Runtime error 003 at 0001:0001.\n",
-                       "unmint: " + too_long + ": File name too long\n"},
+                       waited + runtime_error("003", "0001:0001"),
+                       complaint("unmint", too_long + ": File name too long")},
         BadCommandLine{"unmint_file_name_beyond_the_name_limit",
                        false,
                        {name_too_long},
                        3,
-                       waited + "Runtime error 003 at 0001:0001.\n",
-                       "unmint: " + name_too_long + ": File name too long\n"},
+                       waited + runtime_error("003", "0001:0001"),
+                       complaint("unmint", name_too_long + ": File name too long")},
         BadCommandLine{"remint_empty_arguments", true, {"", ""}, 1, aborted, ""},
         BadCommandLine{"remint_empty_record_argument", true, {"", "rom.bin"}, 1, aborted, ""},
         BadCommandLine{"remint_empty_image_argument", true, {"rom.sb7", ""}, 1, aborted, ""},

@@ -2,6 +2,7 @@
 #include "format/block_feed.hpp"
 #include "tests/support/bytes.hpp"
 #include "tests/support/memory_files.hpp"
+#include "tests/support/walk_end.hpp"
 #include "tools/record_generator.hpp"
 
 #include <gtest/gtest.h>
@@ -22,21 +23,11 @@ using generator::end_record;
 using test_support::counting;
 using test_support::first_bytes;
 using test_support::joined;
+using test_support::name_of;
 
 // Neither 0x00 nor 0xFF, and no data byte below uses it, so a byte that
 // the walk writes where it should not always shows.
 constexpr std::uint8_t fill = 0xA5;
-
-const char *name_of(WalkEnd end) {
-    switch (end) {
-    case WalkEnd::need_more: return "need_more";
-    case WalkEnd::end_of_file: return "end_of_file";
-    case WalkEnd::end_record: return "end_record";
-    case WalkEnd::rejected: return "rejected";
-    case WalkEnd::cut: return "cut";
-    }
-    return "?";
-}
 
 struct Expect {
     std::uint32_t address;

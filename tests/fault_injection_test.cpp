@@ -10,34 +10,23 @@
 // root (RunOptions::unprivileged), from a copy that "nobody" can reach; as
 // an ordinary user they run as that user, whom the modes stop alike.
 #include "tests/support/folder_snapshot.hpp"
+#include "tests/support/posix_files.hpp"
 #include "tests/support/record_oracle.hpp"
 #include "tests/support/run_program.hpp"
+#include "tests/support/screen_text.hpp"
 #include "tools/record_generator.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <optional>
-#include <poll.h>
 #include <random>
-#include <sstream>
-#include <stdexcept>
-#include <stdlib.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
+#include <string>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -45,33 +34,8 @@ namespace {
 using namespace test_support;
 namespace fs = std::filesystem;
 
-void must(bool done, const std::string &what) {
-    if (!done) throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-void make_link(const std::string &target, const std::string &path) {
-    must(::symlink(target.c_str(), path.c_str()) == 0, "symlink " + path);
-}
-void make_fifo(const std::string &path) { must(::mkfifo(path.c_str(), 0644) == 0, "mkfifo " + path); }
-void make_folder(const std::string &path) { must(::mkdir(path.c_str(), 0755) == 0, "mkdir " + path); }
-void set_mode(const std::string &path, mode_t mode) { must(::chmod(path.c_str(), mode) == 0, "chmod " + path); }
-
-// A socket's name in the file system: opening it fails like a FIFO's.
-void make_socket(const std::string &path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    must(fd >= 0, "socket");
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    must(path.size() < sizeof address.sun_path, "socket name too long " + path);
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd);
-    must(bound, "bind " + path);
-}
-
-Bytes prefix(const Bytes &bytes, std::size_t length) {
-    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(length, bytes.size())));
-}
+// remint's last line before it copies and patches.
+const std::string update_started = line(remint_listing("", "").back());
 
 // ---------------------------------------------------------------- unmint
 
@@ -89,7 +53,7 @@ struct UnmintFault {
     const char *image_name;
     void (*arrange)(const std::string &folder); // rom.sb7 (the sample) is already there
     int exit_code;
-    const char *output_end; // the last lines on standard output
+    std::string output_end; // the last lines on standard output
     const char *complaint;  // standard error, without "unmint: " and the line end
     ImageLeft left;
     std::size_t bytes_left = 0;
@@ -116,15 +80,12 @@ TEST_P(UnmintFaults, StopsCleanlyAndLeavesTheFilesAsDescribed) {
     options.timeout_seconds = 20;
     options.unprivileged = c.unprivileged;
     options.file_size_limit = c.file_size_limit;
-    const Outcome outcome =
-        run_program(program_for(unmint_path(), c.unprivileged), {c.argument}, folder.path(), options);
-    if (c.unprivileged && (outcome.exit_code == 125 || outcome.exit_code == 127)) {
-        GTEST_SKIP() << "cannot run the program as nobody here";
-    }
+    const Outcome outcome = run_program(unmint_path(), {c.argument}, folder.path(), options);
+    SKIP_IF_NOT_RUN_UNPRIVILEGED(outcome, options);
 
     EXPECT_EQ(outcome.exit_code, c.exit_code);
     EXPECT_TRUE(ends_with(outcome.output, c.output_end)) << outcome.output;
-    EXPECT_EQ(outcome.errors, std::string("unmint: ") + c.complaint + "\n");
+    EXPECT_EQ(outcome.errors, complaint("unmint", c.complaint));
 
     auto after = snapshot(folder.path());
     switch (c.left) {
@@ -135,7 +96,7 @@ TEST_P(UnmintFaults, StopsCleanlyAndLeavesTheFilesAsDescribed) {
         EXPECT_TRUE(is_regular_file(folder / c.image_name)) << describe(folder / c.image_name);
         const Bytes image = c.left == ImageLeft::fill_only ? Bytes(image_bytes, 0x00) : image_of(records, 0x00);
         const Bytes left = read_file(folder / c.image_name);
-        EXPECT_TRUE(left == prefix(image, c.left == ImageLeft::fill_only ? image_bytes : c.bytes_left))
+        EXPECT_TRUE(left == first_bytes(image, c.left == ImageLeft::fill_only ? image_bytes : c.bytes_left))
             << "the image file holds " << left.size() << " bytes, not the expected ones";
         before.erase(c.image_name);
         after.erase(c.image_name);
@@ -151,60 +112,59 @@ TEST_P(UnmintFaults, StopsCleanlyAndLeavesTheFilesAsDescribed) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, UnmintFaults,
     testing::Values(UnmintFault{"image_is_a_link_to_dev_full", "rom.sb7", "rom.bin",
-                                [](const std::string &f) { make_link("/dev/full", f + "/rom.bin"); }, 101,
-                                "Please wait !!! \nRuntime error 101 at 0002:0004.\n",
-                                "rom.bin: No space left on device", ImageLeft::as_it_was},
+                                [](const std::string &f) { make_link("/dev/full", join(f, "rom.bin")); }, 101,
+                                unmint_wait + runtime_error("101", "0002:0004"), "rom.bin: No space left on device",
+                                ImageLeft::as_it_was},
                     // The disk fills after the first 4 KiB of the image.
                     UnmintFault{"image_write_meets_a_full_disk", "rom.sb7", "rom.bin", [](const std::string &) {},
-                                101, "Please wait !!! \nRuntime error 101 at 0002:0004.\n",
-                                "rom.bin: File too large", ImageLeft::written, 4096, false, 4096},
+                                101, unmint_wait + runtime_error("101", "0002:0004"), "rom.bin: File too large",
+                                ImageLeft::written, 4096, false, 4096},
                     UnmintFault{"read_only_folder", "rom.sb7", "rom.bin",
                                 [](const std::string &f) { set_mode(f, 0555); }, 5,
-                                "Please wait !!! \nRuntime error 005 at 0002:0002.\n", "rom.bin: Permission denied",
+                                unmint_wait + runtime_error("005", "0002:0002"), "rom.bin: Permission denied",
                                 ImageLeft::nothing, 0, true},
                     UnmintFault{"read_only_image_file", "rom.sb7", "rom.bin",
                                 [](const std::string &f) {
-                                    write_file(f + "/rom.bin", Bytes(100, 0x5A));
-                                    set_mode(f + "/rom.bin", 0444);
+                                    write_file(join(f, "rom.bin"), Bytes(100, 0x5A));
+                                    set_mode(join(f, "rom.bin"), 0444);
                                 },
-                                5, "Please wait !!! \nRuntime error 005 at 0002:0002.\n",
-                                "rom.bin: Permission denied", ImageLeft::as_it_was, 0, true},
+                                5, unmint_wait + runtime_error("005", "0002:0002"), "rom.bin: Permission denied",
+                                ImageLeft::as_it_was, 0, true},
                     UnmintFault{"image_name_is_a_folder", "rom.sb7", "rom.bin",
                                 [](const std::string &f) {
-                                    make_folder(f + "/rom.bin");
-                                    write_file(f + "/rom.bin/kept", Bytes{1, 2, 3});
+                                    make_folder(join(f, "rom.bin"));
+                                    write_file(join(f, "rom.bin/kept"), Bytes{1, 2, 3});
                                 },
-                                5, "Please wait !!! \nRuntime error 005 at 0002:0002.\n", "rom.bin: Is a directory",
+                                5, unmint_wait + runtime_error("005", "0002:0002"), "rom.bin: Is a directory",
                                 ImageLeft::as_it_was},
                     UnmintFault{"image_name_is_a_fifo", "rom.sb7", "rom.bin",
-                                [](const std::string &f) { make_fifo(f + "/rom.bin"); }, 5,
-                                "Please wait !!! \nRuntime error 005 at 0002:0002.\n",
-                                "rom.bin: Not a regular file", ImageLeft::as_it_was},
+                                [](const std::string &f) { make_fifo(join(f, "rom.bin")); }, 5,
+                                unmint_wait + runtime_error("005", "0002:0002"), "rom.bin: Not a regular file",
+                                ImageLeft::as_it_was},
                     UnmintFault{"image_name_is_a_socket", "rom.sb7", "rom.bin",
-                                [](const std::string &f) { make_socket(f + "/rom.bin"); }, 5,
-                                "Please wait !!! \nRuntime error 005 at 0002:0002.\n",
-                                "rom.bin: Not a regular file", ImageLeft::as_it_was},
+                                [](const std::string &f) { make_socket(join(f, "rom.bin")); }, 5,
+                                unmint_wait + runtime_error("005", "0002:0002"), "rom.bin: Not a regular file",
+                                ImageLeft::as_it_was},
                     // Opened without waiting for a writer, so no hang.
                     UnmintFault{"record_file_is_a_fifo", "rec.sb7", "rec.bin",
-                                [](const std::string &f) { make_fifo(f + "/rec.sb7"); }, 5,
-                                "Please wait !!! \nRuntime error 005 at 0001:0001.\n",
-                                "rec.sb7: Not a regular file", ImageLeft::nothing},
+                                [](const std::string &f) { make_fifo(join(f, "rec.sb7")); }, 5,
+                                unmint_wait + runtime_error("005", "0001:0001"), "rec.sb7: Not a regular file",
+                                ImageLeft::nothing},
                     UnmintFault{"record_file_is_a_socket", "rec.sb7", "rec.bin",
-                                [](const std::string &f) { make_socket(f + "/rec.sb7"); }, 5,
-                                "Please wait !!! \nRuntime error 005 at 0001:0001.\n",
-                                "rec.sb7: Not a regular file", ImageLeft::nothing},
+                                [](const std::string &f) { make_socket(join(f, "rec.sb7")); }, 5,
+                                unmint_wait + runtime_error("005", "0001:0001"), "rec.sb7: Not a regular file",
+                                ImageLeft::nothing},
                     // An endless device: the first byte already rejects it.
                     UnmintFault{"record_file_is_an_endless_device", "zero.sb7", "zero.bin",
-                                [](const std::string &f) { make_link("/dev/zero", f + "/zero.sb7"); }, 1,
-                                "Please wait !!! \nError in sourse file\n", "zero.sb7: no valid record at offset 0",
+                                [](const std::string &f) { make_link("/dev/zero", join(f, "zero.sb7")); }, 1,
+                                unmint_wait + unmint_rejected, "zero.sb7: no valid record at offset 0",
                                 ImageLeft::fill_only},
                     UnmintFault{"record_file_unreadable", "rom.sb7", "rom.bin",
-                                [](const std::string &f) { set_mode(f + "/rom.sb7", 0); }, 5,
-                                "Please wait !!! \nRuntime error 005 at 0001:0001.\n", "rom.sb7: Permission denied",
+                                [](const std::string &f) { set_mode(join(f, "rom.sb7"), 0); }, 5,
+                                unmint_wait + runtime_error("005", "0001:0001"), "rom.sb7: Permission denied",
                                 ImageLeft::nothing, 0, true},
                     UnmintFault{"path_through_a_file", "rom.sb7/rom.sb7", "rom.sb7/rom.bin",
-                                [](const std::string &) {}, 3,
-                                "Please wait !!! \nRuntime error 003 at 0001:0001.\n",
+                                [](const std::string &) {}, 3, unmint_wait + runtime_error("003", "0001:0001"),
                                 "rom.sb7/rom.sb7: Not a directory", ImageLeft::nothing}),
     [](const testing::TestParamInfo<UnmintFault> &info) { return std::string(info.param.name); });
 
@@ -224,7 +184,7 @@ struct RemintFault {
     // rom.sb7 (the sample) and rom.bin (an edited image of it) are already there.
     void (*arrange)(const std::string &folder);
     int exit_code;
-    const char *output_end;
+    std::string output_end;
     const char *complaint; // standard error without "remint: ", or "" for none
     CopyLeft left;
     std::size_t bytes_left = 0; // 0: all of it
@@ -236,8 +196,7 @@ void PrintTo(const RemintFault &c, std::ostream *out) { *out << c.name; }
 
 class RemintFaults : public testing::TestWithParam<RemintFault> {};
 
-constexpr const char *abort_notice = "\nUpdate process aborted!\n\nFile not found or sintax error! \n"
-                                     "Use cmd like: remint.exe original.sb7 modified.bin\n";
+const std::string abort_notice = text(remint_abort);
 
 TEST_P(RemintFaults, StopsCleanlyAndLeavesTheFilesAsDescribed) {
     const RemintFault &c = GetParam();
@@ -260,15 +219,12 @@ TEST_P(RemintFaults, StopsCleanlyAndLeavesTheFilesAsDescribed) {
     options.timeout_seconds = 20;
     options.unprivileged = c.unprivileged;
     options.file_size_limit = c.file_size_limit;
-    const Outcome outcome =
-        run_program(program_for(remint_path(), c.unprivileged), {"rom.sb7", "rom.bin"}, folder.path(), options);
-    if (c.unprivileged && (outcome.exit_code == 125 || outcome.exit_code == 127)) {
-        GTEST_SKIP() << "cannot run the program as nobody here";
-    }
+    const Outcome outcome = run_program(remint_path(), {"rom.sb7", "rom.bin"}, folder.path(), options);
+    SKIP_IF_NOT_RUN_UNPRIVILEGED(outcome, options);
 
     EXPECT_EQ(outcome.exit_code, c.exit_code);
     EXPECT_TRUE(ends_with(outcome.output, c.output_end)) << outcome.output;
-    EXPECT_EQ(outcome.errors, *c.complaint ? std::string("remint: ") + c.complaint + "\n" : "");
+    EXPECT_EQ(outcome.errors, *c.complaint ? complaint("remint", c.complaint) : "");
 
     auto after = snapshot(folder.path());
     if (c.left != CopyLeft::nothing && c.left != CopyLeft::as_it_was) {
@@ -278,7 +234,7 @@ TEST_P(RemintFaults, StopsCleanlyAndLeavesTheFilesAsDescribed) {
         const std::size_t length = c.left == CopyLeft::copied_in_part ? std::min(left.size(), c.bytes_left)
                                    : c.bytes_left                     ? c.bytes_left
                                                                       : whole.size();
-        EXPECT_TRUE(left == prefix(whole, length))
+        EXPECT_TRUE(left == first_bytes(whole, length))
             << "updated.sb7 holds " << left.size() << " bytes, not the expected ones";
         before.erase("updated.sb7");
         after.erase("updated.sb7");
@@ -293,45 +249,46 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, RemintFaults,
     testing::Values(
         RemintFault{"working_copy_is_a_link_to_dev_full",
-                    [](const std::string &f) { make_link("/dev/full", f + "/updated.sb7"); }, 101,
-                    "wait\nRuntime error 101 at 0003:0004.\n", "updated.sb7: No space left on device",
+                    [](const std::string &f) { make_link("/dev/full", join(f, "updated.sb7")); }, 101,
+                    update_started + runtime_error("101", "0003:0004"), "updated.sb7: No space left on device",
                     CopyLeft::as_it_was},
         // The disk fills halfway through the copy of the 174-byte sample.
         // ext4 copies up to the limit; a file system that clones may stop
         // short of it.
         RemintFault{"copy_meets_a_full_disk", [](const std::string &) {}, 101,
-                    "wait\nRuntime error 101 at 0003:0007.\n", "updated.sb7: File too large",
+                    update_started + runtime_error("101", "0003:0007"), "updated.sb7: File too large",
                     CopyLeft::copied_in_part, 87, false, 87},
         RemintFault{"read_only_folder", [](const std::string &f) { set_mode(f, 0555); }, 5,
-                    "wait\nRuntime error 005 at 0003:0002.\n", "updated.sb7: Permission denied", CopyLeft::nothing,
-                    0, true},
+                    update_started + runtime_error("005", "0003:0002"), "updated.sb7: Permission denied",
+                    CopyLeft::nothing, 0, true},
         RemintFault{"read_only_working_copy",
                     [](const std::string &f) {
-                        write_file(f + "/updated.sb7", Bytes(40, 'S'));
-                        set_mode(f + "/updated.sb7", 0444);
+                        write_file(join(f, "updated.sb7"), Bytes(40, 'S'));
+                        set_mode(join(f, "updated.sb7"), 0444);
                     },
-                    5, "wait\nRuntime error 005 at 0003:0002.\n", "updated.sb7: Permission denied",
+                    5, update_started + runtime_error("005", "0003:0002"), "updated.sb7: Permission denied",
                     CopyLeft::as_it_was, 0, true},
-        RemintFault{"working_copy_is_a_folder", [](const std::string &f) { make_folder(f + "/updated.sb7"); }, 5,
-                    "wait\nRuntime error 005 at 0003:0002.\n", "updated.sb7: Is a directory", CopyLeft::as_it_was},
-        RemintFault{"working_copy_is_a_fifo", [](const std::string &f) { make_fifo(f + "/updated.sb7"); }, 5,
-                    "wait\nRuntime error 005 at 0003:0002.\n", "updated.sb7: Not a regular file",
+        RemintFault{"working_copy_is_a_folder", [](const std::string &f) { make_folder(join(f, "updated.sb7")); },
+                    5, update_started + runtime_error("005", "0003:0002"), "updated.sb7: Is a directory",
                     CopyLeft::as_it_was},
-        RemintFault{"working_copy_is_a_socket", [](const std::string &f) { make_socket(f + "/updated.sb7"); }, 5,
-                    "wait\nRuntime error 005 at 0003:0002.\n", "updated.sb7: Not a regular file",
+        RemintFault{"working_copy_is_a_fifo", [](const std::string &f) { make_fifo(join(f, "updated.sb7")); }, 5,
+                    update_started + runtime_error("005", "0003:0002"), "updated.sb7: Not a regular file",
+                    CopyLeft::as_it_was},
+        RemintFault{"working_copy_is_a_socket", [](const std::string &f) { make_socket(join(f, "updated.sb7")); },
+                    5, update_started + runtime_error("005", "0003:0002"), "updated.sb7: Not a regular file",
                     CopyLeft::as_it_was},
         // Found by the search (it is a file), refused at the open after the copy.
-        RemintFault{"image_unreadable", [](const std::string &f) { set_mode(f + "/rom.bin", 0); }, 5,
-                    "wait\nRuntime error 005 at 0002:0001.\n", "rom.bin: Permission denied", CopyLeft::copied, 0,
-                    true},
-        RemintFault{"record_file_unreadable", [](const std::string &f) { set_mode(f + "/rom.sb7", 0); }, 5,
-                    "wait\nRuntime error 005 at 0001:0001.\n", "rom.sb7: Permission denied", CopyLeft::nothing, 0,
-                    true},
+        RemintFault{"image_unreadable", [](const std::string &f) { set_mode(join(f, "rom.bin"), 0); }, 5,
+                    update_started + runtime_error("005", "0002:0001"), "rom.bin: Permission denied",
+                    CopyLeft::copied, 0, true},
+        RemintFault{"record_file_unreadable", [](const std::string &f) { set_mode(join(f, "rom.sb7"), 0); }, 5,
+                    update_started + runtime_error("005", "0001:0001"), "rom.sb7: Permission denied",
+                    CopyLeft::nothing, 0, true},
         // Only regular files are found, so a device never reaches an open.
         RemintFault{"image_is_a_device",
                     [](const std::string &f) {
-                        fs::remove(f + "/rom.bin");
-                        make_link("/dev/zero", f + "/rom.bin");
+                        fs::remove(join(f, "rom.bin"));
+                        make_link("/dev/zero", join(f, "rom.bin"));
                     },
                     1, abort_notice, "", CopyLeft::nothing}),
     [](const testing::TestParamInfo<RemintFault> &info) { return std::string(info.param.name); });
@@ -347,19 +304,13 @@ class FolderElsewhere {
         if (::stat(near.c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 || !S_ISDIR(there.st_mode) ||
             here.st_dev == there.st_dev)
             return;
-        std::string pattern = "/dev/shm/sb7-test-XXXXXX";
-        if (::mkdtemp(pattern.data())) path_ = pattern;
+        folder_.emplace("/dev/shm");
     }
-    ~FolderElsewhere() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    FolderElsewhere(const FolderElsewhere &) = delete;
-    FolderElsewhere &operator=(const FolderElsewhere &) = delete;
-    const std::string &path() const { return path_; }
+    // Empty when there is none.
+    std::string path() const { return folder_ ? folder_->path() : ""; }
 
   private:
-    std::string path_;
+    std::optional<TempFolder> folder_;
 };
 
 struct BlockCopyFault {
@@ -388,8 +339,8 @@ TEST_P(RemintFullDiskCopyingByBlocks, KeepsEveryByteWrittenBefore) {
     records.resize(records.size() - 9);
     Bytes edited = image_of(records, 0x00);
     for (auto &byte : edited) byte = static_cast<std::uint8_t>(~byte);
-    write_file(elsewhere.path() + "/rom.sb7", records);
-    make_link(elsewhere.path() + "/rom.sb7", folder / "rom.sb7");
+    write_file(join(elsewhere.path(), "rom.sb7"), records);
+    make_link(join(elsewhere.path(), "rom.sb7"), folder / "rom.sb7");
     write_file(folder / "rom.bin", edited);
     const auto before = snapshot(folder.path());
 
@@ -399,14 +350,14 @@ TEST_P(RemintFullDiskCopyingByBlocks, KeepsEveryByteWrittenBefore) {
     const Outcome outcome = run_program(remint_path(), {"rom.sb7", "rom.bin"}, folder.path(), options);
 
     EXPECT_EQ(outcome.exit_code, 101);
-    EXPECT_TRUE(ends_with(outcome.output, "wait\nRuntime error 101 at 0003:0004.\n")) << outcome.output;
-    EXPECT_EQ(outcome.errors, "remint: updated.sb7: File too large\n");
+    EXPECT_TRUE(ends_with(outcome.output, update_started + runtime_error("101", "0003:0004"))) << outcome.output;
+    EXPECT_EQ(outcome.errors, complaint("remint", "updated.sb7: File too large"));
     const Bytes whole = c.left == CopyLeft::copied ? records : patched_records(records, edited);
-    EXPECT_TRUE(read_file(folder / "updated.sb7") == prefix(whole, c.file_size_limit));
+    EXPECT_TRUE(read_file(folder / "updated.sb7") == first_bytes(whole, c.file_size_limit));
     auto after = snapshot(folder.path());
     after.erase("updated.sb7");
     EXPECT_EQ(after, before);
-    EXPECT_TRUE(read_file(elsewhere.path() + "/rom.sb7") == records);
+    EXPECT_TRUE(read_file(join(elsewhere.path(), "rom.sb7")) == records);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, RemintFullDiskCopyingByBlocks,
@@ -454,8 +405,8 @@ Bytes random_image(std::uint32_t seed) {
 
 // The number of leading records patched when `working` is `original` with
 // a prefix of its records patched as in `patched`; nothing when it is not.
-std::optional<std::size_t> patched_prefix(const Bytes &original, const Bytes &patched, const Bytes &working,
-                                          const std::vector<std::size_t> &record_starts) {
+std::optional<std::size_t> patched_first_bytes(const Bytes &original, const Bytes &patched, const Bytes &working,
+                                               const std::vector<std::size_t> &record_starts) {
     if (working.size() != original.size()) return std::nullopt;
     const std::size_t first_difference = static_cast<std::size_t>(
         std::mismatch(working.begin(), working.end(), patched.begin()).first - working.begin());
@@ -526,27 +477,27 @@ TEST_P(RemintSignals, LeaveTheOriginalWithAPrefixOfItsRecordsPatched) {
         RunOptions options;
         options.timeout_seconds = 120;
         options.signal = c.signal;
-        options.signal_after = "Update process initiated ...... wait\n";
+        options.signal_after = update_started;
         options.signal_delay = std::chrono::milliseconds(delay);
         const Outcome outcome = run_program(remint_path(), arguments, folder.path(), options);
 
         EXPECT_EQ(outcome.output.find("Runtime error"), std::string::npos) << outcome.output;
         EXPECT_EQ(outcome.errors, "");
         if (outcome.exit_code == 0) {
-            EXPECT_TRUE(ends_with(outcome.output, "wait\n\nUpdate process complete!\n")) << outcome.output;
+            EXPECT_TRUE(ends_with(outcome.output, update_started + text(remint_complete))) << outcome.output;
             EXPECT_TRUE(read_file(working_copy) == patched);
             ++finished;
             too_late = too_late < 0 ? delay : std::min(too_late, delay);
             continue;
         }
         EXPECT_EQ(outcome.exit_code, c.exit_code);
-        EXPECT_TRUE(ends_with(outcome.output, "Update process initiated ...... wait\n")) << outcome.output;
+        EXPECT_TRUE(ends_with(outcome.output, update_started)) << outcome.output;
         if (!file_exists(working_copy)) {
             ++before_copy;
             too_early = std::max(too_early, delay);
             continue;
         }
-        const auto records_patched = patched_prefix(original, patched, read_file(working_copy), record_starts);
+        const auto records_patched = patched_first_bytes(original, patched, read_file(working_copy), record_starts);
         ASSERT_TRUE(records_patched) << "updated.sb7 is not the original with a prefix of its records patched";
         if (*records_patched == 0) {
             ++unpatched;
@@ -601,11 +552,11 @@ TEST_P(UnmintSignals, LeaveNoImageOrAWholeOne) {
         options.input = "2";
         options.timeout_seconds = 120;
         options.signal = c.signal;
-        options.signal_after = "Please wait !!! \n";
+        options.signal_after = unmint_wait;
         options.signal_delay = std::chrono::milliseconds(delay);
         const Outcome outcome = run_program(unmint_path(), {"big.sb7"}, folder.path(), options);
 
-        EXPECT_TRUE(ends_with(outcome.output, "Please wait !!! \n")) << outcome.output;
+        EXPECT_TRUE(ends_with(outcome.output, unmint_wait)) << outcome.output;
         EXPECT_EQ(outcome.errors, "");
         if (outcome.exit_code == 0) {
             ++finished;
@@ -626,101 +577,5 @@ TEST_P(UnmintSignals, LeaveNoImageOrAWholeOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, UnmintSignals, signal_cases, signal_case_name);
-
-// ---------------------------------------------------------------- prompt
-
-// tests/unmint_terminal_test.cpp covers Ctrl-C typed, SIGTERM and SIGHUP at
-// the prompt; these are the other signals that reach a waiting prompt from
-// outside: SIGQUIT, and SIGINT sent by another process rather than typed.
-struct PromptSignal {
-    const char *name;
-    int signal;
-    int exit_code;
-    const char *screen_end; // as the terminal shows it, line ends as CR LF
-};
-
-void PrintTo(const PromptSignal &c, std::ostream *out) { *out << c.name; }
-
-class PromptSignals : public testing::TestWithParam<PromptSignal> {};
-
-TEST_P(PromptSignals, RestoreTheTerminalAndTouchNothing) {
-    const PromptSignal &c = GetParam();
-    TempFolder folder;
-    write_file(folder / "rom.sb7", generator::sample_records());
-    const auto before = snapshot(folder.path());
-
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(master, 0) << std::strerror(errno);
-    ASSERT_TRUE(::grantpt(master) == 0 && ::unlockpt(master) == 0) << std::strerror(errno);
-    // Held open here so the settings can be read after the program ends.
-    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(terminal, 0) << std::strerror(errno);
-    termios found{};
-    ASSERT_EQ(::tcgetattr(terminal, &found), 0);
-    ASSERT_TRUE(found.c_lflag & ICANON);
-
-    const std::string program = unmint_path();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // SIGQUIT would leave a core file in the folder.
-        const rlimit no_core{0, 0};
-        ::setrlimit(RLIMIT_CORE, &no_core);
-        if (::setsid() < 0 || ::ioctl(terminal, TIOCSCTTY, 0) != 0) ::_exit(125);
-        for (int fd = 0; fd < 3; ++fd) ::dup2(terminal, fd);
-        if (::chdir(folder.path().c_str()) != 0) ::_exit(126);
-        ::execl(program.c_str(), program.c_str(), "rom.sb7", static_cast<char *>(nullptr));
-        ::_exit(127);
-    }
-    std::string screen;
-    const auto show = [&](int wait_ms) {
-        pollfd watched{master, POLLIN, 0};
-        if (::poll(&watched, 1, wait_ms) <= 0 || !(watched.revents & POLLIN)) return false;
-        char chunk[4096];
-        const ssize_t got = ::read(master, chunk, sizeof chunk);
-        if (got > 0) screen.append(chunk, static_cast<std::size_t>(got));
-        return got > 0;
-    };
-    int status = 0;
-    bool ended = false;
-    const auto has_ended = [&] { return ended = ended || ::waitpid(child, &status, WNOHANG) == child; };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-
-    // The prompt sets its handlers, then turns canonical input off.
-    bool key_mode = false;
-    while (!key_mode && !has_ended() && std::chrono::steady_clock::now() < deadline) {
-        termios now{};
-        key_mode = ::tcgetattr(terminal, &now) == 0 && !(now.c_lflag & ICANON);
-        if (!key_mode) show(2);
-    }
-    if (key_mode) ::kill(child, c.signal);
-    while (!has_ended() && std::chrono::steady_clock::now() < deadline) show(5);
-    if (!ended) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-    }
-    while (show(0)) {
-    }
-    termios left{};
-    ASSERT_EQ(::tcgetattr(terminal, &left), 0);
-    ::close(terminal);
-    ::close(master);
-
-    ASSERT_TRUE(key_mode) << "the prompt never took the keyboard:\n" << screen;
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), c.exit_code);
-    EXPECT_TRUE(ends_with(screen, c.screen_end)) << screen;
-    EXPECT_EQ(left.c_iflag, found.c_iflag);
-    EXPECT_EQ(left.c_oflag, found.c_oflag);
-    EXPECT_EQ(left.c_cflag, found.c_cflag);
-    EXPECT_EQ(left.c_lflag, found.c_lflag);
-    EXPECT_TRUE(std::equal(std::begin(left.c_cc), std::end(left.c_cc), std::begin(found.c_cc)));
-    EXPECT_EQ(snapshot(folder.path()), before);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Faults, PromptSignals,
-    testing::Values(PromptSignal{"sigquit", SIGQUIT, 128 + SIGQUIT, "        Q - Quit\r\n"},
-                    PromptSignal{"sigint_from_another_process", SIGINT, 255, "        Q - Quit\r\n^C\r\n"}),
-    [](const testing::TestParamInfo<PromptSignal> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "format/block_feed.hpp"
 #include "format/record_format.hpp"
 #include "tests/support/memory_files.hpp"
+#include "tests/support/records.hpp"
+#include "tests/support/walk_end.hpp"
 #include "tools/record_generator.hpp"
 #include "updater/patch_records.hpp"
 
@@ -19,18 +21,11 @@
 #include <string>
 #include <vector>
 
-namespace format {
-
-void PrintTo(WalkEnd end, std::ostream *out) {
-    static const char *const names[] = {"need_more", "end_of_file", "end_record", "rejected", "cut"};
-    *out << names[static_cast<int>(end)];
-}
-
-} // namespace format
-
 namespace {
 
 using generator::end_record;
+using test_support::data_record;
+using test_support::raw_record;
 
 using Bytes = std::vector<std::uint8_t>;
 using format::WalkEnd;
@@ -100,25 +95,6 @@ const format::Image &test_image() {
 Bytes image_bytes(std::uint32_t address, std::size_t length) {
     if (length == 0) return {};
     return Bytes(test_image().begin() + address, test_image().begin() + address + length);
-}
-
-Bytes data_record(std::uint32_t address, const Bytes &data, std::optional<std::uint8_t> checksum = {}) {
-    Bytes record;
-    generator::append_data_record(record, address, data);
-    if (checksum) record.back() = *checksum;
-    return record;
-}
-
-// A record by its fields, well formed or not.
-Bytes raw_record(std::uint8_t mark, std::uint8_t kind, std::uint8_t count, std::uint32_t address,
-                 const Bytes &rest) {
-    Bytes record(7 + rest.size());
-    record[0] = mark;
-    record[1] = kind;
-    record[2] = count;
-    for (int i = 0; i < 4; ++i) record[3 + i] = static_cast<std::uint8_t>(address >> (24 - 8 * i));
-    std::copy(rest.begin(), rest.end(), record.begin() + 7);
-    return record;
 }
 
 Bytes filler(std::size_t length, std::uint8_t first) {

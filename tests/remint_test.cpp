@@ -1,6 +1,7 @@
 // The built remint, run in a folder of its own as a user would run it.
-#include "tests/support/bytes.hpp"
+#include "tests/support/records.hpp"
 #include "tests/support/run_program.hpp"
+#include "tests/support/screen_text.hpp"
 #include "tools/record_generator.hpp"
 
 #include <gtest/gtest.h>
@@ -8,104 +9,23 @@
 #include <filesystem>
 #include <ostream>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 using namespace test_support;
-using generator::data_record;
 namespace fs = std::filesystem;
 
-constexpr std::size_t image_size = 131072;
 constexpr const char *working_copy = "updated.sb7";
 
-using Lines = std::vector<std::string>;
-
-// joined() joins byte parts (tests/support/bytes.hpp) and, below, lines into text.
-using test_support::joined;
-
-std::string joined(const Lines &lines) {
-    std::string text;
-    for (const auto &line : lines) text += line + "\n";
-    return text;
-}
-
-Lines operator+(Lines first, const Lines &then) {
-    first.insert(first.end(), then.begin(), then.end());
-    return first;
-}
-
-const Lines banner = {"This program is remint updater.",
-                      "",
-                      "Writes a changed flat image back into a copy of its record file,",
-                      "changing only data bytes and checksums.",
-                      "Usage: remint original.sb7 modified.bin",
-                      "Teamwork... zizadi! ;-)"};
-
-const Lines abort_notice = {"", "Update process aborted!", "", "File not found or sintax error! ",
-                            "Use cmd like: remint.exe original.sb7 modified.bin"};
-
-const Lines complete = {"", "Update process complete!"};
+const Lines &banner = remint_banner;
+const Lines &abort_notice = remint_abort;
+const Lines &complete = remint_complete;
 
 Lines listing(const std::string &record_name, const std::string &image_name) {
-    return {"All files found:", " " + record_name, " " + image_name, "", "Update process initiated ...... wait"};
+    return remint_listing(record_name, image_name);
 }
 
-struct Record {
-    std::uint32_t address;
-    Bytes data;
-};
-
-// Records across each bank border, one ending on the last address, one
-// with no data, and two that overlap.
-std::vector<Record> records_across_the_image(std::uint8_t variant) {
-    return {{0x0000, counting(40, variant)},         {0x7FF8, counting(16, 0xA0 + variant)},
-            {0x0FFFC, counting(8, variant)},         {0x17F80, counting(250, variant)},
-            {0x1FFF0, counting(16, 0x30 + variant)}, {0x4000, {}},
-            {0x0010, counting(60, 0x80 + variant)}};
-}
-
-// Bytes after the end record: they must stay, even looking like records.
-const Bytes after_end = {0x53, 0x42, 0x06, 0x00, 0x00, 0x00, 0x00, 0x99, 0x00};
-
-// The record file of `records`; every other checksum is wrong when
-// `wrong_checksums`, which no part of the walk may read.
-Bytes record_file(const std::vector<Record> &records, bool wrong_checksums = false) {
-    Bytes out;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        generator::append_data_record(out, records[i].address, records[i].data);
-        if (wrong_checksums && i % 2 == 0) out.back() ^= 0x5A;
-    }
-    generator::append_end_record(out);
-    out.insert(out.end(), after_end.begin(), after_end.end());
-    return out;
-}
-
-Bytes slice(const Bytes &image, std::uint32_t address, std::size_t length) {
-    return Bytes(image.begin() + address, image.begin() + address + static_cast<std::ptrdiff_t>(length));
-}
-
-// What remint must make of record_file(records): each record's data taken
-// from the image, every checksum right.
-Bytes patched_file(const std::vector<Record> &records, const Bytes &image) {
-    std::vector<Record> patched = records;
-    for (auto &record : patched) record.data = slice(image, record.address, record.data.size());
-    return record_file(patched);
-}
-
-// The image unmint would make, with some covered bytes and some free ones
-// changed.
-Bytes edited_image(const std::vector<Record> &records, std::uint32_t seed) {
-    Bytes image(image_size, 0xFF);
-    for (const auto &record : records)
-        std::copy(record.data.begin(), record.data.end(), image.begin() + record.address);
-    std::mt19937 random(seed);
-    for (const std::uint32_t address : {0x0000u, 0x0027u, 0x7FFFu, 0x8000u, 0x10000u, 0x18000u, 0x1FFFFu, 0x15u})
-        image[address] ^= static_cast<std::uint8_t>(1 + random() % 255);
-    for (int i = 0; i < 64; ++i) image[random() % image_size] = static_cast<std::uint8_t>(random());
-    return image;
-}
+using Record = DataRun;
 
 class Remint : public testing::Test {
   protected:
@@ -133,7 +53,7 @@ TEST_F(Remint, SuccessfulRunPrintsEveryLineAndPatchesTheCopy) {
     put_inputs();
     const Outcome outcome = remint({"o.sb7", "m.bin"});
     EXPECT_EQ(outcome.exit_code, 0);
-    EXPECT_EQ(outcome.output, joined(banner + listing("o.sb7", "m.bin") + complete));
+    EXPECT_EQ(outcome.output, text(banner + listing("o.sb7", "m.bin") + complete));
     EXPECT_EQ(outcome.errors, "");
     EXPECT_EQ(contents(working_copy), expected);
     EXPECT_EQ(contents("o.sb7"), original);
@@ -151,7 +71,7 @@ TEST_F(Remint, EarlierWorkingCopyIsReplaced) {
 TEST_F(Remint, ImageLongerThanTheAddressSpaceHasItsTailIgnored) {
     put("o.sb7", original);
     Bytes long_image = image;
-    long_image.resize(image_size + 5000, 0x00);
+    long_image.resize(image_bytes + 5000, 0x00);
     put("m.bin", long_image);
     const Outcome outcome = remint({"o.sb7", "m.bin"});
     EXPECT_EQ(outcome.exit_code, 0) << outcome.output << outcome.errors;
@@ -160,31 +80,12 @@ TEST_F(Remint, ImageLongerThanTheAddressSpaceHasItsTailIgnored) {
 
 TEST_F(Remint, ImageTooShortLeavesAnUnchangedCopy) {
     put("o.sb7", original);
-    put("m.bin", slice(image, 0, image_size - 1));
+    put("m.bin", slice(image, 0, image_bytes - 1));
     const Outcome outcome = remint({"o.sb7", "m.bin"});
     EXPECT_EQ(outcome.exit_code, 100);
-    EXPECT_EQ(outcome.output,
-              joined(banner + listing("o.sb7", "m.bin") + Lines{"Runtime error 100 at 0002:0003."}));
+    EXPECT_EQ(outcome.output, text(banner + listing("o.sb7", "m.bin") + Lines{"Runtime error 100 at 0002:0003."}));
     EXPECT_EQ(outcome.errors.rfind("remint: m.bin: ", 0), 0u) << outcome.errors;
     EXPECT_EQ(contents(working_copy), original);
-}
-
-// Permission bits do not stop root, so the run drops to an ordinary user.
-TEST_F(Remint, ReadOnlyInputsAreEnough) {
-    put_inputs();
-    fs::permissions(folder.path(), fs::perms::all);
-    fs::permissions(folder / "o.sb7", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    fs::permissions(folder / "m.bin", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    RunOptions options;
-    options.unprivileged = true;
-    const Outcome outcome =
-        run_program(program_for(remint_path(), true), {"o.sb7", "m.bin"}, folder.path(), options);
-    if (outcome.exit_code == 125 || outcome.exit_code == 127)
-        GTEST_SKIP() << "cannot run the program as nobody here";
-    EXPECT_EQ(outcome.exit_code, 0) << outcome.output << outcome.errors;
-    EXPECT_EQ(contents(working_copy), expected);
-    EXPECT_EQ(contents("o.sb7"), original);
-    EXPECT_EQ(contents("m.bin"), image);
 }
 
 // The image named in a subfolder is the one patched in, not a file of the
@@ -198,7 +99,7 @@ TEST_F(Remint, SubfolderFilesAreOpenedWhereTheyWereFound) {
     put("sub/m.bin", sub_image);
     const Outcome outcome = remint({"sub/o.sb7", "sub/m.bin"});
     EXPECT_EQ(outcome.exit_code, 0) << outcome.output << outcome.errors;
-    EXPECT_EQ(outcome.output, joined(banner + listing("o.sb7", "m.bin") + complete));
+    EXPECT_EQ(outcome.output, text(banner + listing("o.sb7", "m.bin") + complete));
     EXPECT_EQ(contents(working_copy), patched_file(sub_records, sub_image));
     EXPECT_FALSE(file_exists(folder / "sub/updated.sb7"));
 
@@ -224,7 +125,7 @@ TEST_F(Remint, PatternTakesTheFirstMatchInByteOrder) {
     put("sub/AA.BIN", edited_image(chosen, 11));
     const Outcome outcome = remint({"*.sb7", "sub/?.BIN"});
     EXPECT_EQ(outcome.exit_code, 0) << outcome.output << outcome.errors;
-    EXPECT_EQ(outcome.output, joined(banner + listing("C.sb7", "M.BIN") + complete));
+    EXPECT_EQ(outcome.output, text(banner + listing("C.sb7", "M.BIN") + complete));
     EXPECT_EQ(contents(working_copy), patched_file(chosen, other_image));
 }
 
@@ -244,7 +145,7 @@ TEST_P(RemintPasses, ListsTheFilesAndPatches) {
     put_inputs(c.record_name, c.image_name);
     const Outcome outcome = remint(c.arguments);
     EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
-    EXPECT_EQ(outcome.output, joined(banner + listing(c.record_name, c.image_name) + complete));
+    EXPECT_EQ(outcome.output, text(banner + listing(c.record_name, c.image_name) + complete));
     EXPECT_EQ(contents(working_copy), expected);
 }
 
@@ -265,7 +166,6 @@ struct AbortCase {
     std::vector<std::string> arguments;  // "{here}" stands for the folder's absolute path
     std::vector<std::string> files = {}; // more copies of the record file
     std::vector<std::string> folders = {};
-    std::vector<std::string> fifos = {};
 };
 
 void PrintTo(const AbortCase &c, std::ostream *out) { *out << c.name; }
@@ -278,14 +178,13 @@ TEST_P(RemintAborts, PrintsTheNoticeAndTouchesNothing) {
     put(working_copy, earlier);
     for (const auto &name : c.files) put(name, original);
     for (const auto &name : c.folders) fs::create_directory(folder / name);
-    for (const auto &name : c.fifos) ASSERT_EQ(::mkfifo((folder / name).c_str(), 0644), 0);
     std::vector<std::string> arguments = c.arguments;
     for (auto &argument : arguments)
         if (argument.rfind("{here}", 0) == 0) argument = folder.path() + argument.substr(6);
 
     const Outcome outcome = remint(arguments);
     EXPECT_EQ(outcome.exit_code, 1);
-    EXPECT_EQ(outcome.output, joined(banner + abort_notice));
+    EXPECT_EQ(outcome.output, text(banner + abort_notice));
     EXPECT_EQ(contents(working_copy), earlier);
     EXPECT_EQ(contents("o.sb7"), original);
     EXPECT_EQ(contents("m.bin"), image);
@@ -304,7 +203,6 @@ INSTANTIATE_TEST_SUITE_P(
                     AbortCase{"absolute_image_path", {"o.sb7", "{here}/m.bin"}},
                     AbortCase{"record_file_is_a_folder", {"x.sb7", "m.bin"}, {}, {"x.sb7"}},
                     AbortCase{"image_is_a_folder", {"o.sb7", "x.bin"}, {}, {"x.bin"}},
-                    AbortCase{"record_file_is_a_fifo", {"f.sb7", "m.bin"}, {}, {}, {"f.sb7"}},
                     AbortCase{"folder_part_missing", {"none/o.sb7", "m.bin"}},
                     AbortCase{"pattern_matches_no_file", {"*.SB7", "m.bin"}},
                     AbortCase{"pattern_does_not_find_hidden_files", {"*h.sb7", "m.bin"}, {".h.sb7"}},
@@ -339,8 +237,7 @@ TEST_P(RemintRefusesToOverwriteAnInput, LeavesEveryFileAsItWas) {
     if (!c.another_match.empty()) put(c.another_match, original);
     const Outcome outcome = remint(c.arguments);
     EXPECT_EQ(outcome.exit_code, 1);
-    EXPECT_EQ(outcome.output, joined(banner + listing(c.listed_record, "m.bin") +
-                                     Lines{"updated.sb7 is one of the input files! Nothing written."}));
+    EXPECT_EQ(outcome.output, text(banner + listing(c.listed_record, "m.bin") + remint_same_file));
     EXPECT_EQ(contents("o.sb7"), original);
     EXPECT_EQ(contents("m.bin"), image);
     EXPECT_EQ(fs::is_symlink(folder / working_copy), c.symbolic);
@@ -378,7 +275,7 @@ TEST_P(RemintWalkEnds, ReportsAndKeepsEarlierChanges) {
     put("m.bin", image);
     const Outcome outcome = remint({"o.sb7", "m.bin"});
     EXPECT_EQ(outcome.exit_code, c.exit_code) << outcome.errors;
-    EXPECT_EQ(outcome.output, joined(banner + listing("o.sb7", "m.bin") + c.last_lines));
+    EXPECT_EQ(outcome.output, text(banner + listing("o.sb7", "m.bin") + c.last_lines));
     EXPECT_EQ(contents(working_copy), c.working_copy);
     EXPECT_EQ(contents("o.sb7"), c.records);
 }
@@ -397,7 +294,7 @@ std::vector<EndCase> end_cases() {
     Bytes missing_checksum = data_record(0x10, counting(6, 0));
     missing_checksum.pop_back();
     const Lines no_lines;
-    const Lines internal_error = {"", "Internal error! Decode process aborted!"};
+    const Lines &internal_error = remint_internal_error;
     const Lines short_read = {"Runtime error 100 at 0003:0003."};
     return {
         {"end_record", before, complete, 0, before_patched},
@@ -425,7 +322,7 @@ TEST_F(Remint, RecordFileOfManyBlocks) {
     std::vector<Record> many;
     for (int i = 0; i < 6000; ++i) {
         const std::size_t length = random() % 251;
-        const auto address = static_cast<std::uint32_t>(random() % (image_size - length + 1));
+        const auto address = static_cast<std::uint32_t>(random() % (image_bytes - length + 1));
         many.push_back({address, counting(length, static_cast<std::uint8_t>(random()))});
     }
     put("o.sb7", record_file(many, true));

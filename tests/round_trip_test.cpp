@@ -15,7 +15,6 @@ namespace {
 
 using namespace test_support;
 
-constexpr std::size_t image_size = 131072;
 constexpr std::uint32_t first_seed = 4100;
 constexpr std::uint32_t seed_count = 40;
 
@@ -93,12 +92,12 @@ TEST_F(RoundTrip, EditsChangeExactlyTheCoveredBytesAndTheirChecksums) {
         const Outcome extracted = run(unmint_path(), {"o.sb7"}, seed % 2 ? "1" : "2");
         ASSERT_EQ(extracted.exit_code, 0) << extracted.output << extracted.errors;
         Bytes image = read_file(folder / "o.bin");
-        ASSERT_EQ(image.size(), image_size);
+        ASSERT_EQ(image.size(), image_bytes);
 
         // Edits inside records and anywhere at all; every edit changes its byte.
         std::set<std::uint32_t> edited;
         for (int i = 0; i < 40; ++i) {
-            std::uint32_t address = static_cast<std::uint32_t>(random() % image_size);
+            std::uint32_t address = static_cast<std::uint32_t>(random() % image_bytes);
             if (i % 2 == 0 && !records.empty()) {
                 const Record &record = records[random() % records.size()];
                 if (record.length > 0)

@@ -10,7 +10,7 @@ using namespace test_support;
 // The committed sample must stay what the generator makes, or the demo and
 // the documentation drift from the code that claims to have made them.
 TEST(Sample, CommittedFileIsTheGeneratorsOutput) {
-    EXPECT_EQ(read_file(std::string(PROJECT_SOURCE_DIR) + "/samples/sample.sb7"), generator::sample_records());
+    EXPECT_EQ(read_file(join(join(PROJECT_SOURCE_DIR, "samples"), "sample.sb7")), generator::sample_records());
 }
 
 } // namespace

@@ -1,34 +1,23 @@
 // srec_cat as an independent judge of both programs: random record files
 // go through unmint and remint, and through srec_cat in their text form,
 // and the two must agree. Seeded; SREC_ORACLE_SEED=N repeats a failing run.
+#include "tests/support/records.hpp"
 #include "tests/support/run_program.hpp"
 #include "tools/record_generator.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 using namespace test_support;
 
-constexpr std::size_t image_size = 0x20000;
 constexpr int files_per_case = 12;
-
-std::string program_on_path(const std::string &name) {
-    const char *path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
 
 std::uint32_t base_seed() {
     const char *given = std::getenv("SREC_ORACLE_SEED");
@@ -58,10 +47,10 @@ std::string text_form(const Bytes &binary) {
     }
 }
 
-// The first address where two images differ; image_size if none.
+// The first address where two images differ; image_bytes if none.
 std::size_t first_difference(const Bytes &one, const Bytes &other) {
     std::size_t at = 0;
-    while (at < image_size && at < one.size() && at < other.size() && one[at] == other[at]) ++at;
+    while (at < image_bytes && at < one.size() && at < other.size() && one[at] == other[at]) ++at;
     return at;
 }
 
@@ -75,7 +64,7 @@ void PrintTo(const OracleCase &oracle_case, std::ostream *out) { *out << oracle_
 class SrecOracle : public testing::TestWithParam<OracleCase> {
   protected:
     void SetUp() override {
-        srec_cat = program_on_path("srec_cat");
+        srec_cat = find_on_path("srec_cat");
         if (srec_cat.empty())
             GTEST_SKIP() << "srec_cat is not on PATH (Debian package srecord; scripts/setup installs it)";
     }
@@ -85,8 +74,10 @@ class SrecOracle : public testing::TestWithParam<OracleCase> {
     Bytes srec_image(const std::string &fill, const std::vector<std::string> &rules) {
         std::vector<std::string> arguments = {"-disable-sequence-warnings", "-redundant-bytes=ignore"};
         arguments.insert(arguments.end(), rules.begin(), rules.end());
-        arguments.insert(arguments.end(), {"text.s3", "-fill", fill, "0", "0x20000", "-o", "srec.bin", "-binary"});
-        ::unlink((folder / "srec.bin").c_str());
+        arguments.insert(arguments.end(),
+                         {"text.s3", "-fill", fill, "0", std::to_string(image_bytes), "-o", "srec.bin", "-binary"});
+        std::error_code ignored;
+        std::filesystem::remove(folder / "srec.bin", ignored);
         const Outcome outcome = run_program(srec_cat, arguments, folder.path());
         if (outcome.exit_code != 0) {
             ADD_FAILURE() << "srec_cat refused the file: " << outcome.errors;
@@ -123,18 +114,18 @@ TEST_P(SrecOracle, UnmintAndRemintAgreeWithSrecCat) {
             ASSERT_EQ(unmint.exit_code, 0) << unmint.output << unmint.errors;
             images[key] = read_file(folder / "rom.bin");
             const Bytes expected = srec_image(fills[key], {"-contradictory-bytes=ignore"});
-            ASSERT_EQ(expected.size(), image_size);
-            ASSERT_EQ(first_difference(images[key], expected), image_size) << "fill " << fills[key];
+            ASSERT_EQ(expected.size(), image_bytes);
+            ASSERT_EQ(first_difference(images[key], expected), image_bytes) << "fill " << fills[key];
         }
 
         // An address is covered when both fills left the same byte there.
         std::vector<std::size_t> covered;
-        for (std::size_t address = 0; address < image_size; ++address)
+        for (std::size_t address = 0; address < image_bytes; ++address)
             if (images[0][address] == images[1][address]) covered.push_back(address);
         Bytes edited = images[random() % 2];
         for (int edit = random() % 40; edit > 0; --edit) {
             const std::size_t address =
-                covered.empty() || random() % 4 == 0 ? random() % image_size : covered[random() % covered.size()];
+                covered.empty() || random() % 4 == 0 ? random() % image_bytes : covered[random() % covered.size()];
             edited[address] = static_cast<std::uint8_t>(random());
         }
         write_file(folder / "rom.bin", edited);
@@ -150,10 +141,10 @@ TEST_P(SrecOracle, UnmintAndRemintAgreeWithSrecCat) {
         write_file(folder / "text.s3", Bytes(updated_text.begin(), updated_text.end()));
         const Bytes low = srec_image("0x00", {});
         const Bytes high = srec_image("0xFF", {});
-        ASSERT_EQ(low.size(), image_size);
-        ASSERT_EQ(high.size(), image_size);
+        ASSERT_EQ(low.size(), image_bytes);
+        ASSERT_EQ(high.size(), image_bytes);
         std::size_t covered_now = 0;
-        for (std::size_t address = 0; address < image_size; ++address) {
+        for (std::size_t address = 0; address < image_bytes; ++address) {
             if (low[address] != high[address]) continue;
             ++covered_now;
             ASSERT_EQ(low[address], edited[address]) << "address " << address;

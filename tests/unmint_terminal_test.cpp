@@ -1,8 +1,11 @@
 // unmint's prompt on a real pseudo-terminal: single keys without Enter,
-// escape sequences swallowed whole, the break key, and the terminal handed
-// back as it was found on every end.
+// escape sequences swallowed whole, the break key, the signals that reach a
+// waiting prompt, and the terminal handed back as it was found on every
+// end, with nothing in the folder touched but the image.
+#include "tests/support/folder_snapshot.hpp"
 #include "tests/support/record_oracle.hpp"
 #include "tests/support/run_program.hpp"
+#include "tests/support/screen_text.hpp"
 #include "tools/record_generator.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -31,10 +35,10 @@ constexpr std::chrono::seconds patience{20};
 class TerminalRun {
   public:
     TerminalRun(const std::string &folder, const std::vector<std::string> &arguments) {
-        const std::string program = unmint_path();
+        std::vector<std::string> command = command_for(unmint_path());
+        command.insert(command.end(), arguments.begin(), arguments.end());
         std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(program.c_str()));
-        for (const auto &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+        for (auto &word : command) argv.push_back(word.data());
         argv.push_back(nullptr);
         // The child waits at the gate until the settings it will find have
         // been taken, so they are the ones it started with.
@@ -44,9 +48,12 @@ class TerminalRun {
         if (child_ < 0) throw std::runtime_error("forkpty");
         if (child_ == 0) {
             ::close(gate[1]);
+            // SIGQUIT would leave a core file in the folder.
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
             char go;
             if (::read(gate[0], &go, 1) != 1 || ::chdir(folder.c_str()) != 0) ::_exit(126);
-            ::execv(program.c_str(), argv.data());
+            ::execvp(argv[0], argv.data());
             ::_exit(127);
         }
         ::close(gate[0]);
@@ -182,11 +189,7 @@ testing::AssertionResult same_settings(const termios &now, const termios &found)
     return testing::AssertionFailure() << "terminal settings not restored:" << differences;
 }
 
-const std::string prompt = "unmint - record file to image extractor\n"
-                           "The Best Convertional Program *.sb7 to *.bin\n"
-                           "Input : 1 - 00\n"
-                           "        2 - FF\n"
-                           "        Q - Quit\n";
+const std::string &prompt = unmint_prompt;
 
 Bytes records() {
     Bytes out;
@@ -214,6 +217,7 @@ TEST_P(UnmintTerminal, KeysAndEnds) {
     const TerminalCase &c = GetParam();
     TempFolder folder;
     write_file(folder / "rom.sb7", records());
+    auto before = snapshot(folder.path());
 
     TerminalRun run(folder.path(), {"rom.sb7"});
     termios found{};
@@ -236,9 +240,13 @@ TEST_P(UnmintTerminal, KeysAndEnds) {
         EXPECT_TRUE(read_file(folder / "rom.bin") == image_of(records(), static_cast<std::uint8_t>(c.fill)));
     }
     EXPECT_EQ(read_file(folder / "rom.sb7"), records());
+    auto after = snapshot(folder.path());
+    after.erase("rom.bin");
+    EXPECT_EQ(after, before);
 }
 
-const std::string wait = "Please wait !!! \n";
+const std::string &wait = unmint_wait;
+const std::string ctrl_c = line("^C");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnmintTerminal,
@@ -261,10 +269,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  0, 0, wait, 0xFF},
                     TerminalCase{"quit_with_q", "q", 0, 0, "", no_image},
                     TerminalCase{"quit_after_a_sequence", "\x1b[Aq", 0, 0, "", no_image},
-                    TerminalCase{"ctrl_c", "\x03", 0, 255, "^C\n", no_image},
-                    TerminalCase{"ctrl_c_after_ignored_keys", "x\x1b[A\x03", 0, 255, "^C\n", no_image},
+                    TerminalCase{"ctrl_c", "\x03", 0, 255, ctrl_c, no_image},
+                    TerminalCase{"ctrl_c_after_ignored_keys", "x\x1b[A\x03", 0, 255, ctrl_c, no_image},
+                    // The signals that reach a waiting prompt from outside.
                     TerminalCase{"sigterm_at_the_prompt", "", SIGTERM, 128 + SIGTERM, "", no_image},
-                    TerminalCase{"sighup_at_the_prompt", "", SIGHUP, 128 + SIGHUP, "", no_image}),
+                    TerminalCase{"sighup_at_the_prompt", "", SIGHUP, 128 + SIGHUP, "", no_image},
+                    TerminalCase{"sigquit_at_the_prompt", "", SIGQUIT, 128 + SIGQUIT, "", no_image},
+                    TerminalCase{"sigint_from_another_process", "", SIGINT, 255, ctrl_c, no_image}),
     [](const testing::TestParamInfo<TerminalCase> &info) { return std::string(info.param.name); });
 
 } // namespace

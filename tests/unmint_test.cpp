@@ -1,51 +1,31 @@
 // unmint run as a user would: standard output exactly, the exit code, and
 // every file in its folder byte for byte afterwards.
-#include "tests/support/bytes.hpp"
+#include "tests/support/folder_snapshot.hpp"
+#include "tests/support/records.hpp"
 #include "tests/support/run_program.hpp"
+#include "tests/support/screen_text.hpp"
 #include "tools/record_generator.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
-#include <linux/fs.h>
 #include <map>
 #include <string>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using namespace test_support;
-using generator::data_record;
 using generator::end_record;
 namespace fs = std::filesystem;
 
-const std::string banner = "unmint - record file to image extractor\n"
-                           "The Best Convertional Program *.sb7 to *.bin\n";
-const std::string usage = banner + "Usage: unmint.exe <*.sb7 file>\n";
-const std::string prompt = banner + "Input : 1 - 00\n"
-                                    "        2 - FF\n"
-                                    "        Q - Quit\n";
-const std::string wait = prompt + "Please wait !!! \n";
-
-struct Run {
-    std::uint32_t address;
-    Bytes data;
-};
-
-// A whole image: `fill`, with each run of data at its address.
-Bytes image_of(std::uint8_t fill, const std::vector<Run> &runs = {}) {
-    Bytes image(131072, fill);
-    for (const Run &run : runs) std::copy(run.data.begin(), run.data.end(), image.begin() + run.address);
-    return image;
-}
+const std::string &usage = unmint_usage;
+const std::string &prompt = unmint_prompt;
+const std::string wait = unmint_prompt + unmint_wait;
 
 // Two records, one on the last two addresses, and an end record.
-const Bytes records = joined({data_record(0x100, {0xAA, 0xBB}), data_record(0x1FFFE, {0x11, 0x22}), end_record()});
-const std::vector<Run> records_data = {{0x100, {0xAA, 0xBB}}, {0x1FFFE, {0x11, 0x22}}};
+const DataRuns records_data = {{0x100, {0xAA, 0xBB}}, {0x1FFFE, {0x11, 0x22}}};
+const Bytes records = joined({data_records(records_data), end_record()});
 
 const Bytes old_image = {'o', 'l', 'd', ' ', 'i', 'm', 'a', 'g', 'e'};
 
@@ -77,17 +57,11 @@ void make(const TempFolder &root, const std::vector<Entry> &entries) {
 using Listing = std::map<std::string, std::string>;
 
 Listing list(const TempFolder &root) {
-    Listing listing;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(root.path())) {
-        const std::string name = fs::relative(entry.path(), root.path()).string();
-        if (entry.is_symlink())
-            listing[name] = "link to " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_directory())
-            listing[name] = "folder";
-        else
-            listing[name] = text_of(read_file(entry.path().string()));
-    }
-    return listing;
+    return folder_listing(root.path(), [](const std::string &path) -> std::string {
+        if (fs::is_symlink(path)) return "link to " + fs::read_symlink(path).string();
+        if (fs::is_directory(path)) return "folder";
+        return text_of(read_file(path));
+    });
 }
 
 std::string summary(const std::string &contents) {
@@ -145,11 +119,11 @@ TEST_P(Unmint, Run) {
 }
 
 const Entry record_file = file("rom.sb7", records);
-const std::string missing = "unmint: rom.sb7: No such file or directory\n";
+const std::string missing = complaint("unmint", "rom.sb7: No such file or directory");
 
 // A valid record at 0x10 (9 bytes) ahead of the one that stops the walk.
 const Bytes lead = data_record(0x10, {0x01});
-const Run lead_data = {0x10, {0x01}};
+const DataRun lead_data = {0x10, {0x01}};
 
 const RunCase cases[] = {
     {"usage_without_argument", {record_file}, {}, "2", usage, 1},
@@ -157,8 +131,8 @@ const RunCase cases[] = {
     {"quit_with_q", {record_file}, {"rom.sb7"}, "q", prompt, 0},
     {"quit_with_capital_q_without_record_file", {}, {"rom.sb7"}, "Q", prompt, 0},
     {"quit_after_ignored_keys", {record_file}, {"rom.sb7"}, "x3\nQ2", prompt, 0},
-    {"fill_00", {record_file}, {"rom.sb7"}, "1", wait, 0, "rom.bin", image_of(0x00, records_data)},
-    {"fill_ff", {record_file}, {"rom.sb7"}, "2", wait, 0, "rom.bin", image_of(0xFF, records_data)},
+    {"fill_00", {record_file}, {"rom.sb7"}, "1", wait, 0, "rom.bin", image_with(0x00, records_data)},
+    {"fill_ff", {record_file}, {"rom.sb7"}, "2", wait, 0, "rom.bin", image_with(0xFF, records_data)},
     {"fill_00_after_ignored_keys",
      {record_file},
      {"rom.sb7"},
@@ -166,7 +140,7 @@ const RunCase cases[] = {
      wait,
      0,
      "rom.bin",
-     image_of(0x00, records_data)},
+     image_with(0x00, records_data)},
     {"fill_ff_after_ignored_keys",
      {record_file},
      {"rom.sb7"},
@@ -174,7 +148,7 @@ const RunCase cases[] = {
      wait,
      0,
      "rom.bin",
-     image_of(0xFF, records_data)},
+     image_with(0xFF, records_data)},
     {"keys_after_the_deciding_key_unused",
      {record_file},
      {"rom.sb7"},
@@ -182,7 +156,7 @@ const RunCase cases[] = {
      wait,
      0,
      "rom.bin",
-     image_of(0xFF, records_data)},
+     image_with(0xFF, records_data)},
     {"end_of_input_before_a_key",
      {record_file},
      {"rom.sb7"},
@@ -191,7 +165,7 @@ const RunCase cases[] = {
      1,
      "",
      {},
-     "unmint: no fill byte chosen before the end of input\n"},
+     complaint("unmint", "no fill byte chosen before the end of input")},
     {"no_input_at_all",
      {record_file},
      {"rom.sb7"},
@@ -200,12 +174,12 @@ const RunCase cases[] = {
      1,
      "",
      {},
-     "unmint: no fill byte chosen before the end of input\n"},
+     complaint("unmint", "no fill byte chosen before the end of input")},
     {"missing_record_file_leaves_image_as_it_was",
      {file("rom.bin", old_image)},
      {"rom.sb7"},
      "2",
-     wait + "Runtime error 002 at 0001:0001.\n",
+     wait + runtime_error("002", "0001:0001"),
      2,
      "",
      {},
@@ -214,7 +188,7 @@ const RunCase cases[] = {
      {},
      {"rom.sb7"},
      "1",
-     wait + "Runtime error 002 at 0001:0001.\n",
+     wait + runtime_error("002", "0001:0001"),
      2,
      "",
      {},
@@ -223,20 +197,20 @@ const RunCase cases[] = {
      {file("rom.bin", old_image)},
      {"none/rom.sb7"},
      "2",
-     wait + "Runtime error 003 at 0001:0001.\n",
+     wait + runtime_error("003", "0001:0001"),
      3,
      "",
      {},
-     "unmint: none/rom.sb7: No such file or directory\n"},
+     complaint("unmint", "none/rom.sb7: No such file or directory")},
     {"record_file_is_a_folder",
      {folder("rom.sb7"), file("rom.bin", old_image)},
      {"rom.sb7"},
      "2",
-     wait + "Runtime error 005 at 0001:0001.\n",
+     wait + runtime_error("005", "0001:0001"),
      5,
      "",
      {},
-     "unmint: rom.sb7: Is a directory\n"},
+     complaint("unmint", "rom.sb7: Is a directory")},
     {"existing_image_replaced",
      {record_file, file("rom.bin", old_image)},
      {"rom.sb7"},
@@ -244,9 +218,9 @@ const RunCase cases[] = {
      wait,
      0,
      "rom.bin",
-     image_of(0x00, records_data)},
-    {"empty_record_file", {file("rom.sb7", {})}, {"rom.sb7"}, "2", wait, 0, "rom.bin", image_of(0xFF)},
-    {"end_record_only", {file("rom.sb7", end_record())}, {"rom.sb7"}, "1", wait, 0, "rom.bin", image_of(0x00)},
+     image_with(0x00, records_data)},
+    {"empty_record_file", {file("rom.sb7", {})}, {"rom.sb7"}, "2", wait, 0, "rom.bin", image_with(0xFF)},
+    {"end_record_only", {file("rom.sb7", end_record())}, {"rom.sb7"}, "1", wait, 0, "rom.bin", image_with(0x00)},
     {"bytes_after_end_record_unused",
      {file("rom.sb7", joined({lead, end_record(), data_record(0x20, {0x77}), {'x'}}))},
      {"rom.sb7"},
@@ -254,52 +228,52 @@ const RunCase cases[] = {
      wait,
      0,
      "rom.bin",
-     image_of(0xFF, {lead_data})},
+     image_with(0xFF, {lead_data})},
     {"rejected_mark",
      {file("rom.sb7", joined({lead, {'s', 'B', 6, 0, 0, 0, 0x20, 0x55, 0}}))},
      {"rom.sb7"},
      "2",
-     wait + "Error in sourse file\n",
+     wait + unmint_rejected,
      1,
      "rom.bin",
-     image_of(0xFF, {lead_data}),
-     "unmint: rom.sb7: no valid record at offset 9\n"},
+     image_with(0xFF, {lead_data}),
+     complaint("unmint", "rom.sb7: no valid record at offset 9")},
     {"rejected_data_past_last_address",
      {file("rom.sb7", joined({lead, data_record(0x1FFFF, {1, 2}), end_record()}))},
      {"rom.sb7"},
      "1",
-     wait + "Error in sourse file\n",
+     wait + unmint_rejected,
      1,
      "rom.bin",
-     image_of(0x00, {lead_data}),
-     "unmint: rom.sb7: no valid record at offset 9\n"},
+     image_with(0x00, {lead_data}),
+     complaint("unmint", "rom.sb7: no valid record at offset 9")},
     {"rejected_count_below_5",
      {file("rom.sb7", joined({lead, {'S', 'B', 4, 0, 0, 0, 0x20, 0xDB}, end_record()}))},
      {"rom.sb7"},
      "2",
-     wait + "Error in sourse file\n",
+     wait + unmint_rejected,
      1,
      "rom.bin",
-     image_of(0xFF, {lead_data}),
-     "unmint: rom.sb7: no valid record at offset 9\n"},
+     image_with(0xFF, {lead_data}),
+     complaint("unmint", "rom.sb7: no valid record at offset 9")},
     {"cut_inside_data",
      {file("rom.sb7", joined({lead, first_bytes(data_record(0x400, {0xC1, 0xC2, 0xC3}), 9)}))},
      {"rom.sb7"},
      "2",
-     wait + "Runtime error 100 at 0001:0003.\n",
+     wait + runtime_error("100", "0001:0003"),
      100,
      "rom.bin",
-     image_of(0xFF, {lead_data, {0x400, {0xC1, 0xC2}}}),
-     "unmint: rom.sb7: the file ends inside the record at offset 9\n"},
+     image_with(0xFF, {lead_data, {0x400, {0xC1, 0xC2}}}),
+     complaint("unmint", "rom.sb7: the file ends inside the record at offset 9")},
     {"cut_inside_address",
      {file("rom.sb7", joined({lead, first_bytes(data_record(0x400, {0xC1}), 5)}))},
      {"rom.sb7"},
      "1",
-     wait + "Runtime error 100 at 0001:0003.\n",
+     wait + runtime_error("100", "0001:0003"),
      100,
      "rom.bin",
-     image_of(0x00, {lead_data}),
-     "unmint: rom.sb7: the file ends inside the record at offset 9\n"},
+     image_with(0x00, {lead_data}),
+     complaint("unmint", "rom.sb7: the file ends inside the record at offset 9")},
     {"missing_only_last_checksum",
      {file("rom.sb7", joined({lead, first_bytes(data_record(0x400, {0xC1, 0xC2}), 9)}))},
      {"rom.sb7"},
@@ -307,20 +281,20 @@ const RunCase cases[] = {
      wait,
      0,
      "rom.bin",
-     image_of(0xFF, {lead_data, {0x400, {0xC1, 0xC2}}})},
+     image_with(0xFF, {lead_data, {0x400, {0xC1, 0xC2}}})},
 
     // The image name is the record file's own.
     {"record_file_named_as_its_image",
      {file("rom.bin", records)},
      {"rom.bin"},
      "2",
-     wait + "The image name rom.bin is the record file itself! Nothing written.\n",
+     wait + unmint_same_file("rom.bin"),
      1},
     {"image_name_a_link_to_the_record_file",
      {file("x.sb7", records), link("x.bin", "x.sb7")},
      {"x.sb7"},
      "2",
-     wait + "The image name x.bin is the record file itself! Nothing written.\n",
+     wait + unmint_same_file("x.bin"),
      1},
 
     // Where the image lands.
@@ -331,7 +305,7 @@ const RunCase cases[] = {
      wait,
      0,
      "sub/ROM.bin",
-     image_of(0xFF, records_data)},
+     image_with(0xFF, records_data)},
     {"record_file_in_the_parent_folder",
      {file("rom.sb7", records), folder("work")},
      {"../rom.sb7"},
@@ -339,7 +313,7 @@ const RunCase cases[] = {
      wait,
      0,
      "rom.bin",
-     image_of(0x00, records_data),
+     image_with(0x00, records_data),
      "",
      "work"},
     {"record_file_in_the_current_folder",
@@ -349,7 +323,7 @@ const RunCase cases[] = {
      wait,
      0,
      "rom.bin",
-     image_of(0xFF, records_data)},
+     image_with(0xFF, records_data)},
     {"record_file_name_without_dot",
      {file("rom", records)},
      {"rom"},
@@ -357,7 +331,7 @@ const RunCase cases[] = {
      wait,
      0,
      "rom.bin",
-     image_of(0xFF, records_data)},
+     image_with(0xFF, records_data)},
     {"dot_only_in_the_folder_name",
      {file("v1.2/rom", records)},
      {"v1.2/rom"},
@@ -365,7 +339,7 @@ const RunCase cases[] = {
      wait,
      0,
      "v1.2/rom.bin",
-     image_of(0x00, records_data)},
+     image_with(0x00, records_data)},
     {"first_dot_of_the_file_name",
      {file("rom.old.sb7", records)},
      {"rom.old.sb7"},
@@ -373,71 +347,20 @@ const RunCase cases[] = {
      wait,
      0,
      "rom.bin",
-     image_of(0xFF, records_data)},
+     image_with(0xFF, records_data)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Unmint, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<RunCase> &info) { return std::string(info.param.name); });
 
-// Stops every opening for writing, root's too, while it lives: file modes
-// alone do not stop root, whom CI may run the tests as.
-class WriteProtection {
-  public:
-    explicit WriteProtection(const std::string &path) : path_(path) {
-        ::chmod(path.c_str(), 0444);
-        if (::geteuid() == 0) immutable_ = set_immutable(true);
-    }
-    ~WriteProtection() {
-        if (immutable_) set_immutable(false);
-    }
-    WriteProtection(const WriteProtection &) = delete;
-    WriteProtection &operator=(const WriteProtection &) = delete;
-
-  private:
-    bool set_immutable(bool on) {
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return done;
-    }
-
-    std::string path_;
-    bool immutable_ = false;
-};
-
-bool opens_for_writing(const std::string &path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd >= 0) ::close(fd);
-    return fd >= 0;
-}
-
-TEST(UnmintRecordFile, ReadOnlyRecordFileWorks) {
-    TempFolder root;
-    make(root, {record_file});
-    const WriteProtection protection(root / "rom.sb7");
-    if (opens_for_writing(root / "rom.sb7"))
-        GTEST_SKIP() << "the record file cannot be made read-only here (root on a file system without an "
-                        "immutable flag)";
-    const Outcome outcome = run_program(unmint_path(), {"rom.sb7"}, root.path(), "2");
-    EXPECT_EQ(outcome.output, wait);
-    EXPECT_EQ(outcome.exit_code, 0);
-    EXPECT_EQ(outcome.errors, "");
-    EXPECT_EQ(read_file(root / "rom.bin"), image_of(0xFF, records_data));
-    EXPECT_EQ(read_file(root / "rom.sb7"), records);
-}
-
 // A file longer than the program's read block, with records across the
 // block border: three passes over the whole image, the last one staying.
 TEST(UnmintRecordFile, FileLongerThanOneReadBlock) {
     Bytes input;
-    Bytes last(131072);
+    Bytes last(image_bytes);
     for (std::uint8_t pass = 0; pass < 3; ++pass) {
-        for (std::uint32_t address = 0; address < 131072; address += 250) {
-            Bytes data(std::min<std::uint32_t>(250, 131072 - address));
+        for (std::uint32_t address = 0; address < image_bytes; address += 250) {
+            Bytes data(std::min<std::size_t>(250, image_bytes - address));
             for (std::size_t i = 0; i < data.size(); ++i)
                 data[i] = static_cast<std::uint8_t>((address + i) * 7 + (address + i) / 251 + pass * 85);
             generator::append_data_record(input, address, data);
@@ -453,22 +376,6 @@ TEST(UnmintRecordFile, FileLongerThanOneReadBlock) {
     EXPECT_EQ(outcome.output, wait);
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_TRUE(read_file(root / "big.bin") == last);
-}
-
-// A parent may hand over standard input non-blocking; the prompt must still
-// wait for the key that comes later instead of failing on the empty input.
-TEST(UnmintPrompt, WaitsForAKeyOnANonBlockingInput) {
-    TempFolder root;
-    make(root, {file("rom.sb7", records)});
-    RunOptions options;
-    options.input = "2";
-    options.input_after = "Q - Quit\n";
-    options.nonblocking_input = true;
-    const Outcome outcome = run_program(unmint_path(), {"rom.sb7"}, root.path(), options);
-    EXPECT_EQ(outcome.output, wait);
-    EXPECT_EQ(outcome.errors, "");
-    EXPECT_EQ(outcome.exit_code, 0);
-    EXPECT_EQ(read_file(root / "rom.bin"), image_of(0xFF, records_data));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 // Small byte-building helpers shared by the tests.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -13,8 +14,10 @@ inline std::vector<std::uint8_t> joined(std::initializer_list<std::vector<std::u
     return out;
 }
 
+// The first `length` bytes, or all of them when there are fewer.
 inline std::vector<std::uint8_t> first_bytes(const std::vector<std::uint8_t> &bytes, std::size_t length) {
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+    return std::vector<std::uint8_t>(bytes.begin(),
+                                     bytes.begin() + static_cast<std::ptrdiff_t>(std::min(length, bytes.size())));
 }
 
 // first, first + 1, ... wrapping at 256.

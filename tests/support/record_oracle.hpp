@@ -3,14 +3,12 @@
 // walks so that a fault shared by a program and its test cannot hide. It
 // handles the well-formed files the fault tests make: data records, an
 // optional end record, and a last record that may lack its checksum.
-#include "tests/support/run_program.hpp"
+#include "tests/support/records.hpp"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace test_support {
-
-constexpr std::size_t image_bytes = 131072;
 
 // Calls visit(record_start, count, address) for each data record before the
 // end record or the end of the file.

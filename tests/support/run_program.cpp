@@ -1,28 +1,26 @@
+// The portable half of tests/support/run_program.hpp: folders, files and
+// the command that starts a program.
 #include "tests/support/run_program.hpp"
+#include "tests/support/test_config.hpp"
 
-#include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <grp.h>
-#include <poll.h>
-#include <pwd.h>
+#include <random>
+#include <sstream>
 #include <stdexcept>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
+#include <system_error>
 
 namespace test_support {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-void fail(const char *what) { throw std::runtime_error(std::string(what) + ": " + std::strerror(errno)); }
+[[noreturn]] void fail(const std::string &what) { throw std::runtime_error(what); }
+[[noreturn]] void fail_with_errno(const std::string &what) { fail(what + ": " + std::strerror(errno)); }
 
 } // namespace
 
@@ -34,146 +32,51 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
     return run_program(program, arguments, folder, options);
 }
 
-Outcome run_program(const std::string &program, const std::vector<std::string> &arguments,
-                    const std::string &folder, const RunOptions &options) {
-    const std::string &input = options.input;
-    // Looked up before the fork: the child may only make plain system calls.
-    uid_t nobody_user = 65534;
-    gid_t nobody_group = 65534;
-    if (const passwd *nobody = ::getpwnam("nobody")) {
-        nobody_user = nobody->pw_uid;
-        nobody_group = nobody->pw_gid;
-    }
-    const bool drop_privileges = options.unprivileged && ::geteuid() == 0;
-    int to_child[2], from_out[2], from_err[2];
-    if (::pipe2(to_child, O_CLOEXEC) || ::pipe2(from_out, O_CLOEXEC) || ::pipe2(from_err, O_CLOEXEC)) fail("pipe");
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(program.c_str()));
-    for (const auto &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    const pid_t child = ::fork();
-    if (child < 0) fail("fork");
-    if (child == 0) {
-        ::dup2(to_child[0], 0);
-        ::dup2(from_out[1], 1);
-        ::dup2(from_err[1], 2);
-        if (options.nonblocking_input && ::fcntl(0, F_SETFL, ::fcntl(0, F_GETFL) | O_NONBLOCK) != 0) ::_exit(125);
-        if (options.file_size_limit != 0) {
-            const rlimit limit{options.file_size_limit, options.file_size_limit};
-            ::signal(SIGXFSZ, SIG_IGN);
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
-        }
-        if (drop_privileges &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(nobody_group) != 0 || ::setuid(nobody_user) != 0))
-            ::_exit(125);
-        if (::chdir(folder.c_str()) != 0) ::_exit(126);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(to_child[0]);
-    ::close(from_out[1]);
-    ::close(from_err[1]);
-
-    std::signal(SIGPIPE, SIG_IGN);
-    std::size_t fed = 0;
-    int feeding = to_child[1];
-    if (input.empty()) {
-        ::close(feeding);
-        feeding = -1;
-    }
-    Outcome outcome;
-    const time_t deadline = ::time(nullptr) + options.timeout_seconds;
-    using clock = std::chrono::steady_clock;
-    bool signal_due = false, signal_sent = options.signal == 0;
-    clock::time_point signal_time;
-    int open_pipes = 2;
-    while (open_pipes > 0) {
-        if (!signal_sent && !signal_due && outcome.output.find(options.signal_after) != std::string::npos) {
-            signal_due = true;
-            signal_time = clock::now() + options.signal_delay;
-        }
-        int wait_ms = 1000;
-        if (signal_due && !signal_sent) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(signal_time - clock::now()).count();
-            if (left <= 0) {
-                ::kill(child, options.signal);
-                signal_sent = true;
-            } else {
-                wait_ms = static_cast<int>(std::min<long long>(left, wait_ms));
-            }
-        }
-        const bool may_feed = feeding >= 0 && outcome.output.find(options.input_after) != std::string::npos;
-        pollfd watched[3] = {{from_out[0], POLLIN, 0}, {from_err[0], POLLIN, 0}, {feeding, POLLOUT, 0}};
-        const int ready = ::poll(watched, may_feed ? 3 : 2, wait_ms);
-        if (ready < 0 && errno != EINTR) fail("poll");
-        if (::time(nullptr) > deadline) {
-            ::kill(child, SIGKILL);
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (watched[i].fd < 0 || !(watched[i].revents & (POLLIN | POLLHUP))) continue;
-            char chunk[65536];
-            const ssize_t got = ::read(watched[i].fd, chunk, sizeof chunk);
-            if (got > 0) {
-                (i == 0 ? outcome.output : outcome.errors).append(chunk, static_cast<std::size_t>(got));
-            } else {
-                ::close(watched[i].fd);
-                (i == 0 ? from_out[0] : from_err[0]) = -1;
-                --open_pipes;
-            }
-        }
-        if (may_feed && (watched[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            const ssize_t put = ::write(feeding, input.data() + fed, input.size() - fed);
-            if (put > 0) fed += static_cast<std::size_t>(put);
-            if (put < 0 || fed == input.size()) {
-                ::close(feeding);
-                feeding = -1;
-            }
-        }
-    }
-    for (int fd : {from_out[0], from_err[0], feeding})
-        if (fd >= 0) ::close(fd);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return outcome;
+std::vector<std::string> command_for(const std::string &program) {
+    const fs::path name = fs::path(program).filename();
+    std::vector<std::string> command;
+    if (name == fs::path(unmint_path()).filename() || name == fs::path(remint_path()).filename())
+        command = config::runner;
+    command.push_back(program);
+    return command;
 }
 
-std::string program_for(const std::string &built, bool unprivileged) {
-    if (!unprivileged || ::geteuid() != 0) return built;
-    static TempFolder reachable;
-    if (::chmod(reachable.path().c_str(), 0755) != 0) fail(("chmod " + reachable.path()).c_str());
-    const std::string copy = reachable / std::filesystem::path(built).filename().string();
-    if (!file_exists(copy)) std::filesystem::copy_file(built, copy);
-    if (::chmod(copy.c_str(), 0755) != 0) fail(("chmod " + copy).c_str());
-    return copy;
-}
+std::string join(const std::string &folder, const std::string &name) { return (fs::path(folder) / name).string(); }
 
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sb7-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) fail("mkdtemp");
-    path_ = pattern;
+TempFolder::TempFolder() : TempFolder(fs::temp_directory_path().string()) {}
+
+TempFolder::TempFolder(const std::string &parent) {
+    static std::mt19937_64 random(std::random_device{}());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::ostringstream name;
+        name << "sb7-test-" << std::hex << random();
+        const fs::path path = fs::path(parent) / name.str();
+        std::error_code error;
+        if (fs::create_directory(path, error)) {
+            fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace);
+            path_ = path.string();
+            return;
+        }
+        if (error) fail("create a folder in " + parent + ": " + error.message());
+    }
+    fail("no fresh folder name in " + parent);
 }
 
 TempFolder::~TempFolder() {
     std::error_code ignored;
     // Tests may leave read-only folders behind; open them up to remove them.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+    for (auto it = fs::recursive_directory_iterator(path_, ignored); it != fs::recursive_directory_iterator();
+         it.increment(ignored))
         if (it->is_directory(ignored) && !it->is_symlink(ignored))
-            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ignored);
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                 ignored);
-    std::filesystem::remove_all(path_, ignored);
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
 }
 
 Bytes read_file(const std::string &path) {
     Bytes bytes;
     FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file) fail(("open " + path).c_str());
+    if (!file) fail_with_errno("open " + path);
     std::uint8_t chunk[65536];
     std::size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
@@ -182,19 +85,38 @@ Bytes read_file(const std::string &path) {
 }
 
 bool file_exists(const std::string &path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
+    std::error_code error;
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
 }
 
 void write_file(const std::string &path, const Bytes &bytes) {
     FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file) fail(("create " + path).c_str());
+    if (!file) fail_with_errno("create " + path);
     // An empty vector's data() may be null, which fwrite must not get.
     const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !written) fail(("write " + path).c_str());
+    if (std::fclose(file) != 0 || !written) fail_with_errno("write " + path);
 }
 
 std::string text_of(const Bytes &bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::string find_on_path(const std::string &name) {
+#ifdef _WIN32
+    const char separator = ';';
+#else
+    const char separator = ':';
+#endif
+    const char *path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, separator);) {
+        const fs::path candidate = fs::path(folder.empty() ? "." : folder) / name;
+        std::error_code error;
+        const fs::file_status status = fs::status(candidate, error);
+        const fs::perms runnable = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+        if (!error && fs::is_regular_file(status) && (status.permissions() & runnable) != fs::perms::none)
+            return candidate.string();
+    }
+    return "";
+}
 
 std::string unmint_path() { return UNMINT_PATH; }
 std::string remint_path() { return REMINT_PATH; }

@@ -1,5 +1,7 @@
 #pragma once
 // Running the built programs as a user would, in a folder of their own.
+// This header is portable; run_program.cpp holds the portable half and
+// run_program_posix.cpp the half that starts processes.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -17,10 +19,12 @@ struct Outcome {
 
 // Runs `program` with `arguments` in `folder`, feeding `input` on standard
 // input (then closing it). Waits at most `timeout_seconds`, then kills it.
+// One of the built programs starts through the runner (command_for).
 Outcome run_program(const std::string &program, const std::vector<std::string> &arguments,
                     const std::string &folder, const std::string &input = "", int timeout_seconds = 30);
 
-// What a fault test adds to a plain run.
+// What a fault test adds to a plain run. All but `input`, `input_after`
+// and `timeout_seconds` are POSIX-only.
 struct RunOptions {
     std::string input;
     // Holds the input back until this has appeared on standard output.
@@ -35,7 +39,10 @@ struct RunOptions {
     std::string signal_after;
     std::chrono::milliseconds signal_delay{0};
     // Runs the program as "nobody" when the tests run as root, whom file
-    // modes do not stop.
+    // modes do not stop, from a copy of it in a folder that "nobody" can
+    // reach, whatever folder the build lives in. A run that still cannot
+    // start as "nobody" ends with 125 (no switch) or 127 (no exec); see
+    // not_run_unprivileged.
     bool unprivileged = false;
     // Files may not grow beyond this many bytes (0: no limit). SIGXFSZ is
     // ignored, so a write past it fails as on a full disk.
@@ -45,28 +52,38 @@ struct RunOptions {
 Outcome run_program(const std::string &program, const std::vector<std::string> &arguments,
                     const std::string &folder, const RunOptions &options);
 
-// The program to run for RunOptions::unprivileged: when the tests run as
-// root, a copy of `built` in a folder that "nobody" can reach, whatever
-// folder the build lives in; otherwise `built` itself. A run that still
-// cannot start as "nobody" ends with 125 (no switch) or 127 (no exec).
-std::string program_for(const std::string &built, bool unprivileged);
+// True when `options` asked for an unprivileged run that could not start.
+inline bool not_run_unprivileged(const Outcome &outcome, const RunOptions &options) {
+    return options.unprivileged && (outcome.exit_code == 125 || outcome.exit_code == 127);
+}
 
-// A fresh, empty folder under the system's temporary folder, removed with
-// everything in it when the object goes.
+// The command line that starts `program`: for one of the built programs
+// the runner of this build first (empty on a native build, `wine` for
+// Windows programs on Linux; the CMake list UNMINT_REMINT_TEST_RUNNER).
+std::vector<std::string> command_for(const std::string &program);
+
+// `name` (which may hold folders) inside `folder`.
+std::string join(const std::string &folder, const std::string &name);
+
+// A fresh, empty folder, only its owner's, under the system's temporary
+// folder or under `parent`, removed with everything in it when the object
+// goes.
 class TempFolder {
   public:
     TempFolder();
+    explicit TempFolder(const std::string &parent);
     ~TempFolder();
     TempFolder(const TempFolder &) = delete;
     TempFolder &operator=(const TempFolder &) = delete;
     const std::string &path() const { return path_; }
-    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+    std::string operator/(const std::string &name) const { return join(path_, name); }
 
   private:
     std::string path_;
 };
 
 Bytes read_file(const std::string &path);
+// Whether anything, a dangling link too, has that name.
 bool file_exists(const std::string &path);
 void write_file(const std::string &path, const Bytes &bytes);
 std::string text_of(const Bytes &bytes);
@@ -74,6 +91,9 @@ std::string text_of(const Bytes &bytes);
 inline bool ends_with(const std::string &text, const std::string &end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
+
+// The program `name` as the search path finds it; "" when it is not there.
+std::string find_on_path(const std::string &name);
 
 // Paths of the built programs, passed in by CMake.
 std::string unmint_path();

@@ -1,0 +1,149 @@
+// The runs of unmint_test.cpp and remint_test.cpp that only POSIX can
+// arrange: a record file nobody may write to, a non-blocking standard
+// input, inputs only readable by another user, a FIFO for a record file.
+#include "tests/support/posix_files.hpp"
+#include "tests/support/records.hpp"
+#include "tests/support/run_program.hpp"
+#include "tests/support/screen_text.hpp"
+#include "tools/record_generator.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <linux/fs.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace test_support;
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- unmint
+
+// Two records, one on the last two addresses, and an end record.
+const DataRuns records_data = {{0x100, {0xAA, 0xBB}}, {0x1FFFE, {0x11, 0x22}}};
+const Bytes records = joined({data_records(records_data), generator::end_record()});
+const std::string wait = unmint_prompt + unmint_wait;
+
+// Stops every opening for writing, root's too, while it lives: file modes
+// alone do not stop root, whom CI may run the tests as.
+class WriteProtection {
+  public:
+    explicit WriteProtection(const std::string &path) : path_(path) {
+        ::chmod(path.c_str(), 0444);
+        if (::geteuid() == 0) immutable_ = set_immutable(true);
+    }
+    ~WriteProtection() {
+        if (immutable_) set_immutable(false);
+    }
+    WriteProtection(const WriteProtection &) = delete;
+    WriteProtection &operator=(const WriteProtection &) = delete;
+
+  private:
+    bool set_immutable(bool on) {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    std::string path_;
+    bool immutable_ = false;
+};
+
+bool opens_for_writing(const std::string &path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+}
+
+TEST(UnmintRecordFile, ReadOnlyRecordFileWorks) {
+    TempFolder root;
+    write_file(root / "rom.sb7", records);
+    const WriteProtection protection(root / "rom.sb7");
+    if (opens_for_writing(root / "rom.sb7"))
+        GTEST_SKIP() << "the record file cannot be made read-only here (root on a file system without an "
+                        "immutable flag)";
+    const Outcome outcome = run_program(unmint_path(), {"rom.sb7"}, root.path(), "2");
+    EXPECT_EQ(outcome.output, wait);
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(read_file(root / "rom.bin"), image_with(0xFF, records_data));
+    EXPECT_EQ(read_file(root / "rom.sb7"), records);
+}
+
+// A parent may hand over standard input non-blocking; the prompt must still
+// wait for the key that comes later instead of failing on the empty input.
+TEST(UnmintPrompt, WaitsForAKeyOnANonBlockingInput) {
+    TempFolder root;
+    write_file(root / "rom.sb7", records);
+    RunOptions options;
+    options.input = "2";
+    options.input_after = unmint_prompt;
+    options.nonblocking_input = true;
+    const Outcome outcome = run_program(unmint_path(), {"rom.sb7"}, root.path(), options);
+    EXPECT_EQ(outcome.output, wait);
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(read_file(root / "rom.bin"), image_with(0xFF, records_data));
+}
+
+// ---------------------------------------------------------------- remint
+
+class Remint : public testing::Test {
+  protected:
+    void put(const std::string &name, const Bytes &bytes) { write_file(folder / name, bytes); }
+    Bytes contents(const std::string &name) { return read_file(folder / name); }
+    void put_inputs() {
+        put("o.sb7", original);
+        put("m.bin", image);
+    }
+
+    TempFolder folder;
+    const DataRuns records = records_across_the_image(0);
+    const Bytes original = record_file(records, true);
+    const Bytes image = edited_image(records, 1);
+    const Bytes expected = patched_file(records, image);
+};
+
+// Permission bits do not stop root, so the run drops to an ordinary user.
+TEST_F(Remint, ReadOnlyInputsAreEnough) {
+    put_inputs();
+    fs::permissions(folder.path(), fs::perms::all);
+    fs::permissions(folder / "o.sb7", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(folder / "m.bin", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    RunOptions options;
+    options.unprivileged = true;
+    const Outcome outcome = run_program(remint_path(), {"o.sb7", "m.bin"}, folder.path(), options);
+    SKIP_IF_NOT_RUN_UNPRIVILEGED(outcome, options);
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.output << outcome.errors;
+    EXPECT_EQ(contents("updated.sb7"), expected);
+    EXPECT_EQ(contents("o.sb7"), original);
+    EXPECT_EQ(contents("m.bin"), image);
+}
+
+// A FIFO is no file for the search: the abort notice, and no file touched
+// (a row of remint_test.cpp's RemintAborts table that needs a FIFO).
+TEST_F(Remint, RecordFileIsAFifoAborts) {
+    put_inputs();
+    const Bytes earlier(3000, 0xEE);
+    put("updated.sb7", earlier);
+    make_fifo(folder / "f.sb7");
+    const Outcome outcome = run_program(remint_path(), {"f.sb7", "m.bin"}, folder.path());
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.output, text(remint_banner + remint_abort));
+    EXPECT_EQ(contents("updated.sb7"), earlier);
+    EXPECT_EQ(contents("o.sb7"), original);
+    EXPECT_EQ(contents("m.bin"), image);
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+// The POSIX half of tests/support/run_program.hpp: starting a program with
+// fork and exec, its standard streams on pipes.
+#include "tests/support/run_program.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace test_support {
+
+namespace {
+
+void fail(const std::string &what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
+
+// The program to run for RunOptions::unprivileged: when the tests run as
+// root, a copy of `built` in a folder that "nobody" can reach; otherwise
+// `built` itself.
+std::string program_for(const std::string &built, bool unprivileged) {
+    if (!unprivileged || ::geteuid() != 0) return built;
+    static TempFolder reachable;
+    if (::chmod(reachable.path().c_str(), 0755) != 0) fail("chmod " + reachable.path());
+    const std::string copy = reachable / std::filesystem::path(built).filename().string();
+    if (!file_exists(copy)) std::filesystem::copy_file(built, copy);
+    if (::chmod(copy.c_str(), 0755) != 0) fail("chmod " + copy);
+    return copy;
+}
+
+} // namespace
+
+Outcome run_program(const std::string &program, const std::vector<std::string> &arguments,
+                    const std::string &folder, const RunOptions &options) {
+    const std::string &input = options.input;
+    // Looked up before the fork: the child may only make plain system calls.
+    uid_t nobody_user = 65534;
+    gid_t nobody_group = 65534;
+    if (const passwd *nobody = ::getpwnam("nobody")) {
+        nobody_user = nobody->pw_uid;
+        nobody_group = nobody->pw_gid;
+    }
+    const bool drop_privileges = options.unprivileged && ::geteuid() == 0;
+    int to_child[2], from_out[2], from_err[2];
+    if (::pipe2(to_child, O_CLOEXEC) || ::pipe2(from_out, O_CLOEXEC) || ::pipe2(from_err, O_CLOEXEC)) fail("pipe");
+    std::vector<std::string> command = command_for(program_for(program, options.unprivileged));
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (auto &word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    const pid_t child = ::fork();
+    if (child < 0) fail("fork");
+    if (child == 0) {
+        ::dup2(to_child[0], 0);
+        ::dup2(from_out[1], 1);
+        ::dup2(from_err[1], 2);
+        if (options.nonblocking_input && ::fcntl(0, F_SETFL, ::fcntl(0, F_GETFL) | O_NONBLOCK) != 0) ::_exit(125);
+        if (options.file_size_limit != 0) {
+            const rlimit limit{options.file_size_limit, options.file_size_limit};
+            ::signal(SIGXFSZ, SIG_IGN);
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
+        }
+        if (drop_privileges &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(nobody_group) != 0 || ::setuid(nobody_user) != 0))
+            ::_exit(125);
+        if (::chdir(folder.c_str()) != 0) ::_exit(126);
+        // A runner such as wine is looked up on the search path.
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(to_child[0]);
+    ::close(from_out[1]);
+    ::close(from_err[1]);
+
+    std::signal(SIGPIPE, SIG_IGN);
+    std::size_t fed = 0;
+    int feeding = to_child[1];
+    if (input.empty()) {
+        ::close(feeding);
+        feeding = -1;
+    }
+    Outcome outcome;
+    const time_t deadline = ::time(nullptr) + options.timeout_seconds;
+    using clock = std::chrono::steady_clock;
+    bool signal_due = false, signal_sent = options.signal == 0;
+    clock::time_point signal_time;
+    int open_pipes = 2;
+    while (open_pipes > 0) {
+        if (!signal_sent && !signal_due && outcome.output.find(options.signal_after) != std::string::npos) {
+            signal_due = true;
+            signal_time = clock::now() + options.signal_delay;
+        }
+        int wait_ms = 1000;
+        if (signal_due && !signal_sent) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(signal_time - clock::now()).count();
+            if (left <= 0) {
+                ::kill(child, options.signal);
+                signal_sent = true;
+            } else {
+                wait_ms = static_cast<int>(std::min<long long>(left, wait_ms));
+            }
+        }
+        const bool may_feed = feeding >= 0 && outcome.output.find(options.input_after) != std::string::npos;
+        pollfd watched[3] = {{from_out[0], POLLIN, 0}, {from_err[0], POLLIN, 0}, {feeding, POLLOUT, 0}};
+        const int ready = ::poll(watched, may_feed ? 3 : 2, wait_ms);
+        if (ready < 0 && errno != EINTR) fail("poll");
+        if (::time(nullptr) > deadline) {
+            ::kill(child, SIGKILL);
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (watched[i].fd < 0 || !(watched[i].revents & (POLLIN | POLLHUP))) continue;
+            char chunk[65536];
+            const ssize_t got = ::read(watched[i].fd, chunk, sizeof chunk);
+            if (got > 0) {
+                (i == 0 ? outcome.output : outcome.errors).append(chunk, static_cast<std::size_t>(got));
+            } else {
+                ::close(watched[i].fd);
+                (i == 0 ? from_out[0] : from_err[0]) = -1;
+                --open_pipes;
+            }
+        }
+        if (may_feed && (watched[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            const ssize_t put = ::write(feeding, input.data() + fed, input.size() - fed);
+            if (put > 0) fed += static_cast<std::size_t>(put);
+            if (put < 0 || fed == input.size()) {
+                ::close(feeding);
+                feeding = -1;
+            }
+        }
+    }
+    for (int fd : {from_out[0], from_err[0], feeding})
+        if (fd >= 0) ::close(fd);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return outcome;
+}
+
+} // namespace test_support

@@ -1,0 +1,73 @@
+#pragma once
+// What the programs print, built from their line end, so that a build whose
+// programs end lines otherwise (CR LF for Windows) expects the same lines.
+#include "tests/support/test_config.hpp"
+
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+using Lines = std::vector<std::string>;
+
+inline Lines operator+(Lines first, const Lines &then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+// One line as the programs write it.
+inline std::string line(const std::string &text) { return text + config::program_line_end; }
+
+// Lines as the programs write them.
+inline std::string text(const Lines &lines) {
+    std::string out;
+    for (const auto &each : lines) out += line(each);
+    return out;
+}
+
+// The line a program writes to standard error: "unmint: what".
+inline std::string complaint(const std::string &program, const std::string &what) {
+    return line(program + ": " + what);
+}
+
+// "Runtime error 002 at 0001:0001." and its line end.
+inline std::string runtime_error(const std::string &code, const std::string &where) {
+    return line("Runtime error " + code + " at " + where + ".");
+}
+
+// ---------------------------------------------------------------- unmint
+
+const std::string unmint_banner =
+    text({"unmint - record file to image extractor", "The Best Convertional Program *.sb7 to *.bin"});
+const std::string unmint_usage = unmint_banner + line("Usage: unmint.exe <*.sb7 file>");
+const std::string unmint_prompt = unmint_banner + text({"Input : 1 - 00", "        2 - FF", "        Q - Quit"});
+// After the prompt, once a fill byte is chosen.
+const std::string unmint_wait = line("Please wait !!! ");
+const std::string unmint_rejected = line("Error in sourse file");
+
+inline std::string unmint_same_file(const std::string &image_name) {
+    return line("The image name " + image_name + " is the record file itself! Nothing written.");
+}
+
+// ---------------------------------------------------------------- remint
+
+const Lines remint_banner = {"This program is remint updater.",
+                             "",
+                             "Writes a changed flat image back into a copy of its record file,",
+                             "changing only data bytes and checksums.",
+                             "Usage: remint original.sb7 modified.bin",
+                             "Teamwork... zizadi! ;-)"};
+
+const Lines remint_abort = {"", "Update process aborted!", "", "File not found or sintax error! ",
+                            "Use cmd like: remint.exe original.sb7 modified.bin"};
+
+// The listing of the files found, up to the start of the update.
+inline Lines remint_listing(const std::string &record_name, const std::string &image_name) {
+    return {"All files found:", " " + record_name, " " + image_name, "", "Update process initiated ...... wait"};
+}
+
+const Lines remint_complete = {"", "Update process complete!"};
+const Lines remint_internal_error = {"", "Internal error! Decode process aborted!"};
+const Lines remint_same_file = {"updated.sb7 is one of the input files! Nothing written."};
+
+} // namespace test_support
