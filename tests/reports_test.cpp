@@ -7,6 +7,7 @@
 #include "tests/support/bytes.hpp"
 #include "tests/support/memory_files.hpp"
 #include "tests/support/record_oracle.hpp"
+#include "tests/support/run_program.hpp"
 #include "tools/record_generator.hpp"
 #include "updater/run_remint.hpp"
 #include "updater/screen_texts.hpp"
