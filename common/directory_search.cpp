@@ -39,10 +39,13 @@ std::string search_miss_reason(std::string_view argument) {
     if (pattern.empty()) return "names a folder, not a file";
     namespace fs = std::filesystem;
     std::error_code failure;
-    if (pattern.find_first_of("*?") == std::string_view::npos)
-        return fs::exists(fs::u8path(argument.begin(), argument.end()), failure)
-                   ? "names a folder or a device, not an ordinary file"
-                   : "nothing of that name in " + where;
+    if (pattern.find_first_of("*?") == std::string_view::npos) {
+        const fs::file_status status = fs::status(fs::u8path(argument.begin(), argument.end()), failure);
+        if (fs::exists(status)) return "names a folder or a device, not an ordinary file";
+        if (failure && failure != std::errc::no_such_file_or_directory)
+            return "cannot be looked up: " + failure.message();
+        return "nothing of that name in " + where;
+    }
     fs::directory_iterator listing(fs::u8path(folder.empty() ? std::string(".") : folder), failure);
     if (failure) return where + " cannot be searched: " + failure.message();
     for (const fs::directory_entry &entry : listing)

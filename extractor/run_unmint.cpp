@@ -98,9 +98,6 @@ int run_unmint(const std::vector<std::string> &arguments, common::FileSystem &fi
     write_image(files, image_name, *image);
 
     const std::string where = "record at offset " + std::to_string(walk.consumed);
-    const auto incomplete = [&] {
-        screen.note(image_name, "holds only the records before offset " + std::to_string(walk.consumed));
-    };
     if (findings.data_records == 0 && (walk.end == WalkEnd::end_record || walk.end == WalkEnd::end_of_file))
         screen.note(record_name, "holds no data record; the image is fill only");
     switch (walk.end) {
@@ -113,10 +110,11 @@ int run_unmint(const std::vector<std::string> &arguments, common::FileSystem &fi
             if (const std::string hint = common::text_form_hint(first, got); !hint.empty())
                 screen.note(record_name, hint);
         }
-        incomplete();
+        screen.note(image_name, "holds only the records before offset " + std::to_string(walk.consumed));
         return 1;
     case WalkEnd::cut:
-        incomplete();
+        screen.note(image_name, "holds the records before offset " + std::to_string(walk.consumed) +
+                                    " and the data of the one there up to the cut");
         common::error_stop(common::code::short_read, Role::record_file, common::Operation::read, record_name,
                            "the file ends inside the " + where);
     default: return 0;

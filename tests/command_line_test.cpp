@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UnmintName{"line_end", "rom\nfile.sb7", "rom\nfile.bin"},
                     UnmintName{"tab_and_control_byte", "rom\tfile\x01.sb7", "rom\tfile\x01.bin"},
                     UnmintName{"leading_dash", "-rom.sb7", "-rom.bin"},
-                    UnmintName{"option_without_dot", "--help", "--help.bin"}, UnmintName{"lone_dash", "-", "-.bin"},
+                    UnmintName{"option_like_without_dot", "--helpful", "--helpful.bin"},
+                    UnmintName{"lone_dash", "-", "-.bin"},
                     UnmintName{"not_utf8", "\xff\xfe\xc3(.sb7", "\xff\xfe\xc3(.bin"},
                     UnmintName{"semicolons", "a;touch pwned;b.sb7", "a;touch pwned;b.bin"},
                     UnmintName{"ampersands_pipe_redirection", "a&&touch pwned|cat>pwned.sb7",
@@ -127,7 +128,8 @@ TEST_P(RemintNames, ProcessTheNamedFilesAndNothingElse) {
     EXPECT_TRUE(ends_with(
         outcome.output, text(remint_listing(bare_name(c.record_file), bare_name(c.image_file)) + remint_complete)))
         << outcome.output;
-    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(report_mismatch(outcome.errors, remint_report_starts(records, image, c.record_file, c.image_file)),
+              "");
     ASSERT_TRUE(is_regular_file(folder / "updated.sb7"));
     EXPECT_TRUE(read_file(folder / "updated.sb7") == patched_records(records, image));
     expected["updated.sb7"] = describe(folder / "updated.sb7");
@@ -204,9 +206,16 @@ INSTANTIATE_TEST_SUITE_P(
                        2,
                        waited + runtime_error("002", "0001:0001"),
                        complaint("unmint", "-: No such file or directory")},
-        BadCommandLine{"unmint_option_without_such_file",
+        BadCommandLine{"unmint_option_like_without_such_file",
                        false,
-                       {"--help"},
+                       {"--verbose"},
+                       2,
+                       waited + runtime_error("002", "0001:0001"),
+                       complaint("unmint", "--verbose: No such file or directory")},
+        // After "--" an option's spelling is a name.
+        BadCommandLine{"unmint_option_after_dashes_without_such_file",
+                       false,
+                       {"--", "--help"},
                        2,
                        waited + runtime_error("002", "0001:0001"),
                        complaint("unmint", "--help: No such file or directory")},
@@ -222,23 +231,48 @@ INSTANTIATE_TEST_SUITE_P(
                        3,
                        waited + runtime_error("003", "0001:0001"),
                        complaint("unmint", name_too_long + ": File name too long")},
-        BadCommandLine{"remint_empty_arguments", true, {"", ""}, 1, aborted, ""},
-        BadCommandLine{"remint_empty_record_argument", true, {"", "rom.bin"}, 1, aborted, ""},
-        BadCommandLine{"remint_empty_image_argument", true, {"rom.sb7", ""}, 1, aborted, ""},
-        BadCommandLine{"remint_options", true, {"--help", "-v"}, 1, aborted, ""},
-        BadCommandLine{"remint_folder_part_only", true, {"rom.sb7/", "rom.bin"}, 1, aborted, ""},
-        BadCommandLine{"remint_names_beyond_the_path_limit",
+        BadCommandLine{
+            "remint_empty_arguments", true, {"", ""}, 1, aborted, complaint("remint", "no record file given")},
+        BadCommandLine{"remint_empty_record_argument",
                        true,
-                       {too_long, beyond_path_limit() + "rom.bin"},
+                       {"", "rom.bin"},
                        1,
                        aborted,
-                       ""},
-        BadCommandLine{"remint_file_names_beyond_the_name_limit",
+                       complaint("remint", "no record file given")},
+        BadCommandLine{"remint_empty_image_argument",
                        true,
-                       {name_too_long, std::string(300, 'a') + ".bin"},
+                       {"rom.sb7", ""},
                        1,
                        aborted,
-                       ""}),
+                       complaint("remint", "no image file given")},
+        BadCommandLine{"remint_option_like_names",
+                       true,
+                       {"--verbose", "-v"},
+                       1,
+                       aborted,
+                       complaint("remint", "--verbose: holds neither \".sb7\" nor \".SB7\"")},
+        BadCommandLine{"remint_folder_part_only",
+                       true,
+                       {"rom.sb7/", "rom.bin"},
+                       1,
+                       aborted,
+                       complaint("remint", "rom.sb7/: names a folder, not a file")},
+        BadCommandLine{
+            "remint_names_beyond_the_path_limit",
+            true,
+            {too_long, beyond_path_limit() + "rom.bin"},
+            1,
+            aborted,
+            complaint("remint", too_long + ": cannot be looked up: File name too long") +
+                complaint("remint", beyond_path_limit() + "rom.bin: cannot be looked up: File name too long")},
+        BadCommandLine{
+            "remint_file_names_beyond_the_name_limit",
+            true,
+            {name_too_long, std::string(300, 'a') + ".bin"},
+            1,
+            aborted,
+            complaint("remint", name_too_long + ": cannot be looked up: File name too long") +
+                complaint("remint", std::string(300, 'a') + ".bin: cannot be looked up: File name too long")}),
     [](const testing::TestParamInfo<BadCommandLine> &info) { return std::string(info.param.name); });
 
 } // namespace

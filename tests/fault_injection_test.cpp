@@ -59,6 +59,7 @@ struct UnmintFault {
     std::size_t bytes_left = 0;
     bool unprivileged = false;
     std::uint64_t file_size_limit = 0;
+    const char *complaint_after = ""; // a second line of standard error, likewise
 };
 
 void PrintTo(const UnmintFault &c, std::ostream *out) { *out << c.name; }
@@ -85,7 +86,8 @@ TEST_P(UnmintFaults, StopsCleanlyAndLeavesTheFilesAsDescribed) {
 
     EXPECT_EQ(outcome.exit_code, c.exit_code);
     EXPECT_TRUE(ends_with(outcome.output, c.output_end)) << outcome.output;
-    EXPECT_EQ(outcome.errors, complaint("unmint", c.complaint));
+    EXPECT_EQ(outcome.errors, complaint("unmint", c.complaint) +
+                                  (*c.complaint_after ? complaint("unmint", c.complaint_after) : ""));
 
     auto after = snapshot(folder.path());
     switch (c.left) {
@@ -158,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UnmintFault{"record_file_is_an_endless_device", "zero.sb7", "zero.bin",
                                 [](const std::string &f) { make_link("/dev/zero", join(f, "zero.sb7")); }, 1,
                                 unmint_wait + unmint_rejected, "zero.sb7: no valid record at offset 0",
-                                ImageLeft::fill_only},
+                                ImageLeft::fill_only, 0, false, 0,
+                                "zero.bin: holds only the records before offset 0"},
                     UnmintFault{"record_file_unreadable", "rom.sb7", "rom.bin",
                                 [](const std::string &f) { set_mode(join(f, "rom.sb7"), 0); }, 5,
                                 unmint_wait + runtime_error("005", "0001:0001"), "rom.sb7: Permission denied",
@@ -190,6 +193,7 @@ struct RemintFault {
     std::size_t bytes_left = 0; // 0: all of it
     bool unprivileged = false;
     std::uint64_t file_size_limit = 0;
+    const char *note_before = ""; // a line of standard error before the complaint, likewise
 };
 
 void PrintTo(const RemintFault &c, std::ostream *out) { *out << c.name; }
@@ -224,7 +228,8 @@ TEST_P(RemintFaults, StopsCleanlyAndLeavesTheFilesAsDescribed) {
 
     EXPECT_EQ(outcome.exit_code, c.exit_code);
     EXPECT_TRUE(ends_with(outcome.output, c.output_end)) << outcome.output;
-    EXPECT_EQ(outcome.errors, *c.complaint ? complaint("remint", c.complaint) : "");
+    EXPECT_EQ(outcome.errors, (*c.note_before ? complaint("remint", c.note_before) : "") +
+                                  (*c.complaint ? complaint("remint", c.complaint) : ""));
 
     auto after = snapshot(folder.path());
     if (c.left != CopyLeft::nothing && c.left != CopyLeft::as_it_was) {
@@ -280,7 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Found by the search (it is a file), refused at the open after the copy.
         RemintFault{"image_unreadable", [](const std::string &f) { set_mode(join(f, "rom.bin"), 0); }, 5,
                     update_started + runtime_error("005", "0002:0001"), "rom.bin: Permission denied",
-                    CopyLeft::copied, 0, true},
+                    CopyLeft::copied, 0, true, 0,
+                    "updated.sb7: incomplete: the records from offset 0 on are not patched"},
         RemintFault{"record_file_unreadable", [](const std::string &f) { set_mode(join(f, "rom.sb7"), 0); }, 5,
                     update_started + runtime_error("005", "0001:0001"), "rom.sb7: Permission denied",
                     CopyLeft::nothing, 0, true},
@@ -290,7 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
                         fs::remove(join(f, "rom.bin"));
                         make_link("/dev/zero", join(f, "rom.bin"));
                     },
-                    1, abort_notice, "", CopyLeft::nothing}),
+                    1, abort_notice, "rom.bin: names a folder or a device, not an ordinary file",
+                    CopyLeft::nothing}),
     [](const testing::TestParamInfo<RemintFault> &info) { return std::string(info.param.name); });
 
 // ------------------------------------------- remint, full disk while copying by blocks
@@ -351,7 +358,15 @@ TEST_P(RemintFullDiskCopyingByBlocks, KeepsEveryByteWrittenBefore) {
 
     EXPECT_EQ(outcome.exit_code, 101);
     EXPECT_TRUE(ends_with(outcome.output, update_started + runtime_error("101", "0003:0004"))) << outcome.output;
-    EXPECT_EQ(outcome.errors, complaint("remint", "updated.sb7: File too large"));
+    // A patch cut short says where the unpatched records begin: the last
+    // one, whose checksum found no room.
+    std::size_t last_record = 0;
+    for_each_data_record(records, [&](std::size_t at, std::uint8_t, std::uint32_t) { last_record = at; });
+    const std::string incomplete =
+        c.left == CopyLeft::patched ? complaint("remint", "updated.sb7: incomplete: the records from offset " +
+                                                              std::to_string(last_record) + " on are not patched")
+                                    : "";
+    EXPECT_EQ(outcome.errors, incomplete + complaint("remint", "updated.sb7: File too large"));
     const Bytes whole = c.left == CopyLeft::copied ? records : patched_records(records, edited);
     EXPECT_TRUE(read_file(folder / "updated.sb7") == first_bytes(whole, c.file_size_limit));
     auto after = snapshot(folder.path());
@@ -482,8 +497,9 @@ TEST_P(RemintSignals, LeaveTheOriginalWithAPrefixOfItsRecordsPatched) {
         const Outcome outcome = run_program(remint_path(), arguments, folder.path(), options);
 
         EXPECT_EQ(outcome.output.find("Runtime error"), std::string::npos) << outcome.output;
-        EXPECT_EQ(outcome.errors, "");
         if (outcome.exit_code == 0) {
+            EXPECT_EQ(report_mismatch(outcome.errors, remint_report_starts(original, image, "big.sb7", "edit.bin")),
+                      "");
             EXPECT_TRUE(ends_with(outcome.output, update_started + text(remint_complete))) << outcome.output;
             EXPECT_TRUE(read_file(working_copy) == patched);
             ++finished;
@@ -493,12 +509,26 @@ TEST_P(RemintSignals, LeaveTheOriginalWithAPrefixOfItsRecordsPatched) {
         EXPECT_EQ(outcome.exit_code, c.exit_code);
         EXPECT_TRUE(ends_with(outcome.output, update_started)) << outcome.output;
         if (!file_exists(working_copy)) {
+            EXPECT_EQ(outcome.errors, "");
             ++before_copy;
             too_early = std::max(too_early, delay);
             continue;
         }
         const auto records_patched = patched_first_bytes(original, patched, read_file(working_copy), record_starts);
         ASSERT_TRUE(records_patched) << "updated.sb7 is not the original with a prefix of its records patched";
+        // The run names a record start before which all is patched: never
+        // past the patched prefix, though it may fall short of it where the
+        // records after it needed no change.
+        const std::string said_start = "remint: updated.sb7: incomplete: the records from offset ";
+        const std::string said_end = line(" on are not patched");
+        ASSERT_EQ(outcome.errors.rfind(said_start, 0), 0u) << outcome.errors;
+        ASSERT_TRUE(ends_with(outcome.errors, said_end)) << outcome.errors;
+        const std::size_t said = std::stoul(outcome.errors.substr(said_start.size()));
+        const std::size_t prefix_end =
+            *records_patched < record_starts.size() ? record_starts[*records_patched] : original.size();
+        EXPECT_LE(said, prefix_end) << outcome.errors;
+        EXPECT_TRUE(said == original.size() || std::binary_search(record_starts.begin(), record_starts.end(), said))
+            << said << " is no record start";
         if (*records_patched == 0) {
             ++unpatched;
             too_early = std::max(too_early, delay);

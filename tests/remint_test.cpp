@@ -1,4 +1,5 @@
 // The built remint, run in a folder of its own as a user would run it.
+#include "tests/support/record_oracle.hpp"
 #include "tests/support/records.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/screen_text.hpp"
@@ -54,7 +55,7 @@ TEST_F(Remint, SuccessfulRunPrintsEveryLineAndPatchesTheCopy) {
     const Outcome outcome = remint({"o.sb7", "m.bin"});
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(outcome.output, text(banner + listing("o.sb7", "m.bin") + complete));
-    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(report_mismatch(outcome.errors, remint_report_starts(original, image, "o.sb7", "m.bin")), "");
     EXPECT_EQ(contents(working_copy), expected);
     EXPECT_EQ(contents("o.sb7"), original);
     EXPECT_EQ(contents("m.bin"), image);
@@ -76,6 +77,12 @@ TEST_F(Remint, ImageLongerThanTheAddressSpaceHasItsTailIgnored) {
     const Outcome outcome = remint({"o.sb7", "m.bin"});
     EXPECT_EQ(outcome.exit_code, 0) << outcome.output << outcome.errors;
     EXPECT_EQ(contents(working_copy), expected);
+    EXPECT_EQ(
+        outcome.errors.rfind(line("remint: m.bin: holds 136072 bytes; only the first 131072 are read, the other "
+                                  "5000 are ignored"),
+                             0),
+        0u)
+        << outcome.errors;
 }
 
 TEST_F(Remint, ImageTooShortLeavesAnUnchangedCopy) {
@@ -84,7 +91,8 @@ TEST_F(Remint, ImageTooShortLeavesAnUnchangedCopy) {
     const Outcome outcome = remint({"o.sb7", "m.bin"});
     EXPECT_EQ(outcome.exit_code, 100);
     EXPECT_EQ(outcome.output, text(banner + listing("o.sb7", "m.bin") + Lines{"Runtime error 100 at 0002:0003."}));
-    EXPECT_EQ(outcome.errors.rfind("remint: m.bin: ", 0), 0u) << outcome.errors;
+    EXPECT_EQ(outcome.errors, text({"remint: updated.sb7: incomplete: the records from offset 0 on are not patched",
+                                    "remint: m.bin: holds only 131071 bytes, fewer than 131072"}));
     EXPECT_EQ(contents(working_copy), original);
 }
 

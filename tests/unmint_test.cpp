@@ -120,6 +120,11 @@ TEST_P(Unmint, Run) {
 
 const Entry record_file = file("rom.sb7", records);
 const std::string missing = complaint("unmint", "rom.sb7: No such file or directory");
+// What the image holds after a record the walk rejects or the file cuts.
+const std::string before_offset_9 = complaint("unmint", "rom.bin: holds only the records before offset 9");
+const std::string cut_at_offset_9 =
+    complaint("unmint", "rom.bin: holds the records before offset 9 and the data of the one there up to the cut") +
+    complaint("unmint", "rom.sb7: the file ends inside the record at offset 9");
 
 // A valid record at 0x10 (9 bytes) ahead of the one that stops the walk.
 const Bytes lead = data_record(0x10, {0x01});
@@ -219,8 +224,24 @@ const RunCase cases[] = {
      0,
      "rom.bin",
      image_with(0x00, records_data)},
-    {"empty_record_file", {file("rom.sb7", {})}, {"rom.sb7"}, "2", wait, 0, "rom.bin", image_with(0xFF)},
-    {"end_record_only", {file("rom.sb7", end_record())}, {"rom.sb7"}, "1", wait, 0, "rom.bin", image_with(0x00)},
+    {"empty_record_file",
+     {file("rom.sb7", {})},
+     {"rom.sb7"},
+     "2",
+     wait,
+     0,
+     "rom.bin",
+     image_with(0xFF),
+     complaint("unmint", "rom.sb7: holds no data record; the image is fill only")},
+    {"end_record_only",
+     {file("rom.sb7", end_record())},
+     {"rom.sb7"},
+     "1",
+     wait,
+     0,
+     "rom.bin",
+     image_with(0x00),
+     complaint("unmint", "rom.sb7: holds no data record; the image is fill only")},
     {"bytes_after_end_record_unused",
      {file("rom.sb7", joined({lead, end_record(), data_record(0x20, {0x77}), {'x'}}))},
      {"rom.sb7"},
@@ -237,7 +258,7 @@ const RunCase cases[] = {
      1,
      "rom.bin",
      image_with(0xFF, {lead_data}),
-     complaint("unmint", "rom.sb7: no valid record at offset 9")},
+     complaint("unmint", "rom.sb7: no valid record at offset 9") + before_offset_9},
     {"rejected_data_past_last_address",
      {file("rom.sb7", joined({lead, data_record(0x1FFFF, {1, 2}), end_record()}))},
      {"rom.sb7"},
@@ -246,7 +267,7 @@ const RunCase cases[] = {
      1,
      "rom.bin",
      image_with(0x00, {lead_data}),
-     complaint("unmint", "rom.sb7: no valid record at offset 9")},
+     complaint("unmint", "rom.sb7: no valid record at offset 9") + before_offset_9},
     {"rejected_count_below_5",
      {file("rom.sb7", joined({lead, {'S', 'B', 4, 0, 0, 0, 0x20, 0xDB}, end_record()}))},
      {"rom.sb7"},
@@ -255,7 +276,7 @@ const RunCase cases[] = {
      1,
      "rom.bin",
      image_with(0xFF, {lead_data}),
-     complaint("unmint", "rom.sb7: no valid record at offset 9")},
+     complaint("unmint", "rom.sb7: no valid record at offset 9") + before_offset_9},
     {"cut_inside_data",
      {file("rom.sb7", joined({lead, first_bytes(data_record(0x400, {0xC1, 0xC2, 0xC3}), 9)}))},
      {"rom.sb7"},
@@ -264,7 +285,7 @@ const RunCase cases[] = {
      100,
      "rom.bin",
      image_with(0xFF, {lead_data, {0x400, {0xC1, 0xC2}}}),
-     complaint("unmint", "rom.sb7: the file ends inside the record at offset 9")},
+     cut_at_offset_9},
     {"cut_inside_address",
      {file("rom.sb7", joined({lead, first_bytes(data_record(0x400, {0xC1}), 5)}))},
      {"rom.sb7"},
@@ -273,7 +294,7 @@ const RunCase cases[] = {
      100,
      "rom.bin",
      image_with(0x00, {lead_data}),
-     complaint("unmint", "rom.sb7: the file ends inside the record at offset 9")},
+     cut_at_offset_9},
     {"missing_only_last_checksum",
      {file("rom.sb7", joined({lead, first_bytes(data_record(0x400, {0xC1, 0xC2}), 9)}))},
      {"rom.sb7"},

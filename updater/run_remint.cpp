@@ -185,7 +185,8 @@ int run_remint(const std::vector<std::string> &arguments, common::FileSystem &fi
     }
     const std::string where = "record at offset " + std::to_string(walk.consumed);
     if (walk.end == WalkEnd::cut) {
-        incomplete(walk.consumed);
+        screen.note(copy_name, "incomplete: the record at offset " + std::to_string(walk.consumed) +
+                                   " ends with the file, so it has no checksum");
         common::error_stop(common::code::short_read, common::Role::working_copy, common::Operation::read,
                            record->path, "the file ends inside the " + where);
     }
