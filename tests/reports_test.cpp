@@ -3,14 +3,13 @@
 // (which stay as they always were) and every standard-error line.
 #include "common/error_stop.hpp"
 #include "extractor/run_unmint.hpp"
-#include "extractor/screen_texts.hpp"
 #include "tests/support/bytes.hpp"
 #include "tests/support/memory_files.hpp"
 #include "tests/support/record_oracle.hpp"
 #include "tests/support/run_program.hpp"
+#include "tests/support/screen_text.hpp"
 #include "tools/record_generator.hpp"
 #include "updater/run_remint.hpp"
-#include "updater/screen_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,11 +44,7 @@ Bytes image_with(const Bytes &records, std::initializer_list<std::pair<std::uint
     return image;
 }
 
-std::string lines(std::initializer_list<std::string_view> texts) {
-    std::string out;
-    for (const std::string_view text : texts) out += std::string(text) + common::line_end;
-    return out;
-}
+std::string lines(std::initializer_list<std::string> texts) { return test_support::text(texts); }
 
 class ScriptedKeys final : public common::KeySource {
   public:
@@ -109,12 +104,13 @@ struct ReportCase {
 
 void PrintTo(const ReportCase &c, std::ostream *out) { *out << c.name; }
 
-const std::string complete = lines({"", updater::text::update_complete});
-const std::string aborted = lines({"", updater::text::decode_aborted});
-const std::string initiated = lines({updater::text::update_initiated});
-const std::string abort_notice = lines({updater::text::abort_notice[3], updater::text::abort_notice[4]});
-const std::string waited = lines({extractor::text::please_wait});
-const std::string rejected = lines({extractor::text::please_wait, extractor::text::source_error});
+// The lines users know, written out here rather than taken from the programs.
+const std::string complete = test_support::text(test_support::remint_complete);
+const std::string aborted = test_support::text(test_support::remint_internal_error);
+const std::string initiated = test_support::line("Update process initiated ...... wait");
+const std::string abort_notice = test_support::text(test_support::remint_abort);
+const std::string waited = test_support::unmint_wait;
+const std::string rejected = test_support::unmint_wait + test_support::unmint_rejected;
 
 const Bytes bad_checksum = joined({with_byte(record_a, 9, 0x00), record_b, end_record()});
 // 0x100 again, with 0xAB where record_a has 0xAA and the same 0xBB.
@@ -387,7 +383,7 @@ const ReportCase report_cases[] = {
      {"--fill", "0xff", "rom.sb7"},
      {{"rom.sb7", two_records}},
      0,
-     lines({extractor::text::banner[1], extractor::text::please_wait}),
+     test_support::line("The Best Convertional Program *.sb7 to *.bin") + test_support::unmint_wait,
      {},
      "",
      nullptr,
@@ -397,7 +393,7 @@ const ReportCase report_cases[] = {
      {"--fill", "7", "rom.sb7"},
      {{"rom.sb7", two_records}},
      1,
-     lines({extractor::text::usage}),
+     test_support::line("Usage: unmint.exe <*.sb7 file>"),
      {"--fill takes 00 or FF, not 7"},
      "2",
      nullptr,

@@ -77,6 +77,9 @@ TEST_F(RoundTrip, UnchangedImageGivesTheOriginalWithRightChecksums) {
             ASSERT_EQ(updated.exit_code, 0) << updated.output << updated.errors;
             const Bytes copy = read_file(folder / "updated.sb7");
             EXPECT_TRUE(copy == right) << "differ at " << testing::PrintToString(differences(copy, right));
+            // An unedited image never loses an edit; the wrong checksums are told.
+            EXPECT_EQ(updated.errors.find("where no record reaches"), std::string::npos) << updated.errors;
+            EXPECT_EQ(report_mismatch(updated.errors, remint_report_starts(original, image, "o.sb7", "o.bin")), "");
             EXPECT_EQ(read_file(folder / "o.sb7"), original);
         }
     }
@@ -115,6 +118,19 @@ TEST_F(RoundTrip, EditsChangeExactlyTheCoveredBytesAndTheirChecksums) {
         const Outcome updated = run(remint_path(), {"o.sb7", "e.bin"});
         ASSERT_EQ(updated.exit_code, 0) << updated.output << updated.errors;
         const Bytes copy = read_file(folder / "updated.sb7");
+
+        // An edit where no record reaches is always told, with its count.
+        std::set<std::uint32_t> covered;
+        for (const Record &record : records)
+            for (std::size_t i = 0; i < record.length; ++i)
+                covered.insert(record.address + static_cast<std::uint32_t>(i));
+        std::size_t lost = 0;
+        for (const std::uint32_t address : edited) lost += covered.count(address) == 0;
+        const std::string lost_line = "remint: e.bin: " + std::to_string(lost) +
+                                      (lost == 1 ? " changed byte lies" : " changed bytes lie") +
+                                      " where no record reaches";
+        EXPECT_EQ(updated.errors.find(lost_line) != std::string::npos, lost > 0) << updated.errors;
+        EXPECT_EQ(report_mismatch(updated.errors, remint_report_starts(original, image, "o.sb7", "e.bin")), "");
 
         // Where the copy may and must differ, from the record list alone.
         const Bytes expected = patched_records(original, image);
