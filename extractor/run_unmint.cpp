@@ -85,11 +85,10 @@ int run_unmint(const std::vector<std::string> &arguments, common::FileSystem &fi
                     std::string(text::image_is_record_file[1]));
         return 1;
     }
-    format::RecordFindings findings;
+    format::RecordFindings findings(format::RecordFindings::Watch::checksums);
     const format::WalkStep walk = extract_file(*record_file, *image, findings);
     const std::vector<std::string> warnings =
-        common::source_warnings(findings, {"the image holds the record's byte as it stands",
-                                           "the image holds the value of the later record"});
+        common::source_warnings(findings, {"the image holds the record's bytes as they stand", ""});
     for (const std::string &warning : warnings) screen.note(record_name, warning);
     if (options.strict && !warnings.empty()) {
         screen.note("", "nothing written, as --strict asks");

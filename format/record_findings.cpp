@@ -1,54 +1,171 @@
 #include "format/record_findings.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace format {
 
-RecordFindings::RecordFindings()
-    : shadow_(new std::uint8_t[image_size]), covered_(new std::uint8_t[image_size]()),
-      contradicted_(new std::uint8_t[image_size]()) {}
+RecordFindings::RecordFindings(Watch watch) {
+    if (watch == Watch::checksums) return;
+    shadow_.reset(new std::uint8_t[image_size]);
+    covered_.reset(new std::uint64_t[words]());
+    contradicted_.reset(new std::uint64_t[words]());
+}
+
+namespace {
+
+// Calls visit(word_index, mask) for the words of a bit per address that
+// hold the addresses from `address` on, `length` of them.
+template <class Visit> void for_each_word(std::uint32_t address, std::size_t length, Visit &&visit) {
+    const std::size_t end = address + length;
+    for (std::size_t at = address; at < end;) {
+        const std::size_t word_end = std::min(end, (at / 64 + 1) * 64);
+        const std::size_t bits = word_end - at;
+        const std::uint64_t mask = (bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1) << (at % 64);
+        if (!visit(at / 64, mask)) return;
+        at = word_end;
+    }
+}
+
+} // namespace
+
+bool RecordFindings::all_covered(std::uint32_t address, std::size_t length) const {
+    if (open_words_ == 0) return true;
+    bool all = true;
+    for_each_word(address, length, [&](std::size_t word, std::uint64_t mask) {
+        all = (covered_[word] & mask) == mask;
+        return all;
+    });
+    return all;
+}
+
+bool RecordFindings::any_covered(std::uint32_t address, std::size_t length) const {
+    bool any = false;
+    for_each_word(address, length, [&](std::size_t word, std::uint64_t mask) {
+        any = (covered_[word] & mask) != 0;
+        return !any;
+    });
+    return any;
+}
+
+void RecordFindings::cover(std::uint32_t address, std::size_t length) {
+    for_each_word(address, length, [&](std::size_t word, std::uint64_t mask) {
+        const bool was_open = covered_[word] != ~std::uint64_t{0};
+        covered_[word] |= mask;
+        open_words_ -= was_open && covered_[word] == ~std::uint64_t{0};
+        return true;
+    });
+}
 
 void RecordFindings::note_data_record(std::uint64_t record_offset, const RecordScan &record,
-                                      const std::uint8_t *checksum) {
+                                      const std::uint8_t *checksum, std::optional<std::uint8_t> expected) {
     ++data_records;
     const std::size_t length = record.data_present;
+    const std::uint8_t *data = record.data;
     if (checksum && length == data_length(record.record_count)) {
-        const std::uint8_t expected =
-            record_checksum(record.record_count, record.data - 4, record.data, record.data_present);
-        if (*checksum != expected && wrong_checksums.count++ == 0) {
+        if (!expected) expected = record_checksum(record.record_count, data - 4, data, length);
+        if (*checksum != *expected && wrong_checksums.count++ == 0) {
             wrong_checksums.first_offset = record_offset;
             wrong_checksums.found = *checksum;
-            wrong_checksums.expected = expected;
+            wrong_checksums.expected = *expected;
         }
     }
-    if (length == 0) return;
+    if (!covered_ || length == 0) return;
+    // Most files set each address once, or again with the same value: one
+    // wide compare with the shadow settles that.
     const std::uint32_t address = record.load_address;
-    std::uint8_t *covered = covered_.get() + address;
-    std::uint8_t *shadow = shadow_.get() + address;
-    // Most files set each address once, or again with the same value: a
-    // record over addresses all set already and equal costs one compare.
-    const bool all_covered = uncovered_ == 0 || std::memchr(covered, 0, length) == nullptr;
-    if (all_covered && std::memcmp(shadow, record.data, length) == 0) return;
-    note_contradictions(record_offset, address, record.data, length);
-    std::memcpy(shadow, record.data, length);
-    if (!all_covered)
-        for (std::size_t i = 0; i < length; ++i) {
-            uncovered_ -= covered[i] == 0;
-            covered[i] = 1;
-        }
+    const bool covered_before = all_covered(address, length);
+    if (covered_before && std::memcmp(shadow_.get() + address, data, length) == 0) return;
+    if (covered_before || any_covered(address, length)) note_contradictions(record_offset, address, data, length);
+    std::memcpy(shadow_.get() + address, data, length);
+    if (!covered_before) cover(address, length);
 }
 
 void RecordFindings::note_contradictions(std::uint64_t record_offset, std::uint32_t address,
                                          const std::uint8_t *data, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) {
         const std::uint32_t at = address + static_cast<std::uint32_t>(i);
-        if (!covered_[at] || shadow_[at] == data[i] || contradicted_[at]) continue;
-        contradicted_[at] = 1;
+        const std::uint64_t bit = std::uint64_t{1} << (at % 64);
+        if (!covered(at) || shadow_[at] == data[i] || (contradicted_[at / 64] & bit)) continue;
+        contradicted_[at / 64] |= bit;
         if (contradictions.addresses++ == 0) {
             contradictions.first_address = at;
             contradictions.second_offset = record_offset;
         }
     }
+}
+
+namespace {
+
+constexpr std::uint64_t all_bits = ~std::uint64_t{0};
+
+} // namespace
+
+RecordFindings::LostEdits RecordFindings::lost_edits(const Image &image, std::size_t ranges_listed) const {
+    // Images come from the extraction, so the fill is nearly always 0x00 or
+    // 0xFF and holds most uncovered bytes: count those two first, a whole
+    // uncovered word of addresses at a time, and build the full tally only
+    // when neither is the most common.
+    const std::uint8_t *bytes = image.data();
+    std::uint8_t zero_word[64], ones_word[64];
+    std::memset(zero_word, 0x00, sizeof zero_word);
+    std::memset(ones_word, 0xFF, sizeof ones_word);
+    std::size_t uncovered = 0, zeros = 0, ones = 0;
+    for (std::size_t word = 0; word < words; ++word) {
+        const std::uint64_t set = covered_[word];
+        if (set == all_bits) continue;
+        const std::uint8_t *at = bytes + word * 64;
+        if (set == 0 && (std::memcmp(at, zero_word, 64) == 0 || std::memcmp(at, ones_word, 64) == 0)) {
+            uncovered += 64;
+            (at[0] == 0 ? zeros : ones) += 64;
+            continue;
+        }
+        for (std::size_t i = 0; i < 64; ++i)
+            if (!(set >> i & 1)) {
+                ++uncovered;
+                zeros += at[i] == 0x00;
+                ones += at[i] == 0xFF;
+            }
+    }
+    LostEdits lost;
+    if (uncovered == 0) return lost;
+    std::size_t fill_count = std::max(zeros, ones);
+    lost.fill = ones > zeros ? 0xFF : 0x00;
+    if (2 * fill_count <= uncovered) {
+        std::size_t tally[256] = {};
+        for (std::uint32_t a = 0; a < image_size; ++a)
+            if (!covered(a)) ++tally[bytes[a]];
+        for (std::size_t value = 0; value < 256; ++value)
+            if (tally[value] > fill_count) {
+                fill_count = tally[value];
+                lost.fill = static_cast<std::uint8_t>(value);
+            }
+    }
+    lost.count = uncovered - fill_count;
+    if (lost.count == 0) return lost;
+
+    std::uint8_t fill_word[64];
+    std::memset(fill_word, lost.fill, sizeof fill_word);
+    const auto lost_at = [&](std::uint32_t a) { return !covered(a) && bytes[a] != lost.fill; };
+    for (std::uint32_t a = 0; a < image_size;) {
+        const std::uint64_t set = covered_[a / 64];
+        if (a % 64 == 0 && (set == all_bits || (set == 0 && std::memcmp(bytes + a, fill_word, 64) == 0))) {
+            a += 64;
+            continue;
+        }
+        if (!lost_at(a)) {
+            ++a;
+            continue;
+        }
+        std::uint32_t last = a;
+        while (last + 1 < image_size && lost_at(last + 1)) ++last;
+        if (lost.ranges.size() < ranges_listed)
+            lost.ranges.push_back({a, last});
+        else
+            ++lost.more_ranges;
+        a = last + 1;
+    }
+    return lost;
 }
 
 } // namespace format

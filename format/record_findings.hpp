@@ -3,28 +3,37 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace format {
 
 // What a walk notices on its way that no byte of the output shows: source
 // checksums that are wrong, addresses that two records give different
 // values, which addresses any record covers, and what a patch changed. It
-// keeps a shadow of the record data as the source holds it, so one pass
-// over the records finds it all.
+// compares each record's data with a shadow of the data as the source
+// holds it, so one pass over the records finds it all.
 class RecordFindings {
   public:
-    RecordFindings();
+    // Only the checksums and the count of data records, or all of it.
+    enum class Watch { checksums, everything };
+    explicit RecordFindings(Watch watch = Watch::everything);
 
     // A data record starting at `record_offset` in the file; `checksum` is
-    // its checksum byte, or null when the file ends before it.
-    void note_data_record(std::uint64_t record_offset, const RecordScan &record, const std::uint8_t *checksum);
+    // its checksum byte, or null when the file ends before it. A walk that
+    // has summed the data already gives the checksum it should carry.
+    void note_data_record(std::uint64_t record_offset, const RecordScan &record, const std::uint8_t *checksum,
+                          std::optional<std::uint8_t> expected = std::nullopt);
     // A patch changed `data_bytes` data bytes of one record.
     void note_patched_record(std::size_t data_bytes) {
         changed_data_bytes += data_bytes;
         ++changed_records;
     }
 
-    bool covered(std::uint32_t address) const { return covered_[address] != 0; }
+    // Only with Watch::everything.
+    bool covered(std::uint32_t address) const { return covered_[address / 64] >> (address % 64) & 1; }
+    // Whether every address from `address` on, `length` of them, is covered.
+    bool all_covered(std::uint32_t address, std::size_t length) const;
 
     std::uint64_t data_records = 0;
     struct {
@@ -40,14 +49,32 @@ class RecordFindings {
     std::uint64_t changed_data_bytes = 0;
     std::uint64_t changed_records = 0;
 
+    // Bytes of `image` at addresses no record covers that differ from the
+    // fill, taken as the most common value there: edits that cannot reach
+    // the record file.
+    struct LostEdits {
+        std::uint8_t fill = 0;
+        std::size_t count = 0;
+        struct Range {
+            std::uint32_t first, last;
+        };
+        std::vector<Range> ranges; // the first few
+        std::size_t more_ranges = 0;
+    };
+    LostEdits lost_edits(const Image &image, std::size_t ranges_listed) const;
+
   private:
+    static constexpr std::size_t words = image_size / 64;
+
     void note_contradictions(std::uint64_t record_offset, std::uint32_t address, const std::uint8_t *data,
                              std::size_t length);
+    bool any_covered(std::uint32_t address, std::size_t length) const;
+    void cover(std::uint32_t address, std::size_t length);
 
-    std::unique_ptr<std::uint8_t[]> shadow_;       // each address's value in the last record that set it
-    std::unique_ptr<std::uint8_t[]> covered_;      // 1 where a record set the address
-    std::unique_ptr<std::uint8_t[]> contradicted_; // 1 where two records disagree, counted once
-    std::size_t uncovered_ = image_size;
+    std::unique_ptr<std::uint8_t[]> shadow_;        // only read where covered, so never cleared
+    std::unique_ptr<std::uint64_t[]> covered_;      // a bit per address a record set
+    std::unique_ptr<std::uint64_t[]> contradicted_; // a bit per address two records disagree on
+    std::size_t open_words_ = words;                // words of `covered_` with an address not covered yet
 };
 
 } // namespace format

@@ -332,18 +332,22 @@ const ReportCase report_cases[] = {
      0,
      waited,
      {"rom.sb7: 1 data record has a wrong checksum, the first at offset 0 (found 0x00, expected 0x92); the image "
-      "holds the record's byte as it stands"},
+      "holds the record's bytes as they stand"},
      "2",
      nullptr,
      {{"rom.bin", unchanged_image}}},
+    // Told by remint, where the records meet the image; the image just
+    // holds the later record's value.
     {"unmint_contradicting_records",
      Program::unmint,
      {"rom.sb7"},
      {{"rom.sb7", contradicting}},
      0,
      waited,
-     {"rom.sb7: 1 address gets different values from two records, the first 0x00100, given its second value by "
-      "the record at offset 34; the image holds the value of the later record"}},
+     {},
+     "2",
+     nullptr,
+     {{"rom.bin", test_support::image_of(contradicting, 0xFF)}}},
     {"unmint_empty_record_file",
      Program::unmint,
      {"rom.sb7"},
@@ -427,7 +431,7 @@ const ReportCase report_cases[] = {
      1,
      waited,
      {"rom.sb7: 1 data record has a wrong checksum, the first at offset 0 (found 0x00, expected 0x92); the image "
-      "holds the record's byte as it stands",
+      "holds the record's bytes as they stand",
       "nothing written, as --strict asks"},
      "2",
      nullptr,

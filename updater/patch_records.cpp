@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace updater {
 
@@ -38,9 +39,16 @@ void patch_record(const format::RecordScan &record, const std::uint8_t *count_by
             findings->note_patched_record(changed);
         }
     }
+    const std::uint8_t checksum =
+        with_checksum ? format::record_checksum(record.record_count, count_byte + 1, wanted, record.data_present)
+                      : 0;
+    // Told before the sink may change the bytes; unchanged data has the
+    // new checksum as the one its source should carry.
+    if (findings)
+        findings->note_data_record(data_offset - format::header_length, record, old_checksum,
+                                   with_checksum && length == 0 ? std::optional<std::uint8_t>(checksum)
+                                                                : std::nullopt);
     if (with_checksum) {
-        const std::uint8_t checksum =
-            format::record_checksum(record.record_count, count_byte + 1, wanted, record.data_present);
         if (length == 0 && old_checksum && *old_checksum == checksum) return;
         run[length++] = checksum;
     }
@@ -60,7 +68,6 @@ format::WalkStep patch_records(const std::uint8_t *bytes, std::size_t size, std:
         const std::uint64_t data_offset = offset + at + format::header_length;
         switch (record.status) {
         case RecordStatus::data_record:
-            if (findings) findings->note_data_record(offset + at, record, record.data + record.data_present);
             patch_record(record, bytes + at + 2, data_offset, image, record.data + record.data_present, true, sink,
                          findings);
             at += record.length;
@@ -76,7 +83,6 @@ format::WalkStep patch_records(const std::uint8_t *bytes, std::size_t size, std:
             // A checksum is written without being read, so a record short of
             // only its checksum gets it, and the working copy grows by one.
             if (!record.data) return {at, WalkEnd::cut};
-            if (findings) findings->note_data_record(offset + at, record, nullptr);
             patch_record(record, bytes + at + 2, data_offset, image, nullptr, whole_data, sink, findings);
             return {at, whole_data ? WalkEnd::end_of_file : WalkEnd::cut};
         }

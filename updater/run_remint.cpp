@@ -8,8 +8,6 @@
 #include "updater/screen_texts.hpp"
 #include "updater/working_copy.hpp"
 
-#include <array>
-
 namespace updater {
 
 using common::Screen;
@@ -49,41 +47,21 @@ std::string argument_mistake(const common::Options &options) {
     return "";
 }
 
-// Changed image bytes where no data record reaches: they cannot be
-// written, and the user should know their edit is lost. The fill is taken
-// as the most common value of those addresses.
+// Changed image bytes where no record reaches: they cannot be written,
+// and the user should know their edit is lost.
 std::string lost_edits(const format::Image &image, const format::RecordFindings &findings) {
-    std::array<std::uint32_t, 256> counts{};
-    std::uint32_t uncovered = 0;
-    for (std::uint32_t a = 0; a < image.size(); ++a)
-        if (!findings.covered(a)) {
-            ++counts[image[a]];
-            ++uncovered;
-        }
-    if (uncovered == 0) return "";
-    std::size_t fill = 0;
-    for (std::size_t value = 1; value < counts.size(); ++value)
-        if (counts[value] > counts[fill]) fill = value;
-    if (counts[fill] == uncovered) return "";
-
+    const format::RecordFindings::LostEdits lost = findings.lost_edits(image, 8);
+    if (lost.count == 0) return "";
     std::string ranges;
-    std::size_t listed = 0, more = 0;
-    for (std::uint32_t a = 0; a < image.size(); ++a) {
-        if (findings.covered(a) || image[a] == fill) continue;
-        std::uint32_t last = a;
-        while (last + 1 < image.size() && !findings.covered(last + 1) && image[last + 1] != fill) ++last;
-        if (listed++ < 8) {
-            ranges += (listed > 1 ? ", " : "") + common::hex_address(a);
-            if (last > a) ranges += "-" + common::hex_address(last);
-        } else {
-            ++more;
-        }
-        a = last;
+    for (const auto &range : lost.ranges) {
+        if (!ranges.empty()) ranges += ", ";
+        ranges += common::hex_address(range.first);
+        if (range.last > range.first) ranges += "-" + common::hex_address(range.last);
     }
-    if (more > 0) ranges += " and " + std::to_string(more) + " more";
-    return common::counted(uncovered - counts[fill], "changed byte lies", "changed bytes lie") +
-           " where no record reaches and " + (uncovered - counts[fill] == 1 ? "is" : "are") +
-           " not written: " + ranges + " (fill taken as " + common::hex_byte(static_cast<std::uint8_t>(fill)) + ")";
+    if (lost.more_ranges > 0) ranges += " and " + std::to_string(lost.more_ranges) + " more";
+    return common::counted(lost.count, "changed byte lies", "changed bytes lie") + " where no record reaches and " +
+           (lost.count == 1 ? "is" : "are") + " not written: " + ranges + " (fill taken as " +
+           common::hex_byte(lost.fill) + ")";
 }
 
 std::string long_image(std::uint64_t image_size) {
