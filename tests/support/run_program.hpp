@@ -2,6 +2,7 @@
 // Running the built programs as a user would, in a folder of their own.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,22 @@ struct RunOptions {
     int signal = 0;
     std::string signal_after;
     std::chrono::milliseconds signal_delay{0};
+    // Called once at that same moment, after the signal if there is one,
+    // while the program still runs: to change its files under it.
+    std::function<void()> action;
     // Runs the program as "nobody" when the tests run as root, whom file
     // modes do not stop.
     bool unprivileged = false;
     // Files may not grow beyond this many bytes (0: no limit). SIGXFSZ is
     // ignored, so a write past it fails as on a full disk.
     std::uint64_t file_size_limit = 0;
+    // With file_size_limit: SIGXFSZ left at its default, as a shell's
+    // `ulimit -f` or prlimit leave it, so the program must guard itself.
+    bool file_size_signal_default = false;
+    // RLIMIT_DATA in bytes (0: no limit): memory requests past it fail.
+    std::uint64_t data_limit = 0;
+    // Set to SIG_IGN before the program starts, as nohup or `trap ''` do.
+    std::vector<int> ignored_signals;
 };
 
 Outcome run_program(const std::string &program, const std::vector<std::string> &arguments,
