@@ -173,6 +173,29 @@ void make_change(Change change, const std::string &path, const Bytes &original,
     must(written, "pwrite " + path);
 }
 
+// What remint makes of a copy that is a prefix of a well-formed file:
+// the oracle's file, and the image's bytes in whatever data a cut last
+// record still holds.
+struct Made {
+    Bytes file;
+    WalkEnd end;
+};
+
+Made made_of_prefix(const Bytes &copied, const Bytes &image) {
+    Made made{patched_records(copied, image), WalkEnd::end_of_file};
+    const std::vector<RecordSpan> whole = data_records(copied);
+    const std::size_t at = whole.empty() ? 0 : whole.back().start + whole.back().size;
+    if (at >= copied.size()) return made; // ends at a record's end, or lacks only a checksum
+    made.end = WalkEnd::cut;
+    if (copied.size() - at < 7) return made;
+    const std::uint32_t address = std::uint32_t{copied[at + 3]} << 24 | std::uint32_t{copied[at + 4]} << 16 |
+                                  std::uint32_t{copied[at + 5]} << 8 | copied[at + 6];
+    const std::size_t present = std::min<std::size_t>(copied[at + 2] - 5u, copied.size() - at - 7);
+    std::copy(image.begin() + address, image.begin() + address + static_cast<std::ptrdiff_t>(present),
+              made.file.begin() + static_cast<std::ptrdiff_t>(at + 7));
+    return made;
+}
+
 struct OriginalChange {
     const char *name;
     Change change;
@@ -256,22 +279,27 @@ TEST_P(RemintOriginalChanges, NeverReachAWalkOfTheCopy) {
         }
         ++as_changed;
         EXPECT_FALSE(copy_was_whole) << "a change after the copy reached the result:\n" << outcome.output;
-        // The change came before the copy took those bytes.
+        // The change came before the copy took those bytes. A truncation
+        // while the kernel copied leaves a longer prefix of the original,
+        // one byte longer if it ended just short of a checksum, which the
+        // walk then appends.
         const Bytes after = changed_file(c.change, original, records);
-        const bool longer_prefix =
-            c.changed_end == WalkEnd::end_of_file && left.size() > after.size() && left.size() < original.size();
-        const Bytes copied =
-            longer_prefix ? Bytes(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(left.size()))
-                          : after;
-        const RecordSpan last_copied = data_records(copied).back();
-        const bool cut = longer_prefix && last_copied.start + last_copied.size < copied.size();
-        const Ending expected = ending_of(cut ? WalkEnd::cut : c.changed_end);
+        Made made{patched_records(after, image), c.changed_end};
+        if (c.change == Change::truncated_at_the_middle_record && left.size() > after.size() &&
+            left.size() < original.size()) {
+            for (const std::size_t copied : {left.size(), left.size() - 1}) {
+                made = made_of_prefix(
+                    Bytes(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(copied)), image);
+                if (made.file == left) break;
+            }
+        }
+        const Ending expected = ending_of(made.end);
         EXPECT_EQ(outcome.exit_code, expected.exit_code);
         EXPECT_TRUE(ends_with(outcome.output, expected.output_end)) << outcome.output;
         EXPECT_EQ(outcome.errors, expected.errors);
-        EXPECT_TRUE(left == patched_records(copied, image))
-            << "updated.sb7 (" << left.size() << " bytes) is neither the patched original nor the patched "
-            << "changed file";
+        EXPECT_TRUE(left == made.file) << "updated.sb7 (" << left.size()
+                                       << " bytes) is neither the patched original nor the patched "
+                                       << "changed file";
     }
     if (c.once_copied) {
         EXPECT_GT(during_walk, 0) << "no change came while the walk was going";
@@ -419,9 +447,9 @@ void PrintTo(const IgnoredSignal &c, std::ostream *out) { *out << c.name; }
 
 // A signal the program found ignored (nohup, `trap ''`, a parent that
 // ignores the break key) is no reason to stop: each run must finish as an
-// undisturbed one does. The signal is sent some milliseconds after the
-// line that starts the work; one of the runs must be seen to have it come
-// before the work was done.
+// undisturbed one does. The signal is sent at once or some milliseconds
+// after the line that starts the work (unmint walks 64 MiB in about 15 ms);
+// one of the runs must be seen to have it come before the work was done.
 class IgnoredSignals : public testing::TestWithParam<IgnoredSignal> {};
 
 TEST_P(IgnoredSignals, StayIgnored) {
@@ -436,7 +464,7 @@ TEST_P(IgnoredSignals, StayIgnored) {
     const Bytes expected = c.remint ? patched_records(records, image) : image_of(records, 0xFF);
 
     int came_early = 0;
-    for (const auto delay : {5ms, 20ms, 40ms}) {
+    for (const auto delay : {0ms, 0ms, 5ms, 20ms, 40ms}) {
         SCOPED_TRACE("signal " + std::to_string(delay.count()) + " ms after the start of the work");
         fs::remove(result);
         bool unfinished = false;
