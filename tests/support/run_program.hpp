@@ -4,6 +4,7 @@
 // run_program_posix.cpp the half that starts processes.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct RunOptions {
     int signal = 0;
     std::string signal_after;
     std::chrono::milliseconds signal_delay{0};
+    // Called once at that same moment, after the signal if there is one,
+    // while the program still runs: to change its files under it.
+    std::function<void()> action;
     // Runs the program as "nobody" when the tests run as root, whom file
     // modes do not stop, from a copy of it in a folder that "nobody" can
     // reach, whatever folder the build lives in. A run that still cannot
@@ -47,6 +51,13 @@ struct RunOptions {
     // Files may not grow beyond this many bytes (0: no limit). SIGXFSZ is
     // ignored, so a write past it fails as on a full disk.
     std::uint64_t file_size_limit = 0;
+    // With file_size_limit: SIGXFSZ left at its default, as a shell's
+    // `ulimit -f` or prlimit leave it, so the program must guard itself.
+    bool file_size_signal_default = false;
+    // RLIMIT_DATA in bytes (0: no limit): memory requests past it fail.
+    std::uint64_t data_limit = 0;
+    // Set to SIG_IGN before the program starts, as nohup or `trap ''` do.
+    std::vector<int> ignored_signals;
 };
 
 Outcome run_program(const std::string &program, const std::vector<std::string> &arguments,

@@ -67,9 +67,14 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
         if (options.nonblocking_input && ::fcntl(0, F_SETFL, ::fcntl(0, F_GETFL) | O_NONBLOCK) != 0) ::_exit(125);
         if (options.file_size_limit != 0) {
             const rlimit limit{options.file_size_limit, options.file_size_limit};
-            ::signal(SIGXFSZ, SIG_IGN);
+            ::signal(SIGXFSZ, options.file_size_signal_default ? SIG_DFL : SIG_IGN);
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
         }
+        if (options.data_limit != 0) {
+            const rlimit limit{options.data_limit, options.data_limit};
+            if (::setrlimit(RLIMIT_DATA, &limit) != 0) ::_exit(125);
+        }
+        for (const int ignored : options.ignored_signals) ::signal(ignored, SIG_IGN);
         if (drop_privileges &&
             (::setgroups(0, nullptr) != 0 || ::setgid(nobody_group) != 0 || ::setuid(nobody_user) != 0))
             ::_exit(125);
@@ -92,7 +97,7 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
     Outcome outcome;
     const time_t deadline = ::time(nullptr) + options.timeout_seconds;
     using clock = std::chrono::steady_clock;
-    bool signal_due = false, signal_sent = options.signal == 0;
+    bool signal_due = false, signal_sent = options.signal == 0 && !options.action;
     clock::time_point signal_time;
     int open_pipes = 2;
     while (open_pipes > 0) {
@@ -104,7 +109,8 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
         if (signal_due && !signal_sent) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(signal_time - clock::now()).count();
             if (left <= 0) {
-                ::kill(child, options.signal);
+                if (options.signal != 0) ::kill(child, options.signal);
+                if (options.action) options.action();
                 signal_sent = true;
             } else {
                 wait_ms = static_cast<int>(std::min<long long>(left, wait_ms));
