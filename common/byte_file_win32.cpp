@@ -82,10 +82,12 @@ std::unique_ptr<File> ByteFile::create(const std::string &name, Role role) {
                 role);
 }
 
+// Shared for writing too, so that a second run gets as far as the lock and
+// is refused by it; the lock, not the share mode, keeps the copy whole.
 std::unique_ptr<File> ByteFile::open_for_update(const std::string &name, Role role) {
-    return make(
-        open_checked(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS, role, Operation::create),
-        name, role);
+    return make(open_checked(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS,
+                             role, Operation::create),
+                name, role);
 }
 
 void ByteFile::fail(int host_error, Operation operation) const {
