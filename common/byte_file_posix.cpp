@@ -1,5 +1,7 @@
 #include "common/byte_file.hpp"
 
+#include "common/kernel_copy_posix.hpp"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -14,7 +16,6 @@ namespace common {
 namespace {
 
 constexpr std::intptr_t closed = -1;
-constexpr std::size_t copy_block = std::size_t{8} << 20;
 // Where the kernel will not copy: large reads, few of them, little memory.
 constexpr std::size_t fallback_block = std::size_t{1} << 18;
 
@@ -119,24 +120,17 @@ void ByteFile::write_at(std::uint64_t offset, const std::uint8_t *data, std::siz
 void ByteFile::copy_from(File &source) {
     auto *host = dynamic_cast<ByteFile *>(&source);
     if (!host) return File::copy_from(source);
-    // Explicit source offsets leave the source's own position where it was.
-    off_t from = 0;
-    for (;;) {
-        const ssize_t moved =
-            ::copy_file_range(fd_of(host->handle_), &from, fd_of(handle_), nullptr, copy_block, 0);
-        if (moved > 0) continue;
-        if (moved == 0) return;
-        if (errno == EINTR) continue;
-        // Across file systems, onto devices or on old kernels the kernel
-        // declines before moving anything: copy by blocks.
-        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
-            fail(errno, Operation::copy);
-        break;
+    std::uint64_t from = 0;
+    int failure = 0;
+    switch (kernel_copy(fd_of(host->handle_), fd_of(handle_), from, failure)) {
+    case KernelCopy::done: return;
+    case KernelCopy::failed: fail(failure, Operation::copy);
+    case KernelCopy::declined: break;
     }
     const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[fallback_block]);
-    while (const std::size_t got = host->read_at(static_cast<std::uint64_t>(from), block.get(), fallback_block)) {
+    while (const std::size_t got = host->read_at(from, block.get(), fallback_block)) {
         write_all(block.get(), got);
-        from += static_cast<off_t>(got);
+        from += got;
     }
 }
 

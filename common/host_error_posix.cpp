@@ -11,6 +11,10 @@ namespace common {
 
 namespace {
 
+// "No medium" (an empty drive) is Linux's own; HOST_ENOMEDIUM is -1, which
+// no error number is, where the host lacks it.
+constexpr int no_medium = HOST_ENOMEDIUM;
+
 // A missing file in a missing folder is "path not found" to our users, but
 // POSIX says ENOENT for both; the folder tells them apart.
 bool folder_exists_for(std::string_view path) {
@@ -53,7 +57,7 @@ int error_code_for(int host_error, std::string_view path) {
     case EROFS: return code::write_protected;
     case ENXIO:
     case ENODEV:
-    case ENOMEDIUM:
+    case no_medium:
     case EAGAIN: return code::drive_not_ready;
     case ENOMEM: return code::out_of_memory;
     default: return code::general_failure;

@@ -1,0 +1,475 @@
+// unmint.exe and remint.exe run as a Windows user runs them: standard
+// output exactly, with CR LF, the exit code, and the files afterwards; and
+// what only Windows has: both separators, drive letters and UNC names,
+// hidden and system files, names that differ in case, the read-only
+// attribute and files that another process holds without sharing.
+#include "common/wide_text_win32.hpp"
+#include "tests/support/record_oracle.hpp"
+#include "tests/windows/run_windows.hpp"
+#include "tools/record_generator.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace windows_test;
+using common::wide_from_utf8;
+using Lines = std::vector<std::string>;
+
+std::string text(const Lines &lines) {
+    std::string out;
+    for (const std::string &line : lines) out += line + "\r\n";
+    return out;
+}
+
+Lines operator+(Lines first, const Lines &then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+const Lines unmint_banner = {"unmint - record file to image extractor",
+                             "The Best Convertional Program *.sb7 to *.bin"};
+const Lines prompt = unmint_banner + Lines{"Input : 1 - 00", "        2 - FF", "        Q - Quit"};
+const Lines please_wait = prompt + Lines{"Please wait !!! "};
+
+const Lines remint_banner = {"This program is remint updater.",
+                             "",
+                             "Writes a changed flat image back into a copy of its record file,",
+                             "changing only data bytes and checksums.",
+                             "Usage: remint original.sb7 modified.bin",
+                             "Teamwork... zizadi! ;-)"};
+const Lines abort_notice =
+    remint_banner + Lines{"", "Update process aborted!", "", "File not found or sintax error! ",
+                          "Use cmd like: remint.exe original.sb7 modified.bin"};
+
+Lines listing(const std::string &record_name, const std::string &image_name) {
+    return remint_banner + Lines{"All files found:", " " + record_name, " " + image_name, "",
+                                 "Update process initiated ...... wait"};
+}
+const Lines complete = {"", "Update process complete!"};
+
+const Bytes records = generator::sample_records();
+const Bytes garbage = {'n', 'o', 't', ' ', 'a', ' ', 'r', 'e', 'c', 'o', 'r', 'd'};
+
+Bytes edited(Bytes image) {
+    for (std::size_t address : {0x0u, 0x7FFFu, 0x10000u, 0x1FFFFu}) image[address] ^= 0x5A;
+    return image;
+}
+const Bytes image = edited(test_support::image_of(records, 0xFF));
+const Bytes patched = test_support::patched_records(records, image);
+
+void set_attributes(const std::string &path, DWORD attributes) {
+    ASSERT_TRUE(::SetFileAttributesW(wide_from_utf8(path).c_str(), attributes)) << path;
+}
+
+// Wine run by root opens a read-only file for writing all the same
+// (scripts/wine-run runs it as nobody for that reason).
+bool read_only_is_enforced(const std::string &folder) {
+    const std::string probe = folder + "\\read-only-probe";
+    write_file(probe, {});
+    ::SetFileAttributesW(wide_from_utf8(probe).c_str(), FILE_ATTRIBUTE_READONLY);
+    const HANDLE handle = ::CreateFileW(wide_from_utf8(probe).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+    ::SetFileAttributesW(wide_from_utf8(probe).c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(wide_from_utf8(probe).c_str());
+    return handle == INVALID_HANDLE_VALUE;
+}
+
+// Another process's handle, as far as the programs can tell: they see
+// only the share mode and the lock.
+class Held {
+  public:
+    Held(const std::string &path, DWORD share) {
+        handle_ = ::CreateFileW(wide_from_utf8(path).c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    ~Held() { release(); }
+    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool lock() {
+        OVERLAPPED whole{};
+        return ::LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                            &whole);
+    }
+    void release() {
+        if (held()) ::CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+  private:
+    HANDLE handle_;
+};
+
+class Windows : public testing::Test {
+  protected:
+    void put(const std::string &name, const Bytes &bytes) {
+        const std::size_t separator = name.find_last_of('\\');
+        if (separator != std::string::npos)
+            ::CreateDirectoryW(wide_from_utf8(folder / name.substr(0, separator)).c_str(), nullptr);
+        write_file(folder / name, bytes);
+    }
+    Bytes contents(const std::string &name) const { return read_file(folder / name); }
+    bool exists(const std::string &name) const { return file_exists(folder / name); }
+    Outcome unmint(const std::vector<std::string> &arguments, const std::string &keys = "2") {
+        return run(unmint_path(), arguments, folder.path(), keys);
+    }
+    Outcome remint(const std::vector<std::string> &arguments) {
+        return run(remint_path(), arguments, folder.path());
+    }
+
+    TempFolder folder;
+};
+
+// --- unmint ---------------------------------------------------------------
+
+TEST_F(Windows, UnmintWithoutArgumentsShowsItsUsage) {
+    const Outcome outcome = unmint({}, "");
+    EXPECT_EQ(outcome.exit_code, 1u);
+    EXPECT_EQ(outcome.output, text(unmint_banner + Lines{"Usage: unmint.exe <*.sb7 file>"}));
+    EXPECT_EQ(outcome.errors, "");
+}
+
+TEST_F(Windows, UnmintQuitWritesNothing) {
+    put("rom.sb7", records);
+    const Outcome outcome = unmint({"rom.sb7"}, "xq");
+    EXPECT_EQ(outcome.exit_code, 0u);
+    EXPECT_EQ(outcome.output, text(prompt));
+    EXPECT_FALSE(exists("rom.bin"));
+}
+
+TEST_F(Windows, UnmintWithoutAKeyBeforeTheEndOfInputWritesNothing) {
+    put("rom.sb7", records);
+    const Outcome outcome = unmint({"rom.sb7"}, "x");
+    EXPECT_EQ(outcome.exit_code, 1u);
+    EXPECT_EQ(outcome.output, text(prompt));
+    EXPECT_EQ(outcome.errors, "unmint: no fill byte chosen before the end of input\r\n");
+    EXPECT_FALSE(exists("rom.bin"));
+}
+
+struct ImageCase {
+    const char *name;
+    std::string record_name; // where the record file lies
+    std::string argument;
+    std::string keys;
+    std::uint8_t fill;
+    std::string image_name; // where the image must appear
+    bool read_only = false; // the record file's attribute
+};
+
+std::ostream &operator<<(std::ostream &out, const ImageCase &c) { return out << c.argument; }
+
+class UnmintWrites : public Windows, public testing::WithParamInterface<ImageCase> {};
+
+TEST_P(UnmintWrites, TheExactImage) {
+    const ImageCase &c = GetParam();
+    put(c.record_name, records);
+    if (c.read_only) set_attributes(folder / c.record_name, FILE_ATTRIBUTE_READONLY);
+    const Outcome outcome = unmint({c.argument}, c.keys);
+    EXPECT_EQ(outcome.exit_code, 0u) << outcome.output << outcome.errors;
+    EXPECT_EQ(outcome.output, text(please_wait));
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(contents(c.image_name), test_support::image_of(records, c.fill));
+    EXPECT_EQ(contents(c.record_name), records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, UnmintWrites,
+    testing::Values(ImageCase{"fill_ff", "rom.sb7", "rom.sb7", "2", 0xFF, "rom.bin"},
+                    ImageCase{"fill_00_after_ignored_keys", "rom.sb7", "rom.sb7", "x\r\n1", 0x00, "rom.bin"},
+                    ImageCase{"backslash_folder", "fw\\ROM.SB7", "fw\\ROM.SB7", "2", 0xFF, "fw\\ROM.bin"},
+                    ImageCase{"slash_folder", "fw\\rom.sb7", "fw/rom.sb7", "2", 0xFF, "fw\\rom.bin"},
+                    ImageCase{"name_with_a_blank", "my rom.sb7", "my rom.sb7", "2", 0xFF, "my rom.bin"},
+                    ImageCase{"non_ascii_name", "r\xC3\xB6m.sb7", "r\xC3\xB6m.sb7", "2", 0xFF, "r\xC3\xB6m.bin"},
+                    ImageCase{"name_in_another_case", "rom.sb7", "ROM.SB7", "2", 0xFF, "rom.bin"},
+                    ImageCase{"read_only_record_file", "rom.sb7", "rom.sb7", "2", 0xFF, "rom.bin", true}),
+    [](const testing::TestParamInfo<ImageCase> &info) { return std::string(info.param.name); });
+
+TEST_F(Windows, UnmintRecordFileInAnotherCaseOfItsImageNameIsRefused) {
+    put("ROM.BIN", records);
+    const Outcome outcome = unmint({"ROM.BIN"});
+    EXPECT_EQ(outcome.exit_code, 1u);
+    EXPECT_EQ(outcome.output,
+              text(please_wait + Lines{"The image name ROM.bin is the record file itself! Nothing written."}));
+    EXPECT_EQ(contents("ROM.BIN"), records);
+}
+
+struct UnmintStopCase {
+    const char *name;
+    std::string argument;
+    std::string line;
+    unsigned long code;
+};
+
+std::ostream &operator<<(std::ostream &out, const UnmintStopCase &c) { return out << c.name; }
+
+class UnmintStops : public Windows, public testing::WithParamInterface<UnmintStopCase> {};
+
+TEST_P(UnmintStops, WithTheErrorStopLines) {
+    const UnmintStopCase &c = GetParam();
+    const Outcome outcome = unmint({c.argument});
+    EXPECT_EQ(outcome.exit_code, c.code);
+    EXPECT_EQ(outcome.output, text(please_wait + Lines{c.line}));
+    EXPECT_EQ(outcome.errors.rfind("unmint: " + c.argument + ": ", 0), 0u) << outcome.errors;
+    EXPECT_EQ(outcome.errors.substr(outcome.errors.size() < 2 ? 0 : outcome.errors.size() - 2), "\r\n")
+        << outcome.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Missing, UnmintStops,
+    testing::Values(UnmintStopCase{"missing_file", "missing.sb7", "Runtime error 002 at 0001:0001.", 2},
+                    UnmintStopCase{"missing_folder", "nowhere\\rom.sb7", "Runtime error 003 at 0001:0001.", 3}),
+    [](const testing::TestParamInfo<UnmintStopCase> &info) { return std::string(info.param.name); });
+
+TEST_F(Windows, UnmintImageHeldWithoutSharingIsAnErrorStopThatTouchesNothing) {
+    put("rom.sb7", records);
+    put("rom.bin", garbage);
+    Held other(folder / "rom.bin", 0);
+    ASSERT_TRUE(other.held());
+    const Outcome outcome = unmint({"rom.sb7"});
+    other.release();
+    EXPECT_EQ(outcome.exit_code, 5u);
+    EXPECT_EQ(outcome.output, text(please_wait + Lines{"Runtime error 005 at 0002:0002."}));
+    EXPECT_EQ(outcome.errors.rfind("unmint: rom.bin: ", 0), 0u) << outcome.errors;
+    EXPECT_EQ(contents("rom.bin"), garbage);
+    EXPECT_EQ(contents("rom.sb7"), records);
+}
+
+TEST_F(Windows, UnmintReadOnlyImageIsAccessDenied) {
+    if (!read_only_is_enforced(folder.path())) GTEST_SKIP() << "the read-only attribute stops nobody here";
+    put("rom.sb7", records);
+    put("rom.bin", garbage);
+    set_attributes(folder / "rom.bin", FILE_ATTRIBUTE_READONLY);
+    const Outcome outcome = unmint({"rom.sb7"});
+    EXPECT_EQ(outcome.exit_code, 5u);
+    EXPECT_EQ(outcome.output, text(please_wait + Lines{"Runtime error 005 at 0002:0002."}));
+    EXPECT_EQ(contents("rom.bin"), garbage);
+}
+
+// --- remint ---------------------------------------------------------------
+
+struct Entry {
+    std::string name;
+    Bytes bytes;
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+};
+
+struct Entries {
+    std::vector<Entry> files;
+    std::vector<std::string> folders = {};
+};
+
+struct PassCase {
+    const char *name;
+    Entries entries;
+    std::vector<std::string> arguments;
+    std::string record_listed, image_listed;
+};
+
+std::ostream &operator<<(std::ostream &out, const PassCase &c) { return out << c.name; }
+
+class RemintPasses : public Windows, public testing::WithParamInterface<PassCase> {};
+
+TEST_P(RemintPasses, ListsTheFilesAsStoredAndPatches) {
+    const PassCase &c = GetParam();
+    for (const std::string &name : c.entries.folders)
+        ASSERT_TRUE(::CreateDirectoryW(wide_from_utf8(folder / name).c_str(), nullptr)) << name;
+    for (const Entry &entry : c.entries.files) {
+        put(entry.name, entry.bytes);
+        if (entry.attributes != FILE_ATTRIBUTE_NORMAL) set_attributes(folder / entry.name, entry.attributes);
+    }
+    const Outcome outcome = remint(c.arguments);
+    EXPECT_EQ(outcome.exit_code, 0u) << outcome.output << outcome.errors;
+    EXPECT_EQ(outcome.output, text(listing(c.record_listed, c.image_listed) + complete));
+    // Reports name each file by the folder given and the name found.
+    const auto found_path = [](const std::string &argument, const std::string &listed) {
+        return argument.substr(0, argument.find_last_of("\\/") + 1) + listed;
+    };
+    EXPECT_EQ(test_support::report_mismatch(
+                  outcome.errors,
+                  test_support::remint_report_starts(records, image, found_path(c.arguments[0], c.record_listed),
+                                                     found_path(c.arguments[1], c.image_listed))),
+              "");
+    EXPECT_EQ(contents("updated.sb7"), patched);
+    for (const Entry &entry : c.entries.files) EXPECT_EQ(contents(entry.name), entry.bytes) << entry.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Searches, RemintPasses,
+    testing::Values(
+        PassCase{"plain_names", {{{"o.sb7", records}, {"m.bin", image}}}, {"o.sb7", "m.bin"}, "o.sb7", "m.bin"},
+        PassCase{"backslash_folders",
+                 {{{"fw\\o.sb7", records}, {"ed\\m.bin", image}}},
+                 {"fw\\o.sb7", "ed\\m.bin"},
+                 "o.sb7",
+                 "m.bin"},
+        PassCase{"pattern_in_a_backslash_folder",
+                 {{{"fw\\o.sb7", records}, {"fw\\m.bin", image}}},
+                 {"fw\\*.sb7", "fw/?.bin"},
+                 "o.sb7",
+                 "m.bin"},
+        PassCase{"pattern_matches_without_case_and_lists_the_stored_case",
+                 {{{"Rom.Sb7", records}, {"Edit.Bin", image}}},
+                 {"*.SB7", "*.BIN"},
+                 "Rom.Sb7",
+                 "Edit.Bin"},
+        PassCase{"name_in_another_case_lists_the_stored_case",
+                 {{{"rom.sb7", records}, {"Edit.Bin", image}}},
+                 {"ROM.SB7", "edit.bin"},
+                 "rom.sb7",
+                 "Edit.Bin"},
+        PassCase{"hidden_and_system_files_are_passed_over",
+                 {{{"a.sb7", garbage, FILE_ATTRIBUTE_HIDDEN},
+                   {"b.sb7", records},
+                   {"a.bin", garbage, FILE_ATTRIBUTE_SYSTEM},
+                   {"b.bin", image}}},
+                 {"*.sb7", "*.bin"},
+                 "b.sb7",
+                 "b.bin"},
+        PassCase{"hidden_file_named_in_full_is_found",
+                 {{{"h.sb7", records, FILE_ATTRIBUTE_HIDDEN}, {"m.bin", image}}},
+                 {"h.sb7", "m.bin"},
+                 "h.sb7",
+                 "m.bin"},
+        PassCase{"folders_are_passed_over",
+                 {{{"b.sb7", records}, {"m.bin", image}}, {"a.sb7", "a.bin"}},
+                 {"*.sb7", "*.bin"},
+                 "b.sb7",
+                 "m.bin"},
+        PassCase{"first_match_in_ordinal_order",
+                 {{{"a.sb7", garbage}, {"B.sb7", records}, {"m.bin", image}}},
+                 {"*.sb7", "*.bin"},
+                 "B.sb7",
+                 "m.bin"},
+        PassCase{"read_only_inputs_are_enough",
+                 {{{"o.sb7", records, FILE_ATTRIBUTE_READONLY}, {"m.bin", image, FILE_ATTRIBUTE_READONLY}}},
+                 {"o.sb7", "m.bin"},
+                 "o.sb7",
+                 "m.bin"},
+        PassCase{"non_ascii_names",
+                 {{{"\xC3\xB6l.sb7", records}, {"\xE2\x82\xAC.bin", image}}},
+                 {"*.sb7", "\xE2\x82\xAC.bin"},
+                 "\xC3\xB6l.sb7",
+                 "\xE2\x82\xAC.bin"}),
+    [](const testing::TestParamInfo<PassCase> &info) { return std::string(info.param.name); });
+
+struct AbortCase {
+    const char *name;
+    std::vector<Entry> files;
+    std::vector<std::string> arguments;
+};
+
+std::ostream &operator<<(std::ostream &out, const AbortCase &c) { return out << c.name; }
+
+class RemintAborts : public Windows, public testing::WithParamInterface<AbortCase> {};
+
+// "@" in an argument stands for this test's folder.
+TEST_P(RemintAborts, WithTheNoticeAndNoWorkingCopy) {
+    const AbortCase &c = GetParam();
+    for (const Entry &entry : c.files) {
+        put(entry.name, entry.bytes);
+        if (entry.attributes != FILE_ATTRIBUTE_NORMAL) set_attributes(folder / entry.name, entry.attributes);
+    }
+    std::vector<std::string> arguments = c.arguments;
+    for (std::string &argument : arguments)
+        if (argument[0] == '@') argument = folder.path() + argument.substr(1);
+    const Outcome outcome = remint(arguments);
+    EXPECT_EQ(outcome.exit_code, 1u);
+    EXPECT_EQ(outcome.output, text(abort_notice));
+    EXPECT_FALSE(exists("updated.sb7"));
+}
+
+const std::vector<Entry> inputs = {{"o.sb7", records}, {"m.bin", image}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RemintAborts,
+    testing::Values(AbortCase{"record_file_by_drive_and_folder", inputs, {"@\\o.sb7", "m.bin"}},
+                    AbortCase{"image_by_drive_and_folder", inputs, {"o.sb7", "@\\m.bin"}},
+                    AbortCase{"drive_relative_name", inputs, {"c:o.sb7", "m.bin"}},
+                    AbortCase{"leading_backslash", inputs, {"\\o.sb7", "m.bin"}},
+                    AbortCase{"unc_name", inputs, {"\\\\server\\share\\o.sb7", "m.bin"}},
+                    AbortCase{"unc_name_with_slashes", inputs, {"o.sb7", "//server/share/m.bin"}},
+                    AbortCase{"only_a_hidden_match",
+                              {{"h.sb7", records, FILE_ATTRIBUTE_HIDDEN}, {"m.bin", image}},
+                              {"*.sb7", "m.bin"}},
+                    AbortCase{"missing_image", {{"o.sb7", records}}, {"o.sb7", "m.bin"}}),
+    [](const testing::TestParamInfo<AbortCase> &info) { return std::string(info.param.name); });
+
+TEST_F(Windows, RemintInputThatIsTheWorkingCopyInAnotherCaseIsRefused) {
+    put("UPDATED.SB7", records);
+    put("m.bin", image);
+    const Outcome outcome = remint({"UPDATED.SB7", "m.bin"});
+    EXPECT_EQ(outcome.exit_code, 1u);
+    EXPECT_EQ(outcome.output, text(listing("UPDATED.SB7", "m.bin") +
+                                   Lines{"updated.sb7 is one of the input files! Nothing written."}));
+    EXPECT_EQ(contents("UPDATED.SB7"), records);
+}
+
+TEST_F(Windows, RemintWorkingCopyLockedByAnotherRunIsLeftAsItWas) {
+    put("o.sb7", records);
+    put("m.bin", image);
+    put("updated.sb7", garbage);
+    Held other(folder / "updated.sb7", FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(other.held() && other.lock());
+    const Outcome outcome = remint({"o.sb7", "m.bin"});
+    other.release();
+    EXPECT_EQ(outcome.exit_code, 1u);
+    EXPECT_EQ(outcome.output,
+              text(listing("o.sb7", "m.bin") + Lines{"updated.sb7 is in use by another run! Nothing written."}));
+    EXPECT_EQ(outcome.errors, "remint: updated.sb7: another run holds its lock\r\n");
+    EXPECT_EQ(contents("updated.sb7"), garbage);
+}
+
+struct StopCase {
+    const char *name;
+    std::string file; // held without sharing, or made read-only
+    bool read_only;
+    std::string line;
+    Bytes working_copy_after; // empty: as before the run
+};
+
+std::ostream &operator<<(std::ostream &out, const StopCase &c) { return out << c.name; }
+
+class RemintStops : public Windows, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(RemintStops, WithItsCodeAndTouchesNothingElse) {
+    const StopCase &c = GetParam();
+    put("o.sb7", records);
+    put("m.bin", image);
+    put("updated.sb7", garbage);
+    Held other(folder / c.file, 0);
+    if (c.read_only) {
+        if (!read_only_is_enforced(folder.path())) GTEST_SKIP() << "the read-only attribute stops nobody here";
+        other.release();
+        set_attributes(folder / c.file, FILE_ATTRIBUTE_READONLY);
+    } else {
+        ASSERT_TRUE(other.held());
+    }
+    const Outcome outcome = remint({"o.sb7", "m.bin"});
+    other.release();
+    EXPECT_EQ(outcome.exit_code, 5u);
+    EXPECT_EQ(outcome.output, text(listing("o.sb7", "m.bin") + Lines{c.line}));
+    // Its last line names the file; a stop after the copy first says that
+    // nothing of it is patched.
+    EXPECT_NE(outcome.errors.find("remint: " + c.file + ": "), std::string::npos) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("incomplete") != std::string::npos, !c.working_copy_after.empty())
+        << outcome.errors;
+    EXPECT_EQ(contents("o.sb7"), records);
+    EXPECT_EQ(contents("m.bin"), image);
+    EXPECT_EQ(contents("updated.sb7"), c.working_copy_after.empty() ? garbage : c.working_copy_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, RemintStops,
+    testing::Values(StopCase{"read_only_working_copy", "updated.sb7", true, "Runtime error 005 at 0003:0002.", {}},
+                    StopCase{"working_copy_held", "updated.sb7", false, "Runtime error 005 at 0003:0002.", {}},
+                    StopCase{"record_file_held", "o.sb7", false, "Runtime error 005 at 0001:0001.", {}},
+                    // The copy is made before the image is read, as when the
+                    // image is too short: the copy stays unpatched.
+                    StopCase{"image_held", "m.bin", false, "Runtime error 005 at 0002:0001.", records}),
+    [](const testing::TestParamInfo<StopCase> &info) { return std::string(info.param.name); });
+
+} // namespace

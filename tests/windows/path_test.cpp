@@ -1,0 +1,49 @@
+// The Windows path rules: both separators, drive letters, UNC names.
+#include "common/path.hpp"
+#include "extractor/image_name.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct PathCase {
+    const char *name;
+    const char *path;
+    std::size_t name_start;
+    bool absolute;
+    const char *image_name;
+};
+
+std::ostream &operator<<(std::ostream &out, const PathCase &c) { return out << c.path; }
+
+class WindowsPath : public testing::TestWithParam<PathCase> {};
+
+TEST_P(WindowsPath, SplitsAndClassifies) {
+    const PathCase &c = GetParam();
+    EXPECT_EQ(common::file_name_start(c.path), c.name_start);
+    EXPECT_EQ(common::is_absolute_path(c.path), c.absolute);
+    EXPECT_EQ(extractor::image_name_for(c.path), c.image_name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, WindowsPath,
+    testing::Values(PathCase{"plain_name", "rom.sb7", 0, false, "rom.bin"},
+                    PathCase{"backslash_folder", "dir\\ROM.SB7", 4, false, "dir\\ROM.bin"},
+                    PathCase{"slash_folder", "dir/rom.sb7", 4, false, "dir/rom.bin"},
+                    PathCase{"mixed_separators", "a/b\\rom.sb7", 4, false, "a/b\\rom.bin"},
+                    PathCase{"dot_in_backslash_folder", "v1.2\\rom", 5, false, "v1.2\\rom.bin"},
+                    PathCase{"parent_folder", "..\\rom.sb7", 3, false, "..\\rom.bin"},
+                    PathCase{"drive_and_folder", "C:\\fw\\rom.sb7", 6, true, "C:\\fw\\rom.bin"},
+                    PathCase{"drive_relative", "c:rom.sb7", 2, true, "c:rom.bin"},
+                    PathCase{"leading_backslash", "\\fw\\rom.sb7", 4, true, "\\fw\\rom.bin"},
+                    PathCase{"leading_slash", "/fw/rom.sb7", 4, true, "/fw/rom.bin"},
+                    PathCase{"unc_share", "\\\\server\\share\\rom.sb7", 15, true, "\\\\server\\share\\rom.bin"},
+                    PathCase{"unc_with_slashes", "//server/share/rom.sb7", 15, true, "//server/share/rom.bin"},
+                    PathCase{"device_prefix", "\\\\?\\C:\\rom.sb7", 7, true, "\\\\?\\C:\\rom.bin"},
+                    PathCase{"colon_later_is_no_drive", "ab:rom.sb7", 0, false, "ab:rom.bin"},
+                    PathCase{"digit_is_no_drive_letter", "1:rom.sb7", 0, false, "1:rom.bin"}),
+    [](const testing::TestParamInfo<PathCase> &info) { return std::string(info.param.name); });
+
+} // namespace

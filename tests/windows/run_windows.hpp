@@ -1,0 +1,50 @@
+#pragma once
+// Running the built .exe files from a Windows test program, in a folder of
+// its own, with pipes for all three standard handles.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace windows_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Outcome {
+    unsigned long exit_code = 0;
+    std::string output; // standard output, as bytes
+    std::string errors; // standard error, as bytes
+};
+
+// Runs `program` (a UTF-8 path) with `arguments`, quoted for the C runtime,
+// in `folder`; `input` is written to standard input, which is then closed.
+// A run that takes longer than `timeout_ms` is ended and fails the test.
+Outcome run(const std::string &program, const std::vector<std::string> &arguments, const std::string &folder,
+            const std::string &input = "", unsigned long timeout_ms = 20000);
+
+// One argument as the C runtime will split it back out of a command line.
+std::wstring quoted_argument(const std::wstring &argument);
+
+// unmint.exe and remint.exe beside this test's build.
+std::string unmint_path();
+std::string remint_path();
+
+// A fresh folder under the user's temporary folder, removed with what it
+// holds, attributes and all, when the object goes.
+class TempFolder {
+  public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
+    const std::string &path() const { return path_; }
+    std::string operator/(const std::string &name) const { return path_ + "\\" + name; }
+
+  private:
+    std::string path_;
+};
+
+Bytes read_file(const std::string &path);
+void write_file(const std::string &path, const Bytes &bytes);
+bool file_exists(const std::string &path);
+
+} // namespace windows_test

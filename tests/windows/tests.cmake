@@ -1,0 +1,21 @@
+# Included from tests/CMakeLists.txt in the Windows build.
+
+# The Windows halves' own pure rules: keys, the command line, paths.
+unmint_remint_test_executable(windows_unit_tests
+  windows/key_event_test.cpp
+  windows/command_line_test.cpp
+  windows/path_test.cpp)
+target_link_libraries(windows_unit_tests PRIVATE extractor_flow GTest::gtest_main)
+unmint_remint_discover_tests(windows_unit_tests unit "")
+
+# The built programs, started from a Windows test program in temporary
+# folders, as Windows users run them.
+unmint_remint_test_executable(windows_end_to_end_tests
+  windows/end_to_end_test.cpp
+  windows/run_windows.cpp)
+target_include_directories(windows_end_to_end_tests PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/generated)
+file(RELATIVE_PATH programs_from_tests ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_BINARY_DIR})
+target_compile_definitions(windows_end_to_end_tests PRIVATE PROGRAMS_FROM_TESTS="${programs_from_tests}")
+target_link_libraries(windows_end_to_end_tests PRIVATE record_generator GTest::gtest_main)
+add_dependencies(windows_end_to_end_tests unmint remint)
+unmint_remint_discover_tests(windows_end_to_end_tests e2e "")
