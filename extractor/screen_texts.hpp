@@ -28,7 +28,6 @@ constexpr std::string_view help[] = {
     "  --fill 00|FF   take the fill byte without asking (also 0x00, 0xFF)",
     "  -o FILE        write the image to FILE",
     "  --strict       write nothing when the record file has wrong checksums",
-    "                 or records that give one address two values",
     "  -h, --help     show this text",
     "  -V, --version  show the version",
     "  --             the rest are file names, even if they start with \"-\"",
