@@ -16,8 +16,9 @@ namespace common {
 namespace {
 
 constexpr std::intptr_t closed = -1;
-// Where the kernel will not copy: large reads, few of them, little memory.
-constexpr std::size_t fallback_block = std::size_t{1} << 18;
+// Where the kernel will not copy: blocks large enough that reads are few,
+// small enough for the stack.
+constexpr std::size_t fallback_block = std::size_t{1} << 16;
 
 int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
 
@@ -127,9 +128,11 @@ void ByteFile::copy_from(File &source) {
     case KernelCopy::failed: fail(failure, Operation::copy);
     case KernelCopy::declined: break;
     }
-    const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[fallback_block]);
-    while (const std::size_t got = host->read_at(from, block.get(), fallback_block)) {
-        write_all(block.get(), got);
+    // On the stack: the working copy is already cut to empty here, and a
+    // memory request that failed now would leave it so.
+    std::uint8_t block[fallback_block];
+    while (const std::size_t got = host->read_at(from, block, fallback_block)) {
+        write_all(block, got);
         from += got;
     }
 }
