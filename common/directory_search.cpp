@@ -1,5 +1,7 @@
 #include "common/directory_search.hpp"
 
+#include "common/path.hpp"
+
 namespace common {
 
 bool name_matches(std::string_view pattern, std::string_view name) {
@@ -23,6 +25,23 @@ bool name_matches(std::string_view pattern, std::string_view name) {
     }
     while (p < pattern.size() && pattern[p] == '*') ++p;
     return p == pattern.size();
+}
+
+std::optional<SearchTarget> search_target(std::string_view argument) {
+    if (argument.empty() || is_absolute_path(argument)) return std::nullopt;
+    SearchTarget target{std::string(argument.substr(0, file_name_start(argument))), {}};
+    target.pattern = argument.substr(target.folder.size());
+    if (target.pattern.empty()) return std::nullopt;
+    return target;
+}
+
+std::string search_miss_reason(std::string_view argument) {
+    if (argument.empty()) return "no name given";
+    if (is_absolute_path(argument)) return "an absolute path; give it relative to the current folder";
+    const std::optional<SearchTarget> target = search_target(argument);
+    if (!target) return "names a folder, not a file";
+    return describe_search_miss(argument, *target,
+                                target->folder.empty() ? "the current folder" : "the folder " + target->folder);
 }
 
 } // namespace common

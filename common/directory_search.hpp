@@ -21,7 +21,20 @@ std::optional<FoundFile> find_first_file(std::string_view argument);
 // in the pattern, so hidden files stay hidden.
 bool name_matches(std::string_view pattern, std::string_view name);
 
+// What a search looks for: the folder part as given, and the last part,
+// which may hold * and ?. None for an empty or absolute argument or one
+// whose last part is empty.
+struct SearchTarget {
+    std::string folder;
+    std::string_view pattern;
+    bool wildcard() const { return pattern.find_first_of("*?") != std::string_view::npos; }
+};
+std::optional<SearchTarget> search_target(std::string_view argument);
+
 // Why find_first_file finds nothing for `argument`, in words for the user.
 std::string search_miss_reason(std::string_view argument);
+// The host's part of that: what stands at `target`, described from `where`,
+// the folder's own words.
+std::string describe_search_miss(std::string_view argument, const SearchTarget &target, const std::string &where);
 
 } // namespace common

@@ -1,7 +1,5 @@
 #include "common/directory_search.hpp"
 
-#include "common/path.hpp"
-
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -20,15 +18,13 @@ bool is_regular_file(const std::string &path) {
 } // namespace
 
 std::optional<FoundFile> find_first_file(std::string_view argument) {
-    if (argument.empty() || is_absolute_path(argument)) return std::nullopt;
-    const std::string folder(argument.substr(0, file_name_start(argument)));
-    const std::string_view pattern = argument.substr(folder.size());
-    if (pattern.empty()) return std::nullopt;
-
-    if (pattern.find_first_of("*?") == std::string_view::npos) {
-        std::string path = folder + std::string(pattern);
+    const std::optional<SearchTarget> target = search_target(argument);
+    if (!target) return std::nullopt;
+    const std::string &folder = target->folder;
+    if (!target->wildcard()) {
+        std::string path = folder + std::string(target->pattern);
         if (!is_regular_file(path)) return std::nullopt;
-        return FoundFile{std::string(pattern), std::move(path)};
+        return FoundFile{std::string(target->pattern), std::move(path)};
     }
 
     const std::unique_ptr<DIR, int (*)(DIR *)> listing(::opendir(folder.empty() ? "." : folder.c_str()),
@@ -37,7 +33,7 @@ std::optional<FoundFile> find_first_file(std::string_view argument) {
     std::optional<FoundFile> first;
     while (const dirent *entry = ::readdir(listing.get())) {
         const std::string_view name = entry->d_name;
-        if (!name_matches(pattern, name)) continue;
+        if (!name_matches(target->pattern, name)) continue;
         if (first && name >= first->name) continue;
         std::string path = folder + std::string(name);
         if (is_regular_file(path)) first = FoundFile{std::string(name), std::move(path)};
@@ -45,25 +41,19 @@ std::optional<FoundFile> find_first_file(std::string_view argument) {
     return first;
 }
 
-std::string search_miss_reason(std::string_view argument) {
-    if (argument.empty()) return "no name given";
-    if (is_absolute_path(argument)) return "an absolute path; give it relative to the current folder";
-    const std::string folder(argument.substr(0, file_name_start(argument)));
-    const std::string_view pattern = argument.substr(folder.size());
-    const std::string where = folder.empty() ? "the current folder" : "the folder " + folder;
-    if (pattern.empty()) return "names a folder, not a file";
-    if (pattern.find_first_of("*?") == std::string_view::npos) {
+std::string describe_search_miss(std::string_view argument, const SearchTarget &target, const std::string &where) {
+    if (!target.wildcard()) {
         struct stat info {};
         if (::stat(std::string(argument).c_str(), &info) == 0)
             return "names a folder or a device, not an ordinary file";
         if (errno != ENOENT) return std::string("cannot be looked up: ") + std::strerror(errno);
         return "nothing of that name in " + where;
     }
-    const std::unique_ptr<DIR, int (*)(DIR *)> listing(::opendir(folder.empty() ? "." : folder.c_str()),
-                                                       ::closedir);
+    const std::unique_ptr<DIR, int (*)(DIR *)> listing(
+        ::opendir(target.folder.empty() ? "." : target.folder.c_str()), ::closedir);
     if (!listing) return where + " cannot be searched: " + std::strerror(errno);
     while (const dirent *entry = ::readdir(listing.get()))
-        if (name_matches(pattern, entry->d_name)) return "only folders or devices match";
+        if (name_matches(target.pattern, entry->d_name)) return "only folders or devices match";
     return "nothing matches in " + where;
 }
 

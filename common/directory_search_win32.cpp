@@ -1,7 +1,6 @@
 #include "common/directory_search.hpp"
 
 #include "common/host_error.hpp"
-#include "common/path.hpp"
 #include "common/wide_text_win32.hpp"
 
 #include <memory>
@@ -24,13 +23,12 @@ struct SearchCloser {
 // case, and the name comes back as the folder holds it. Short 8.3 names
 // are left out of the answers.
 std::optional<FoundFile> find_first_file(std::string_view argument) {
-    if (argument.empty() || is_absolute_path(argument)) return std::nullopt;
-    const std::string folder(argument.substr(0, file_name_start(argument)));
-    const std::string_view pattern = argument.substr(folder.size());
-    if (pattern.empty()) return std::nullopt;
+    const std::optional<SearchTarget> target = search_target(argument);
+    if (!target) return std::nullopt;
+    const std::string &folder = target->folder;
     // A name written out finds its file even when hidden, as a name given
     // on POSIX does; only a pattern passes over such files.
-    const bool wildcard = pattern.find_first_of("*?") != std::string_view::npos;
+    const bool wildcard = target->wildcard();
 
     WIN32_FIND_DATAW entry;
     const HANDLE found = ::FindFirstFileExW(wide_from_utf8(argument).c_str(), FindExInfoBasic, &entry,
@@ -52,13 +50,7 @@ std::optional<FoundFile> find_first_file(std::string_view argument) {
     return FoundFile{name, folder + name};
 }
 
-std::string search_miss_reason(std::string_view argument) {
-    if (argument.empty()) return "no name given";
-    if (is_absolute_path(argument)) return "an absolute path; give it relative to the current folder";
-    const std::string folder(argument.substr(0, file_name_start(argument)));
-    const std::string_view pattern = argument.substr(folder.size());
-    const std::string where = folder.empty() ? "the current folder" : "the folder " + folder;
-    if (pattern.empty()) return "names a folder, not a file";
+std::string describe_search_miss(std::string_view argument, const SearchTarget &target, const std::string &where) {
     WIN32_FIND_DATAW entry;
     const HANDLE found = ::FindFirstFileExW(wide_from_utf8(argument).c_str(), FindExInfoBasic, &entry,
                                             FindExSearchNameMatch, nullptr, 0);
@@ -68,9 +60,8 @@ std::string search_miss_reason(std::string_view argument) {
         return where + " cannot be searched: " + host_error_text(static_cast<int>(failure));
     }
     ::FindClose(found);
-    return pattern.find_first_of("*?") == std::string_view::npos
-               ? "names a folder or a device, not an ordinary file"
-               : "only folders, devices, hidden or system files match";
+    return target.wildcard() ? "only folders, devices, hidden or system files match"
+                             : "names a folder or a device, not an ordinary file";
 }
 
 } // namespace common
