@@ -25,10 +25,14 @@ struct Setting {
 
 Setting setting_for(unsigned choice) {
     static const std::vector<std::string> argument_sets[] = {
-        {"rom.sb7", "rom.bin"},          {"*.sb7", "r?m.bin"},
-        {"rom.sb7", "rom.bin", "extra"}, {"rom.sb7"},
-        {"rom.SB7", "rom.bin"},          {"updated.sb7", "rom.bin"},
-        {"/rom.sb7", "rom.bin"},         {"rom.sb7", "none.bin"},
+        {"rom.sb7", "rom.bin"},
+        {"*.sb7", "r?m.bin"},
+        {"-o", "out.sb7", "rom.sb7", "rom.bin", "extra"},
+        {"rom.sb7"},
+        {"rom.SB7", "rom.bin"},
+        {"updated.sb7", "rom.bin"},
+        {"/rom.sb7", "rom.bin"},
+        {"rom.sb7", "none.bin"},
     };
     return {argument_sets[choice & 7], (choice & 0x08) != 0, (choice & 0x10) != 0, (choice & 0x20) != 0,
             (choice & 0x40) != 0};
@@ -105,33 +109,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_REQUIRE(*folder.find("rom.bin") == image_bytes);
     FUZZ_REQUIRE(screen.output.rfind(lines_of(updater::text::banner), 0) == 0);
 
-    const std::string &record_argument = setting.arguments[0];
-    const bool arguments_pass = setting.arguments.size() >= 2 && record_argument != "rom.SB7" &&
-                                record_argument[0] != '/' && setting.arguments[1] != "none.bin";
-    const Bytes *working_copy = folder.find("updated.sb7");
+    // "-o" names the working copy and leaves the record file and the image
+    // as the next two arguments.
+    const bool named_copy = setting.arguments[0] == "-o";
+    const std::string copy_name = named_copy ? setting.arguments[1] : "updated.sb7";
+    const std::vector<std::string> files(setting.arguments.begin() + (named_copy ? 2 : 0), setting.arguments.end());
+    const std::string &record_argument = files[0];
+    const bool arguments_pass =
+        files.size() >= 2 && record_argument != "rom.SB7" && record_argument[0] != '/' && files[1] != "none.bin";
+    const Bytes *working_copy = folder.find(copy_name);
     if (!arguments_pass) {
         FUZZ_REQUIRE(!stop && code == 1);
         FUZZ_REQUIRE(ends_with(screen.output, lines_of(updater::text::abort_notice)));
         FUZZ_REQUIRE(folder.files.size() == before);
-        FUZZ_REQUIRE(!setting.stale_working_copy || *working_copy == stale);
+        FUZZ_REQUIRE(!setting.stale_working_copy || *folder.find("updated.sb7") == stale);
         return 0;
     }
     if (record_argument == "updated.sb7") {
         // Only when an updated.sb7 exists can it be the input; else the
         // search finds no record file.
         FUZZ_REQUIRE(!stop && code == 1);
-        FUZZ_REQUIRE(ends_with(screen.output, setting.stale_working_copy
-                                                  ? line(updater::text::input_is_working_copy)
-                                                  : lines_of(updater::text::abort_notice)));
+        FUZZ_REQUIRE(
+            ends_with(screen.output, setting.stale_working_copy
+                                         ? line("updated.sb7" + std::string(updater::text::input_is_working_copy))
+                                         : lines_of(updater::text::abort_notice)));
         FUZZ_REQUIRE(folder.files.size() == before);
         return 0;
     }
-    if (setting.locked_elsewhere) {
+    if (setting.locked_elsewhere && !named_copy) {
         FUZZ_REQUIRE(!stop && code == 1);
-        FUZZ_REQUIRE(ends_with(screen.output, line(updater::text::working_copy_in_use)));
+        FUZZ_REQUIRE(ends_with(screen.output, line(copy_name + std::string(updater::text::working_copy_in_use))));
         FUZZ_REQUIRE(setting.stale_working_copy ? *working_copy == stale : working_copy->empty());
         return 0;
     }
+    // A copy of another name leaves an earlier updated.sb7 as it was.
+    if (named_copy && setting.stale_working_copy) FUZZ_REQUIRE(*folder.find("updated.sb7") == stale);
     FUZZ_REQUIRE(working_copy != nullptr);
     if (setting.image_short) {
         FUZZ_REQUIRE(stop && stop->code == common::code::short_read && stop->role == common::Role::image_file);
