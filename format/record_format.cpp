@@ -4,16 +4,6 @@
 
 namespace format {
 
-std::uint8_t record_checksum(std::uint8_t record_count, const std::uint8_t *load_address_bytes,
-                             const std::uint8_t *data, std::size_t length) {
-    // Only the sum's low byte counts, so a byte-wide sum is exact, and it
-    // lets the compiler add many data bytes per instruction.
-    std::uint8_t sum = record_count;
-    for (std::size_t i = 0; i < 4; ++i) sum = static_cast<std::uint8_t>(sum + load_address_bytes[i]);
-    for (std::size_t i = 0; i < length; ++i) sum = static_cast<std::uint8_t>(sum + data[i]);
-    return static_cast<std::uint8_t>(0xFF - sum);
-}
-
 RecordScan scan_record(const std::uint8_t *at, std::size_t available) {
     if (at[0] != record_mark) return {RecordStatus::not_a_record};
     if (available < 2) return {RecordStatus::cut};

@@ -41,8 +41,16 @@ constexpr std::size_t data_length(std::uint8_t record_count) {
 // The flat image: byte N holds address N.
 using Image = std::array<std::uint8_t, image_size>;
 
-std::uint8_t record_checksum(std::uint8_t record_count, const std::uint8_t *load_address_bytes,
-                             const std::uint8_t *data, std::size_t length);
+// Only the sum's low byte counts, so a byte-wide sum is exact, and it lets
+// the compiler add many data bytes per instruction; inline, since every
+// record of a walk asks for it.
+inline std::uint8_t record_checksum(std::uint8_t record_count, const std::uint8_t *load_address_bytes,
+                                    const std::uint8_t *data, std::size_t length) {
+    std::uint8_t sum = record_count;
+    for (std::size_t i = 0; i < 4; ++i) sum = static_cast<std::uint8_t>(sum + load_address_bytes[i]);
+    for (std::size_t i = 0; i < length; ++i) sum = static_cast<std::uint8_t>(sum + data[i]);
+    return static_cast<std::uint8_t>(0xFF - sum);
+}
 
 // What lies at the start of a stretch of record bytes. A record is only
 // accepted whole: a short count or a byte outside the image rejects it

@@ -33,21 +33,27 @@ void patch_record(const format::RecordScan &record, const std::uint8_t *count_by
                       std::mismatch(record.data, record.data + record.data_present, wanted).first - record.data);
         length = record.data_present - first;
         std::memcpy(run, wanted + first, length);
-        if (findings && length > 0) {
-            std::size_t changed = 0;
-            for (std::size_t i = first; i < record.data_present; ++i) changed += record.data[i] != wanted[i];
-            findings->note_patched_record(changed);
-        }
     }
     const std::uint8_t checksum =
         with_checksum ? format::record_checksum(record.record_count, count_byte + 1, wanted, record.data_present)
                       : 0;
-    // Told before the sink may change the bytes; unchanged data has the
-    // new checksum as the one its source should carry.
-    if (findings)
+    if (findings) {
+        // How many data bytes change, and by how much their sum moves, so
+        // that the checksum the source should carry follows from the new
+        // one. Byte-wide, which is exact for at most 250 bytes and adds many
+        // at a time.
+        std::uint8_t changed = 0, moved = 0;
+        for (std::size_t i = first; i < first + length; ++i) {
+            changed = static_cast<std::uint8_t>(changed + (record.data[i] != wanted[i]));
+            moved = static_cast<std::uint8_t>(moved + record.data[i] - wanted[i]);
+        }
+        if (length > 0) findings->note_patched_record(changed);
+        // Told before the sink may change the bytes.
         findings->note_data_record(data_offset - format::header_length, record, old_checksum,
-                                   with_checksum && length == 0 ? std::optional<std::uint8_t>(checksum)
-                                                                : std::nullopt);
+                                   with_checksum
+                                       ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(checksum - moved))
+                                       : std::nullopt);
+    }
     if (with_checksum) {
         if (length == 0 && old_checksum && *old_checksum == checksum) return;
         run[length++] = checksum;
