@@ -5,6 +5,7 @@
 // the folder is touched or run: a name holding "$(touch pwned)" must never
 // create "pwned".
 #include "tests/support/folder_snapshot.hpp"
+#include "tests/support/host_rules.hpp"
 #include "tests/support/record_oracle.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/screen_text.hpp"
@@ -64,6 +65,8 @@ class UnmintNames : public testing::TestWithParam<UnmintName> {};
 
 TEST_P(UnmintNames, ProcessTheNamedFileAndNothingElse) {
     const UnmintName &c = GetParam();
+    if (config::windows_programs && !why_windows_cannot_name(c.record_file).empty())
+        GTEST_SKIP() << why_windows_cannot_name(c.record_file);
     TempFolder folder;
     const Bytes records = generator::sample_records();
     make_folders_for(folder, c.record_file);
@@ -113,6 +116,9 @@ class RemintNames : public testing::TestWithParam<RemintName> {};
 
 TEST_P(RemintNames, ProcessTheNamedFilesAndNothingElse) {
     const RemintName &c = GetParam();
+    for (const std::string &name : {c.record_file, c.image_file})
+        if (config::windows_programs && !why_windows_cannot_name(name).empty())
+            GTEST_SKIP() << why_windows_cannot_name(name);
     TempFolder folder;
     const Bytes records = generator::sample_records();
     const Bytes image = edited_image(records);
@@ -161,6 +167,8 @@ struct BadCommandLine {
     int exit_code;
     std::string output_end;
     std::string errors;
+    // Why the row holds only for POSIX programs; nullptr: for every host.
+    const char *posix_only = nullptr;
 };
 
 void PrintTo(const BadCommandLine &c, std::ostream *out) { *out << c.name; }
@@ -169,6 +177,7 @@ class BadCommandLines : public testing::TestWithParam<BadCommandLine> {};
 
 TEST_P(BadCommandLines, StopCleanlyAndTouchNothing) {
     const BadCommandLine &c = GetParam();
+    if (config::windows_programs && c.posix_only) GTEST_SKIP() << c.posix_only;
     TempFolder folder;
     const Bytes records = generator::sample_records();
     write_file(folder / "rom.sb7", records);
@@ -180,7 +189,7 @@ TEST_P(BadCommandLines, StopCleanlyAndTouchNothing) {
 
     EXPECT_EQ(outcome.exit_code, c.exit_code);
     EXPECT_TRUE(ends_with(outcome.output, c.output_end)) << outcome.output;
-    EXPECT_EQ(outcome.errors, c.errors);
+    EXPECT_EQ(outcome.errors, with_host_reasons(c.errors, outcome.errors));
     EXPECT_EQ(snapshot(folder.path()), before);
 }
 
@@ -188,6 +197,7 @@ const std::string &waited = unmint_wait;
 const std::string aborted = text(remint_abort);
 const std::string too_long = beyond_path_limit() + "rom.sb7";
 const std::string name_too_long = std::string(300, 'a') + ".sb7";
+const char *const posix_limits = "the limits on a path and a name are the host's: 4,096 and 255 bytes here";
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, BadCommandLines,
@@ -198,39 +208,42 @@ INSTANTIATE_TEST_SUITE_P(
                        {""},
                        2,
                        waited + runtime_error("002", "0001:0001"),
-                       complaint("unmint", "No such file or directory")},
+                       complaint("unmint", "No such file or directory"),
+                       "what an empty name reaches is the host's: on Windows a path not found (003)"},
         // A dash is a name like any other, not standard input.
         BadCommandLine{"unmint_lone_dash_without_such_file",
                        false,
                        {"-"},
                        2,
                        waited + runtime_error("002", "0001:0001"),
-                       complaint("unmint", "-: No such file or directory")},
+                       complaint("unmint", "-: " + host_reason("No such file or directory"))},
         BadCommandLine{"unmint_option_like_without_such_file",
                        false,
                        {"--verbose"},
                        2,
                        waited + runtime_error("002", "0001:0001"),
-                       complaint("unmint", "--verbose: No such file or directory")},
+                       complaint("unmint", "--verbose: " + host_reason("No such file or directory"))},
         // After "--" an option's spelling is a name.
         BadCommandLine{"unmint_option_after_dashes_without_such_file",
                        false,
                        {"--", "--help"},
                        2,
                        waited + runtime_error("002", "0001:0001"),
-                       complaint("unmint", "--help: No such file or directory")},
+                       complaint("unmint", "--help: " + host_reason("No such file or directory"))},
         BadCommandLine{"unmint_name_beyond_the_path_limit",
                        false,
                        {too_long},
                        3,
                        waited + runtime_error("003", "0001:0001"),
-                       complaint("unmint", too_long + ": File name too long")},
+                       complaint("unmint", too_long + ": File name too long"),
+                       posix_limits},
         BadCommandLine{"unmint_file_name_beyond_the_name_limit",
                        false,
                        {name_too_long},
                        3,
                        waited + runtime_error("003", "0001:0001"),
-                       complaint("unmint", name_too_long + ": File name too long")},
+                       complaint("unmint", name_too_long + ": File name too long"),
+                       posix_limits},
         BadCommandLine{
             "remint_empty_arguments", true, {"", ""}, 1, aborted, complaint("remint", "no record file given")},
         BadCommandLine{"remint_empty_record_argument",
@@ -264,7 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             aborted,
             complaint("remint", too_long + ": cannot be looked up: File name too long") +
-                complaint("remint", beyond_path_limit() + "rom.bin: cannot be looked up: File name too long")},
+                complaint("remint", beyond_path_limit() + "rom.bin: cannot be looked up: File name too long"),
+            posix_limits},
         BadCommandLine{
             "remint_file_names_beyond_the_name_limit",
             true,
@@ -272,7 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             aborted,
             complaint("remint", name_too_long + ": cannot be looked up: File name too long") +
-                complaint("remint", std::string(300, 'a') + ".bin: cannot be looked up: File name too long")}),
+                complaint("remint", std::string(300, 'a') + ".bin: cannot be looked up: File name too long"),
+            posix_limits}),
     [](const testing::TestParamInfo<BadCommandLine> &info) { return std::string(info.param.name); });
 
 } // namespace

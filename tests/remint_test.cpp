@@ -174,6 +174,8 @@ struct AbortCase {
     std::vector<std::string> arguments;  // "{here}" stands for the folder's absolute path
     std::vector<std::string> files = {}; // more copies of the record file
     std::vector<std::string> folders = {};
+    // Why the row holds only for POSIX programs; nullptr: for every host.
+    const char *posix_only = nullptr;
 };
 
 void PrintTo(const AbortCase &c, std::ostream *out) { *out << c.name; }
@@ -182,6 +184,7 @@ class RemintAborts : public Remint, public testing::WithParamInterface<AbortCase
 
 TEST_P(RemintAborts, PrintsTheNoticeAndTouchesNothing) {
     const AbortCase &c = GetParam();
+    if (config::windows_programs && c.posix_only) GTEST_SKIP() << c.posix_only;
     put_inputs();
     put(working_copy, earlier);
     for (const auto &name : c.files) put(name, original);
@@ -198,6 +201,8 @@ TEST_P(RemintAborts, PrintsTheNoticeAndTouchesNothing) {
     EXPECT_EQ(contents("m.bin"), image);
 }
 
+const char *const case_sensitive = "names that differ only in case name one file on Windows";
+
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RemintAborts,
     testing::Values(AbortCase{"no_arguments", {}}, AbortCase{"only_the_record_file", {"o.sb7"}},
@@ -212,9 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
                     AbortCase{"record_file_is_a_folder", {"x.sb7", "m.bin"}, {}, {"x.sb7"}},
                     AbortCase{"image_is_a_folder", {"o.sb7", "x.bin"}, {}, {"x.bin"}},
                     AbortCase{"folder_part_missing", {"none/o.sb7", "m.bin"}},
-                    AbortCase{"pattern_matches_no_file", {"*.SB7", "m.bin"}},
+                    AbortCase{"pattern_matches_no_file", {"*.SB7", "m.bin"}, {}, {}, case_sensitive},
                     AbortCase{"pattern_does_not_find_hidden_files", {"*h.sb7", "m.bin"}, {".h.sb7"}},
-                    AbortCase{"upper_case_name_is_another_file", {"O.sb7", "m.bin"}}),
+                    AbortCase{"upper_case_name_is_another_file", {"O.sb7", "m.bin"}, {}, {}, case_sensitive}),
     [](const testing::TestParamInfo<AbortCase> &info) { return std::string(info.param.name); });
 
 // updated.sb7 already reaching one of the inputs: nothing is written.

@@ -114,12 +114,12 @@ TEST_P(Unmint, Run) {
     const Outcome outcome = run_program(unmint_path(), c.arguments, root / c.run_in, c.keys);
     EXPECT_EQ(outcome.output, c.output);
     EXPECT_EQ(outcome.exit_code, c.exit_code);
-    EXPECT_EQ(outcome.errors, c.errors);
+    EXPECT_EQ(outcome.errors, with_host_reasons(c.errors, outcome.errors));
     EXPECT_TRUE(same_listing(list(root), expected));
 }
 
 const Entry record_file = file("rom.sb7", records);
-const std::string missing = complaint("unmint", "rom.sb7: No such file or directory");
+const std::string missing = complaint("unmint", "rom.sb7: " + host_reason("No such file or directory"));
 // What the image holds after a record the walk rejects or the file cuts.
 const std::string before_offset_9 = complaint("unmint", "rom.bin: holds only the records before offset 9");
 const std::string cut_at_offset_9 =
@@ -206,7 +206,7 @@ const RunCase cases[] = {
      3,
      "",
      {},
-     complaint("unmint", "none/rom.sb7: No such file or directory")},
+     complaint("unmint", "none/rom.sb7: " + host_reason("No such file or directory"))},
     {"record_file_is_a_folder",
      {folder("rom.sb7"), file("rom.bin", old_image)},
      {"rom.sb7"},
@@ -215,7 +215,7 @@ const RunCase cases[] = {
      5,
      "",
      {},
-     complaint("unmint", "rom.sb7: Is a directory")},
+     complaint("unmint", "rom.sb7: " + host_reason("Is a directory"))},
     {"existing_image_replaced",
      {record_file, file("rom.bin", old_image)},
      {"rom.sb7"},

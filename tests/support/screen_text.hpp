@@ -35,6 +35,35 @@ inline std::string runtime_error(const std::string &code, const std::string &whe
     return line("Runtime error " + code + " at " + where + ".");
 }
 
+// The host's own words for why a call failed, where they end a complaint:
+// strerror's from POSIX programs. Windows programs give FormatMessage's,
+// worded differently by each Windows version, language and Wine, so for
+// them this mark stands in and with_host_reasons takes any words there.
+const std::string host_reason_mark = "<the host's reason>";
+
+inline std::string host_reason(const std::string &posix_text) {
+    return config::windows_programs ? host_reason_mark : posix_text;
+}
+
+// `expected` with each host_reason_mark replaced by the words `found` has
+// there, up to the end of their line; `expected` as it is when `found`
+// differs elsewhere, so that a comparison still fails and shows the mark.
+inline std::string with_host_reasons(const std::string &expected, const std::string &found) {
+    std::string result;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t mark = expected.find(host_reason_mark, from);
+        const std::string piece = expected.substr(from, mark == std::string::npos ? mark : mark - from);
+        if (found.compare(result.size(), piece.size(), piece) != 0) return expected;
+        result += piece;
+        if (mark == std::string::npos) return result;
+        const std::size_t reason_end = found.find_first_of("\r\n", result.size());
+        if (reason_end == std::string::npos || reason_end == result.size()) return expected;
+        result += found.substr(result.size(), reason_end - result.size());
+        from = mark + host_reason_mark.size();
+    }
+}
+
 // ---------------------------------------------------------------- unmint
 
 const std::string unmint_banner =
