@@ -44,27 +44,6 @@ void must(bool done, const std::string &what) {
     if (!done) throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-// The full pattern of 250-byte records over and over, then an end record,
-// as gen_records big makes it.
-Bytes big_records(std::size_t mebibytes, std::uint32_t seed = 7) {
-    Bytes pattern = generator::full_records(seed);
-    pattern.resize(pattern.size() - generator::end_record().size());
-    Bytes out;
-    out.reserve((mebibytes << 20) + pattern.size() + 8);
-    while (out.size() < mebibytes << 20) out.insert(out.end(), pattern.begin(), pattern.end());
-    generator::append_end_record(out);
-    return out;
-}
-
-// Every byte differs from the pattern's with near certainty, so every
-// record changes.
-Bytes random_image(std::uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes image(image_bytes);
-    for (auto &byte : image) byte = static_cast<std::uint8_t>(random());
-    return image;
-}
-
 struct RecordSpan {
     std::size_t start, size;
 };

@@ -399,25 +399,6 @@ const auto signal_cases =
 
 std::string signal_case_name(const testing::TestParamInfo<SignalCase> &info) { return info.param.name; }
 
-// Tens of MiB of records, as gen_records big makes them: the full pattern
-// over and over, then an end record.
-Bytes big_records(std::size_t at_least) {
-    Bytes pattern = generator::full_records(7);
-    pattern.resize(pattern.size() - 8);
-    Bytes out;
-    out.reserve(at_least + pattern.size() + 8);
-    while (out.size() < at_least) out.insert(out.end(), pattern.begin(), pattern.end());
-    generator::append_end_record(out);
-    return out;
-}
-
-Bytes random_image(std::uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes image(image_bytes);
-    for (auto &byte : image) byte = static_cast<std::uint8_t>(random());
-    return image;
-}
-
 // The number of leading records patched when `working` is `original` with
 // a prefix of its records patched as in `patched`; nothing when it is not.
 std::optional<std::size_t> patched_first_bytes(const Bytes &original, const Bytes &patched, const Bytes &working,
@@ -448,7 +429,7 @@ class RemintSignals : public testing::TestWithParam<SignalCase> {};
 TEST_P(RemintSignals, LeaveTheOriginalWithAPrefixOfItsRecordsPatched) {
     const SignalCase &c = GetParam();
     TempFolder folder;
-    const Bytes original = big_records(std::size_t{32} << 20);
+    const Bytes original = big_records(32);
     const Bytes image = random_image(99);
     write_file(folder / "big.sb7", original);
     write_file(folder / "edit.bin", image);
@@ -557,7 +538,7 @@ class UnmintSignals : public testing::TestWithParam<SignalCase> {};
 TEST_P(UnmintSignals, LeaveNoImageOrAWholeOne) {
     const SignalCase &c = GetParam();
     TempFolder folder;
-    const Bytes records = big_records(std::size_t{32} << 20);
+    const Bytes records = big_records(32);
     write_file(folder / "big.sb7", records);
     const Bytes image = image_of(records, 0xFF);
     const std::string image_file = folder / "big.bin";

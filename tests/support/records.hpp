@@ -108,4 +108,26 @@ inline Bytes edited_image(const DataRuns &runs, std::uint32_t seed) {
     return image;
 }
 
+// The full pattern of 250-byte records repeated to at least `mebibytes`
+// MiB, then an end record: large enough that a run is still busy when
+// something is done to it.
+inline Bytes big_records(std::size_t mebibytes, std::uint32_t seed = 7) {
+    Bytes pattern = generator::full_records(seed);
+    pattern.resize(pattern.size() - generator::end_record().size());
+    Bytes out;
+    out.reserve((mebibytes << 20) + pattern.size() + 8);
+    while (out.size() < mebibytes << 20) out.insert(out.end(), pattern.begin(), pattern.end());
+    generator::append_end_record(out);
+    return out;
+}
+
+// Every byte differs from a record file's with near certainty, so every
+// record changes.
+inline Bytes random_image(std::uint32_t seed) {
+    std::mt19937 random(seed);
+    Bytes image(image_bytes);
+    for (auto &byte : image) byte = static_cast<std::uint8_t>(random());
+    return image;
+}
+
 } // namespace test_support
