@@ -35,10 +35,14 @@ std::vector<std::string> source_warnings(const format::RecordFindings &findings,
     return lines;
 }
 
-std::string text_form_hint(const std::uint8_t *first_bytes, std::size_t length) {
-    if (length < 2 || first_bytes[0] != 'S' || first_bytes[1] < '0' || first_bytes[1] > '9') return "";
-    return std::string("starts with \"S") + static_cast<char>(first_bytes[1]) +
-           "\" as a text S-record file does; these programs read the binary form";
+void tell_rejected_record(Screen &screen, File &records, const std::string &name, std::uint64_t offset) {
+    screen.note(name, "no valid record at offset " + std::to_string(offset));
+    if (offset != 0) return;
+    std::uint8_t first[2];
+    if (records.read_at(0, first, sizeof first) == sizeof first && first[0] == 'S' && first[1] >= '0' &&
+        first[1] <= '9')
+        screen.note(name, std::string("starts with \"S") + static_cast<char>(first[1]) +
+                              "\" as a text S-record file does; these programs read the binary form");
 }
 
 } // namespace common

@@ -1,5 +1,7 @@
 #pragma once
 // The standard-error lines both programs give about what a walk noticed.
+#include "common/console.hpp"
+#include "common/file_system.hpp"
 #include "format/record_findings.hpp"
 
 #include <cstdint>
@@ -26,7 +28,8 @@ struct SourceOutcome {
 };
 std::vector<std::string> source_warnings(const format::RecordFindings &findings, const SourceOutcome &outcome);
 
-// What a file that the walk rejected at its first record may be instead.
-std::string text_form_hint(const std::uint8_t *first_bytes, std::size_t length);
+// That the record at `offset` of `records` is none, and, for the first
+// record, what the file may be instead.
+void tell_rejected_record(Screen &screen, File &records, const std::string &name, std::uint64_t offset);
 
 } // namespace common

@@ -96,26 +96,19 @@ int run_unmint(const std::vector<std::string> &arguments, common::FileSystem &fi
     }
     write_image(files, image_name, *image);
 
-    const std::string where = "record at offset " + std::to_string(walk.consumed);
     if (findings.data_records == 0 && (walk.end == WalkEnd::end_record || walk.end == WalkEnd::end_of_file))
         screen.note(record_name, "holds no data record; the image is fill only");
     switch (walk.end) {
     case WalkEnd::rejected:
         screen.line(text::source_error);
-        screen.note(record_name, "no valid " + where);
-        if (walk.consumed == 0) {
-            std::uint8_t first[2];
-            const std::size_t got = record_file->read_at(0, first, sizeof first);
-            if (const std::string hint = common::text_form_hint(first, got); !hint.empty())
-                screen.note(record_name, hint);
-        }
+        common::tell_rejected_record(screen, *record_file, record_name, walk.consumed);
         screen.note(image_name, "holds only the records before offset " + std::to_string(walk.consumed));
         return 1;
     case WalkEnd::cut:
         screen.note(image_name, "holds the records before offset " + std::to_string(walk.consumed) +
                                     " and the data of the one there up to the cut");
         common::error_stop(common::code::short_read, Role::record_file, common::Operation::read, record_name,
-                           "the file ends inside the " + where);
+                           "the file ends inside the record at offset " + std::to_string(walk.consumed));
     default: return 0;
     }
 }

@@ -89,6 +89,21 @@ std::vector<Warning> data_warnings(const std::string &record_path, const std::st
     return warnings;
 }
 
+// The closing line of a run that walked its records: what changed, or
+// why nothing did.
+void tell_what_changed(Screen &screen, const format::RecordFindings &findings, const std::string &record_path,
+                       const std::string &image_path, const std::string &copy_name) {
+    if (findings.data_records == 0)
+        screen.note(record_path, "holds no data record; nothing to patch");
+    else if (findings.changed_data_bytes == 0)
+        screen.note(image_path, "changes no data byte of " + record_path + "; is it the right image?");
+    else
+        screen.note(copy_name, common::counted(findings.changed_data_bytes, "data byte", "data bytes") + " in " +
+                                   common::counted(findings.changed_records, "record", "records") + " changed, " +
+                                   common::counted(findings.wrong_checksums.count, "checksum", "checksums") +
+                                   " corrected");
+}
+
 bool walked_all(WalkEnd end) { return end == WalkEnd::end_record || end == WalkEnd::end_of_file; }
 
 } // namespace
@@ -161,12 +176,12 @@ int run_remint(const std::vector<std::string> &arguments, common::FileSystem &fi
         incomplete(patched_before);
         throw;
     }
-    const std::string where = "record at offset " + std::to_string(walk.consumed);
     if (walk.end == WalkEnd::cut) {
         screen.note(copy_name, "incomplete: the record at offset " + std::to_string(walk.consumed) +
                                    " ends with the file, so it has no checksum");
         common::error_stop(common::code::short_read, common::Role::working_copy, common::Operation::read,
-                           record->path, "the file ends inside the " + where);
+                           record->path,
+                           "the file ends inside the record at offset " + std::to_string(walk.consumed));
     }
     copy.file->close();
 
@@ -174,27 +189,13 @@ int run_remint(const std::vector<std::string> &arguments, common::FileSystem &fi
                                                 copy_name, walked_all(walk.end)))
         screen.note(warning.subject, warning.text);
     if (walk.end == WalkEnd::rejected) {
-        screen.note(record->path, "no valid " + where);
-        if (walk.consumed == 0) {
-            std::uint8_t first[2];
-            const std::size_t got = original->read_at(0, first, sizeof first);
-            if (const std::string hint = common::text_form_hint(first, got); !hint.empty())
-                screen.note(record->path, hint);
-        }
+        common::tell_rejected_record(screen, *original, record->path, walk.consumed);
         incomplete(walk.consumed);
         screen.line("");
         screen.line(text::decode_aborted);
         return 1;
     }
-    if (findings.data_records == 0)
-        screen.note(record->path, "holds no data record; nothing to patch");
-    else if (findings.changed_data_bytes == 0)
-        screen.note(image->path, "changes no data byte of " + record->path + "; is it the right image?");
-    else
-        screen.note(copy_name, common::counted(findings.changed_data_bytes, "data byte", "data bytes") + " in " +
-                                   common::counted(findings.changed_records, "record", "records") + " changed, " +
-                                   common::counted(findings.wrong_checksums.count, "checksum", "checksums") +
-                                   " corrected");
+    tell_what_changed(screen, findings, record->path, image->path, copy_name);
     if (walk.end == WalkEnd::end_record) {
         screen.line("");
         screen.line(text::update_complete);

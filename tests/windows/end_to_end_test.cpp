@@ -5,6 +5,7 @@
 // attribute and files that another process holds without sharing.
 #include "common/wide_text_win32.hpp"
 #include "tests/support/record_oracle.hpp"
+#include "tests/support/screen_text.hpp"
 #include "tests/windows/run_windows.hpp"
 #include "tools/record_generator.hpp"
 
@@ -18,39 +19,22 @@ namespace {
 
 using namespace windows_test;
 using common::wide_from_utf8;
-using Lines = std::vector<std::string>;
+using test_support::Lines;
+using test_support::text;
+using test_support::operator+;
 
-std::string text(const Lines &lines) {
-    std::string out;
-    for (const std::string &line : lines) out += line + "\r\n";
-    return out;
-}
-
-Lines operator+(Lines first, const Lines &then) {
-    first.insert(first.end(), then.begin(), then.end());
-    return first;
-}
-
+// The lines users know, from the test support, which ends them as the
+// programs under test do (CR LF here).
 const Lines unmint_banner = {"unmint - record file to image extractor",
                              "The Best Convertional Program *.sb7 to *.bin"};
 const Lines prompt = unmint_banner + Lines{"Input : 1 - 00", "        2 - FF", "        Q - Quit"};
 const Lines please_wait = prompt + Lines{"Please wait !!! "};
-
-const Lines remint_banner = {"This program is remint updater.",
-                             "",
-                             "Writes a changed flat image back into a copy of its record file,",
-                             "changing only data bytes and checksums.",
-                             "Usage: remint original.sb7 modified.bin",
-                             "Teamwork... zizadi! ;-)"};
-const Lines abort_notice =
-    remint_banner + Lines{"", "Update process aborted!", "", "File not found or sintax error! ",
-                          "Use cmd like: remint.exe original.sb7 modified.bin"};
-
+const Lines &remint_banner = test_support::remint_banner;
+const Lines abort_notice = remint_banner + test_support::remint_abort;
 Lines listing(const std::string &record_name, const std::string &image_name) {
-    return remint_banner + Lines{"All files found:", " " + record_name, " " + image_name, "",
-                                 "Update process initiated ...... wait"};
+    return remint_banner + test_support::remint_listing(record_name, image_name);
 }
-const Lines complete = {"", "Update process complete!"};
+const Lines &complete = test_support::remint_complete;
 
 const Bytes records = generator::sample_records();
 const Bytes garbage = {'n', 'o', 't', ' ', 'a', ' ', 'r', 'e', 'c', 'o', 'r', 'd'};
