@@ -1,9 +1,9 @@
-// Fuzzes extractor::extract_records. Input: one seed byte for the image's
+// Fuzzes unmint::extract_records. Input: one seed byte for the image's
 // starting pattern, two bytes for the feed's block size, then the record
 // bytes. The image is a heap block of exactly 131,072 bytes, so a write
 // outside it is an AddressSanitizer finding.
-#include "extractor/extract_records.hpp"
 #include "fuzz/fuzz_support.hpp"
+#include "unmint/extract_records.hpp"
 
 #include <algorithm>
 
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static format::Image &expected = fuzz::image_block();
     static format::Image &stretched = fuzz::image_block();
     fuzz::fill_pattern(whole, seed);
-    const format::WalkStep one_call = extractor::extract_records(records.data(), records.size(), 0, true, whole);
+    const format::WalkStep one_call = unmint::extract_records(records.data(), records.size(), 0, true, whole);
 
     const fuzz::ModelWalk model = fuzz::model_walk(records, false);
     FUZZ_REQUIRE(one_call.end == model.end);
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::fill_pattern(stretched, seed);
     const format::WalkStep fed = fuzz::feed_in_reads_of(
         records, block, [&](const std::uint8_t *bytes, std::size_t length, std::uint64_t offset, bool final) {
-            return extractor::extract_records(bytes, length, offset, final, stretched);
+            return unmint::extract_records(bytes, length, offset, final, stretched);
         });
     FUZZ_REQUIRE(fed.end == one_call.end);
     FUZZ_REQUIRE(fed.consumed == one_call.consumed);

@@ -4,7 +4,8 @@
 // judge the product's walks against, and the block feed in small reads.
 #include "format/block_feed.hpp"
 #include "format/record_format.hpp"
-#include "tests/support/memory_files.hpp"
+#include "host/memory_host.hpp"
+#include "tests/support/scripted_source.hpp"
 
 #include <algorithm>
 #include <cstdint>

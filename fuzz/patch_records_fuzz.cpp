@@ -1,8 +1,8 @@
-// Fuzzes updater::patch_records. Input: four bytes seeding the image, one
+// Fuzzes remint::patch_records. Input: four bytes seeding the image, one
 // byte choosing how the image relates to the records, two bytes for the
 // feed's block size, then the record bytes.
 #include "fuzz/fuzz_support.hpp"
-#include "updater/patch_records.hpp"
+#include "remint/patch_records.hpp"
 
 #include <algorithm>
 
@@ -14,7 +14,7 @@ struct Write {
     bool operator==(const Write &other) const { return offset == other.offset && bytes == other.bytes; }
 };
 
-class RecordingSink final : public updater::PatchSink {
+class RecordingSink final : public remint::PatchSink {
   public:
     void write(std::uint64_t offset, const std::uint8_t *bytes, std::size_t length) override {
         FUZZ_REQUIRE(length > 0);
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     make_image(image, records, seed, mode);
 
     RecordingSink one_call;
-    const format::WalkStep step = updater::patch_records(records.data(), records.size(), 0, true, image, one_call);
+    const format::WalkStep step = remint::patch_records(records.data(), records.size(), 0, true, image, one_call);
     const fuzz::ModelWalk model = fuzz::model_walk(records, true);
     FUZZ_REQUIRE(step.end == model.end);
     FUZZ_REQUIRE(step.consumed == model.stop);
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     RecordingSink stretched;
     const format::WalkStep fed = fuzz::feed_in_reads_of(
         records, block, [&](const std::uint8_t *bytes, std::size_t length, std::uint64_t offset, bool final) {
-            return updater::patch_records(bytes, length, offset, final, image, stretched);
+            return remint::patch_records(bytes, length, offset, final, image, stretched);
         });
     FUZZ_REQUIRE(fed.end == step.end);
     FUZZ_REQUIRE(fed.consumed == step.consumed);
@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Patching the patched file against the same image must find nothing
     // to do and stop at the same record.
     RecordingSink again;
-    const format::WalkStep second = updater::patch_records(patched.data(), patched.size(), 0, true, image, again);
+    const format::WalkStep second = remint::patch_records(patched.data(), patched.size(), 0, true, image, again);
     FUZZ_REQUIRE(again.writes.empty());
     FUZZ_REQUIRE(second.end == step.end);
     FUZZ_REQUIRE(second.consumed == step.consumed + (lacks_checksum ? model.records.back().count + 3u : 0));

@@ -3,9 +3,9 @@
 // four bytes seeding the image, one byte choosing how the image relates to
 // the records, then the record bytes.
 #include "fuzz/fuzz_support.hpp"
-#include "tests/support/memory_files.hpp"
-#include "updater/run_remint.hpp"
-#include "updater/screen_texts.hpp"
+#include "host/memory_host.hpp"
+#include "remint/run_remint.hpp"
+#include "remint/screen_texts.hpp"
 
 #include <string>
 
@@ -62,11 +62,11 @@ bool ends_with(const std::string &text, const std::string &end) {
 
 template <std::size_t n> std::string lines_of(const std::string_view (&lines)[n]) {
     std::string out;
-    for (const std::string_view line : lines) out += std::string(line) + common::line_end;
+    for (const std::string_view line : lines) out += std::string(line) + host::line_end;
     return out;
 }
 
-std::string line(std::string_view text) { return std::string(text) + common::line_end; }
+std::string line(std::string_view text) { return std::string(text) + host::line_end; }
 
 } // namespace
 
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (setting.image_short) image_bytes.pop_back();
     if (setting.image_long && !setting.image_short) image_bytes.insert(image_bytes.end(), 300, 0x5A);
 
-    test_support::MemoryFileSystem folder;
+    host::MemoryFileSystem folder;
     folder.put("rom.sb7", records);
     folder.put("rom.bin", image_bytes);
     const Bytes stale = {'S', '7', 1, 2, 3};
@@ -96,18 +96,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (setting.locked_elsewhere) folder.locked_elsewhere.insert("updated.sb7");
     const auto before = folder.files.size();
 
-    test_support::MemoryScreen screen;
+    host::MemoryScreen screen;
+    host::MemoryBreaks breaks;
     int code = -1;
-    std::optional<common::ErrorStop> stop;
+    std::optional<program::ErrorStop> stop;
     try {
-        code = updater::run_remint(setting.arguments, folder, screen);
-    } catch (const common::ErrorStop &caught) {
+        code = remint::run_remint(setting.arguments, folder, screen, breaks);
+    } catch (const program::ErrorStop &caught) {
         stop = caught;
     }
     // The inputs are never written, whatever happens.
     FUZZ_REQUIRE(*folder.find("rom.sb7") == records);
     FUZZ_REQUIRE(*folder.find("rom.bin") == image_bytes);
-    FUZZ_REQUIRE(screen.output.rfind(lines_of(updater::text::banner), 0) == 0);
+    FUZZ_REQUIRE(screen.output.rfind(lines_of(remint::text::banner), 0) == 0);
 
     // "-o" names the working copy and leaves the record file and the image
     // as the next two arguments.
@@ -120,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Bytes *working_copy = folder.find(copy_name);
     if (!arguments_pass) {
         FUZZ_REQUIRE(!stop && code == 1);
-        FUZZ_REQUIRE(ends_with(screen.output, lines_of(updater::text::abort_notice)));
+        FUZZ_REQUIRE(ends_with(screen.output, lines_of(remint::text::abort_notice)));
         FUZZ_REQUIRE(folder.files.size() == before);
         FUZZ_REQUIRE(!setting.stale_working_copy || *folder.find("updated.sb7") == stale);
         return 0;
@@ -131,14 +132,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_REQUIRE(!stop && code == 1);
         FUZZ_REQUIRE(
             ends_with(screen.output, setting.stale_working_copy
-                                         ? line("updated.sb7" + std::string(updater::text::input_is_working_copy))
-                                         : lines_of(updater::text::abort_notice)));
+                                         ? line("updated.sb7" + std::string(remint::text::input_is_working_copy))
+                                         : lines_of(remint::text::abort_notice)));
         FUZZ_REQUIRE(folder.files.size() == before);
         return 0;
     }
     if (setting.locked_elsewhere && !named_copy) {
         FUZZ_REQUIRE(!stop && code == 1);
-        FUZZ_REQUIRE(ends_with(screen.output, line(copy_name + std::string(updater::text::working_copy_in_use))));
+        FUZZ_REQUIRE(ends_with(screen.output, line(copy_name + std::string(remint::text::working_copy_in_use))));
         FUZZ_REQUIRE(setting.stale_working_copy ? *working_copy == stale : working_copy->empty());
         return 0;
     }
@@ -146,26 +147,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (named_copy && setting.stale_working_copy) FUZZ_REQUIRE(*folder.find("updated.sb7") == stale);
     FUZZ_REQUIRE(working_copy != nullptr);
     if (setting.image_short) {
-        FUZZ_REQUIRE(stop && stop->code == common::code::short_read && stop->role == common::Role::image_file);
+        FUZZ_REQUIRE(stop && stop->code == program::code::short_read && stop->role == program::Role::image_file);
         FUZZ_REQUIRE(*working_copy == records);
         return 0;
     }
     FUZZ_REQUIRE(*working_copy == model_patch(records, walk, image));
     switch (walk.end) {
     case WalkEnd::cut:
-        FUZZ_REQUIRE(stop && stop->code == common::code::short_read && stop->role == common::Role::working_copy);
+        FUZZ_REQUIRE(stop && stop->code == program::code::short_read && stop->role == program::Role::working_copy);
         break;
     case WalkEnd::end_record:
         FUZZ_REQUIRE(!stop && code == 0);
-        FUZZ_REQUIRE(ends_with(screen.output, line("") + line(updater::text::update_complete)));
+        FUZZ_REQUIRE(ends_with(screen.output, line("") + line(remint::text::update_complete)));
         break;
     case WalkEnd::rejected:
         FUZZ_REQUIRE(!stop && code == 1);
-        FUZZ_REQUIRE(ends_with(screen.output, line("") + line(updater::text::decode_aborted)));
+        FUZZ_REQUIRE(ends_with(screen.output, line("") + line(remint::text::decode_aborted)));
         break;
     default:
         FUZZ_REQUIRE(!stop && code == 0);
-        FUZZ_REQUIRE(ends_with(screen.output, line(updater::text::update_initiated)));
+        FUZZ_REQUIRE(ends_with(screen.output, line(remint::text::update_initiated)));
         break;
     }
     return 0;

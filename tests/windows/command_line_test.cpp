@@ -1,4 +1,4 @@
-#include "common/command_line_win32.hpp"
+#include "host/command_line_win32.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ class SplitCommandLine : public testing::TestWithParam<LineCase> {};
 
 TEST_P(SplitCommandLine, SplitsAsTheRuntimeDoes) {
     const LineCase &c = GetParam();
-    EXPECT_EQ(common::split_command_line(c.line), c.arguments);
+    EXPECT_EQ(host::split_command_line(c.line), c.arguments);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,7 +3,7 @@
 // what only Windows has: both separators, drive letters and UNC names,
 // hidden and system files, names that differ in case, the read-only
 // attribute and files that another process holds without sharing.
-#include "common/wide_text_win32.hpp"
+#include "host/wide_text_win32.hpp"
 #include "tests/support/record_oracle.hpp"
 #include "tests/support/screen_text.hpp"
 #include "tests/windows/run_windows.hpp"
@@ -18,7 +18,7 @@
 namespace {
 
 using namespace windows_test;
-using common::wide_from_utf8;
+using host::wide_from_utf8;
 using test_support::Lines;
 using test_support::text;
 using test_support::operator+;

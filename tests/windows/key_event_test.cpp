@@ -1,4 +1,4 @@
-#include "common/key_event_win32.hpp"
+#include "host/key_event_win32.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ TEST_P(CharacterOf, FollowsTheKeyRule) {
     event.wVirtualKeyCode = c.virtual_key;
     event.uChar.UnicodeChar = c.character;
     event.dwControlKeyState = c.state;
-    EXPECT_EQ(static_cast<unsigned>(common::character_of(event)), static_cast<unsigned>(c.expected));
+    EXPECT_EQ(static_cast<unsigned>(host::character_of(event)), static_cast<unsigned>(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(

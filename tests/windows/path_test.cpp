@@ -1,6 +1,6 @@
 // The Windows path rules: both separators, drive letters, UNC names.
-#include "common/path.hpp"
-#include "extractor/image_name.hpp"
+#include "host/path.hpp"
+#include "unmint/image_name.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +22,9 @@ class WindowsPath : public testing::TestWithParam<PathCase> {};
 
 TEST_P(WindowsPath, SplitsAndClassifies) {
     const PathCase &c = GetParam();
-    EXPECT_EQ(common::file_name_start(c.path), c.name_start);
-    EXPECT_EQ(common::is_absolute_path(c.path), c.absolute);
-    EXPECT_EQ(extractor::image_name_for(c.path), c.image_name);
+    EXPECT_EQ(host::file_name_start(c.path), c.name_start);
+    EXPECT_EQ(host::is_absolute_path(c.path), c.absolute);
+    EXPECT_EQ(unmint::image_name_for(c.path, host::file_name_start(c.path)), c.image_name);
 }
 
 INSTANTIATE_TEST_SUITE_P(

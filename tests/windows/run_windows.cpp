@@ -1,6 +1,6 @@
 #include "tests/windows/run_windows.hpp"
 
-#include "common/wide_text_win32.hpp"
+#include "host/wide_text_win32.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -11,8 +11,8 @@
 namespace windows_test {
 
 namespace fs = std::filesystem;
-using common::utf8_from_wide;
-using common::wide_from_utf8;
+using host::utf8_from_wide;
+using host::wide_from_utf8;
 
 namespace {
 

@@ -1,9 +1,0 @@
-#include "common/arguments.hpp"
-
-namespace common {
-
-std::vector<std::string> command_line_arguments(int argc, char **argv) {
-    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
-}
-
-} // namespace common

@@ -1,8 +1,0 @@
-#include "common/kernel_copy_posix.hpp"
-
-namespace common {
-
-// This host's kernel has no file-to-file copy: all of it goes by blocks.
-KernelCopy kernel_copy(int, int, std::uint64_t &, int &) { return KernelCopy::declined; }
-
-} // namespace common

@@ -1,0 +1,49 @@
+#include "host/console.hpp"
+
+#include "host/signals.hpp"
+
+#include <string>
+
+namespace host {
+
+namespace {
+
+const char *current_program = "";
+
+class HostScreen final : public program::Screen {
+  public:
+    void line(std::string_view text) override { console_line(text); }
+    void note(std::string_view subject, std::string_view text) override { tell_on_standard_error(subject, text); }
+    void stop_line(std::string_view text) noexcept override {
+        std::string line(text);
+        line += line_end;
+        write_standard_output(line);
+    }
+};
+
+} // namespace
+
+void start_program(const char *name) {
+    current_program = name;
+    start_console();
+    keep_inherited_signals();
+}
+
+program::Screen &host_screen() {
+    static HostScreen host;
+    return host;
+}
+
+void tell_on_standard_error(std::string_view subject, std::string_view text) {
+    std::string note = current_program;
+    note += ": ";
+    if (!subject.empty()) {
+        note += subject;
+        note += ": ";
+    }
+    note += text;
+    note += line_end;
+    write_standard_error(note);
+}
+
+} // namespace host

@@ -1,0 +1,31 @@
+#pragma once
+// Standard output and standard error of a console host; console_${platform}.cpp
+// holds each host's half.
+#include "host/line_end.hpp"
+#include "program/screen.hpp"
+
+#include <string_view>
+
+namespace host {
+
+// Names the program in the standard-error lines and prepares the process:
+// the console, and the signals it inherits.
+void start_program(const char *program_name);
+
+// Standard output and standard error as a screen.
+program::Screen &host_screen();
+
+// One line on standard error: "program: subject: text", or without the
+// subject when it is empty.
+void tell_on_standard_error(std::string_view subject, std::string_view text);
+
+// One whole line to standard output; a failed write is an error stop.
+void console_line(std::string_view text);
+
+// Raw writes; false when the write failed.
+bool write_standard_output(std::string_view text);
+bool write_standard_error(std::string_view text);
+
+void start_console();
+
+} // namespace host

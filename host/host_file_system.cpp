@@ -1,0 +1,37 @@
+#include "host/directory_search.hpp"
+#include "host/host_file.hpp"
+#include "host/path.hpp"
+
+namespace host {
+
+namespace {
+
+class HostFileSystem final : public program::FileSystem {
+  public:
+    std::unique_ptr<program::File> open_existing(const std::string &name, program::Role role) override {
+        return HostFile::open_existing(name, role);
+    }
+    std::unique_ptr<program::File> create(const std::string &name, program::Role role) override {
+        return HostFile::create(name, role);
+    }
+    std::unique_ptr<program::File> open_for_update(const std::string &name, program::Role role) override {
+        return HostFile::open_for_update(name, role);
+    }
+    bool same_file(const std::string &one, const std::string &other) override {
+        return names_same_file(one, other);
+    }
+    std::optional<program::FoundFile> find_first_file(std::string_view argument) override {
+        return host::find_first_file(argument);
+    }
+    std::size_t file_name_start(std::string_view path) override { return host::file_name_start(path); }
+    program::SearchMiss why_not_found(std::string_view argument) override { return host::why_not_found(argument); }
+};
+
+} // namespace
+
+program::FileSystem &host_file_system() {
+    static HostFileSystem host;
+    return host;
+}
+
+} // namespace host

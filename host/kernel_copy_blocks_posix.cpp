@@ -1,0 +1,8 @@
+#include "host/kernel_copy_posix.hpp"
+
+namespace host {
+
+// This host's kernel has no file-to-file copy: all of it goes by blocks.
+KernelCopy kernel_copy(int, int, std::uint64_t &, int &) { return KernelCopy::declined; }
+
+} // namespace host

@@ -1,0 +1,139 @@
+#pragma once
+// The host that lives in memory: files, a folder, a screen and breaks, so
+// that a whole run can be driven without a disk or a console, by the page
+// in the browser and by the tests and fuzz targets alike.
+#include "host/line_end.hpp"
+#include "host/path.hpp"
+#include "host/search_rules.hpp"
+#include "program/breaks.hpp"
+#include "program/error_stop.hpp"
+#include "program/file_system.hpp"
+#include "program/screen.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace host {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A flat folder of files held as byte vectors. Names are compared as they
+// stand; each open file shares its bytes with the folder, as a host file
+// would.
+class MemoryFileSystem final : public program::FileSystem {
+  public:
+    std::map<std::string, std::shared_ptr<Bytes>> files;
+    // Names whose lock another run holds.
+    std::set<std::string> locked_elsewhere;
+
+    void put(const std::string &name, Bytes bytes) { files[name] = std::make_shared<Bytes>(std::move(bytes)); }
+    const Bytes *find(const std::string &name) const {
+        const auto it = files.find(name);
+        return it == files.end() ? nullptr : it->second.get();
+    }
+
+    std::unique_ptr<program::File> open_existing(const std::string &name, program::Role role) override {
+        const auto it = files.find(name);
+        if (it == files.end())
+            program::error_stop(program::code::file_not_found, role, program::Operation::open, name,
+                                "No such file");
+        return std::make_unique<MemoryFile>(*this, it->second, name, role, false);
+    }
+    std::unique_ptr<program::File> create(const std::string &name, program::Role role) override {
+        auto &bytes = files[name];
+        bytes = std::make_shared<Bytes>();
+        return std::make_unique<MemoryFile>(*this, bytes, name, role, true);
+    }
+    std::unique_ptr<program::File> open_for_update(const std::string &name, program::Role role) override {
+        auto &bytes = files[name];
+        if (!bytes) bytes = std::make_shared<Bytes>();
+        return std::make_unique<MemoryFile>(*this, bytes, name, role, true);
+    }
+    bool same_file(const std::string &one, const std::string &other) override {
+        return one == other && files.count(one) > 0;
+    }
+    std::optional<program::FoundFile> find_first_file(std::string_view argument) override {
+        if (argument.empty() || host::is_absolute_path(argument)) return std::nullopt;
+        for (const auto &entry : files) // in byte order of the name
+            if (host::name_matches(argument, entry.first)) return program::FoundFile{entry.first, entry.first};
+        return std::nullopt;
+    }
+    std::size_t file_name_start(std::string_view path) override { return host::file_name_start(path); }
+    program::SearchMiss why_not_found(std::string_view argument) override {
+        const std::optional<SearchTarget> target = search_target(argument);
+        return {program::SearchMiss::Kind::nothing_matches, target ? target->folder : "", ""};
+    }
+
+  private:
+    class MemoryFile final : public program::File {
+      public:
+        MemoryFile(MemoryFileSystem &folder, std::shared_ptr<Bytes> bytes, const std::string &name,
+                   program::Role role, bool writable)
+            : File(name, role), folder_(folder), bytes_(std::move(bytes)), writable_(writable) {}
+        std::size_t read_some(std::uint8_t *buffer, std::size_t capacity) override {
+            const std::size_t got = read_at(position_, buffer, capacity);
+            position_ += got;
+            return got;
+        }
+        std::size_t read_at(std::uint64_t offset, std::uint8_t *buffer, std::size_t capacity) override {
+            if (offset >= bytes_->size()) return 0;
+            const std::size_t got = std::min<std::size_t>(capacity, bytes_->size() - offset);
+            std::memcpy(buffer, bytes_->data() + offset, got);
+            return got;
+        }
+        std::uint64_t size() override { return bytes_->size(); }
+        void write_all(const std::uint8_t *data, std::size_t length) override {
+            write_at(position_, data, length);
+            position_ += length;
+        }
+        void write_at(std::uint64_t offset, const std::uint8_t *data, std::size_t length) override {
+            if (!writable_)
+                program::error_stop(program::code::access_denied, role(), program::Operation::write, name(),
+                                    "Bad file descriptor");
+            if (offset + length > bytes_->size()) bytes_->resize(offset + length);
+            if (length > 0) std::memcpy(bytes_->data() + offset, data, length);
+        }
+        void truncate() override {
+            bytes_->clear();
+            position_ = 0;
+        }
+        bool try_lock() override { return folder_.locked_elsewhere.count(name()) == 0; }
+        void close() override {}
+
+      private:
+        MemoryFileSystem &folder_;
+        std::shared_ptr<Bytes> bytes_;
+        bool writable_;
+        std::uint64_t position_ = 0;
+    };
+};
+
+// Keeps what a run shows: its lines as the programs print them, and its
+// standard-error notes.
+class MemoryScreen final : public program::Screen {
+  public:
+    std::string output;
+    std::vector<std::string> notes;
+    void line(std::string_view text) override {
+        output += text;
+        output += host::line_end;
+    }
+    void note(std::string_view subject, std::string_view text) override {
+        notes.push_back((subject.empty() ? std::string() : std::string(subject) + ": ") + std::string(text));
+    }
+    void stop_line(std::string_view text) noexcept override { line(text); }
+};
+
+// Breaks that never come: a run in memory is ended only by its own steps.
+class MemoryBreaks final : public program::Breaks {
+  public:
+    void defer() override {}
+    void take_deferred() override {}
+};
+
+} // namespace host

@@ -1,0 +1,13 @@
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+namespace host {
+
+// Where the file name begins in a path: after its last directory separator.
+std::size_t file_name_start(std::string_view path);
+
+// A path that does not start from the current folder.
+bool is_absolute_path(std::string_view path);
+
+} // namespace host

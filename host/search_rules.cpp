@@ -1,0 +1,38 @@
+#include "host/search_rules.hpp"
+
+#include "host/path.hpp"
+
+namespace host {
+
+bool name_matches(std::string_view pattern, std::string_view name) {
+    if (!name.empty() && name[0] == '.' && (pattern.empty() || pattern[0] != '.')) return false;
+    // Greedy match with one backtrack point: the last star seen.
+    std::size_t p = 0, n = 0;
+    std::size_t star = std::string_view::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+std::optional<SearchTarget> search_target(std::string_view argument) {
+    if (argument.empty() || is_absolute_path(argument)) return std::nullopt;
+    SearchTarget target{std::string(argument.substr(0, file_name_start(argument))), {}};
+    target.pattern = argument.substr(target.folder.size());
+    if (target.pattern.empty()) return std::nullopt;
+    return target;
+}
+
+} // namespace host

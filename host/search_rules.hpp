@@ -1,0 +1,25 @@
+#pragma once
+// The rules of a folder search that need no system call: what a pattern
+// matches and what an argument asks for.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// `*` any run of characters, `?` any one; every other byte stands for
+// itself. As in the shell, a leading "." is only matched by a "." written
+// in the pattern, so hidden files stay hidden.
+bool name_matches(std::string_view pattern, std::string_view name);
+
+// What a search looks for: the folder part as given, and the last part,
+// which may hold * and ?. None for an empty or absolute argument or one
+// whose last part is empty.
+struct SearchTarget {
+    std::string folder;
+    std::string_view pattern;
+    bool wildcard() const { return pattern.find_first_of("*?") != std::string_view::npos; }
+};
+std::optional<SearchTarget> search_target(std::string_view argument);
+
+} // namespace host

@@ -1,0 +1,89 @@
+#include "host/signals.hpp"
+
+#include "program/error_stop.hpp"
+
+#include <csignal>
+#include <initializer_list>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+
+constexpr int break_exit_code = program::code::user_break;
+
+volatile std::sig_atomic_t deferring = 0;
+volatile std::sig_atomic_t pending_signal = 0;
+
+// Looked up once at the start, before any handler of ours is in place.
+sigset_t ignored_signals;
+
+extern "C" void on_break_key(int signal_number) {
+    if (deferring) {
+        pending_signal = signal_number;
+        return;
+    }
+    ::_exit(break_exit_code);
+}
+
+void handle(int signal_number) {
+    if (ignored_at_start(signal_number)) return;
+    struct sigaction action {};
+    action.sa_handler = on_break_key;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal_number, &action, nullptr);
+}
+
+} // namespace
+
+void keep_inherited_signals() {
+    sigemptyset(&ignored_signals);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
+        struct sigaction found {};
+        if (::sigaction(signal_number, nullptr, &found) == 0 && found.sa_handler == SIG_IGN)
+            sigaddset(&ignored_signals, signal_number);
+    }
+    // A closed pipe on standard output must be a reported failure, not a
+    // silent death by signal halfway through a run; so must a write past
+    // the file-size limit, which then fails as a full disk does.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool ignored_at_start(int signal_number) { return sigismember(&ignored_signals, signal_number) == 1; }
+
+void watch_breaks() { handle(SIGINT); }
+
+namespace {
+
+class HostBreaks final : public program::Breaks {
+  public:
+    void defer() override {
+        deferring = 1;
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) handle(signal_number);
+    }
+    void take_deferred() override {
+        if (const int signal_number = pending_signal) throw program::BreakRequest{signal_number};
+    }
+};
+
+} // namespace
+
+program::Breaks &host_breaks() {
+    static HostBreaks host;
+    return host;
+}
+
+int end_by_break(int signal_number) {
+    if (signal_number == SIGINT) return break_exit_code;
+    std::signal(signal_number, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal_number);
+    return 128 + signal_number;
+}
+
+} // namespace host

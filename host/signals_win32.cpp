@@ -1,0 +1,90 @@
+#include "host/signals.hpp"
+
+#include "program/error_stop.hpp"
+
+#include <csignal>
+#include <windows.h>
+
+namespace host {
+
+namespace {
+
+constexpr int break_exit_code = program::code::user_break;
+
+volatile LONG deferring = 0;
+volatile LONG pending_signal = 0;
+
+// Runs on a thread of its own that the system starts for each event.
+BOOL WINAPI on_console_event(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        if (deferring) {
+            ::InterlockedExchange(&pending_signal, event == CTRL_C_EVENT ? SIGINT : SIGBREAK);
+            return TRUE;
+        }
+        ::TerminateProcess(::GetCurrentProcess(), break_exit_code);
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        if (!deferring) return FALSE;
+        // The process ends when this handler returns, so it does not:
+        // the run stops at its next break point, or the system ends it
+        // when its time for closing is up.
+        ::InterlockedExchange(&pending_signal, SIGTERM);
+        ::Sleep(INFINITE);
+        return TRUE;
+    default: return FALSE;
+    }
+}
+
+bool watching = false;
+
+void watch() {
+    if (watching) return;
+    ::SetConsoleCtrlHandler(on_console_event, TRUE);
+    watching = true;
+}
+
+} // namespace
+
+// Nothing here is inherited the way POSIX signal dispositions are: a
+// process started with the break key disabled is simply never told of it.
+// A missing floppy or a drive that is not ready must fail the call and be
+// reported, not stop the run in a system dialog.
+void keep_inherited_signals() {
+    ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+bool ignored_at_start(int) { return false; }
+
+void watch_breaks() { watch(); }
+
+namespace {
+
+class HostBreaks final : public program::Breaks {
+  public:
+    void defer() override {
+        deferring = 1;
+        watch();
+    }
+    void take_deferred() override {
+        if (const int signal_number = static_cast<int>(pending_signal)) throw program::BreakRequest{signal_number};
+    }
+};
+
+} // namespace
+
+program::Breaks &host_breaks() {
+    static HostBreaks host;
+    return host;
+}
+
+int end_by_break(int signal_number) {
+    if (signal_number == SIGINT || signal_number == SIGBREAK) return break_exit_code;
+    // What the system's own handler gives a console program it closes.
+    return static_cast<int>(STATUS_CONTROL_C_EXIT);
+}
+
+} // namespace host

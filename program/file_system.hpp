@@ -1,0 +1,109 @@
+#pragma once
+// The programs' one door to files. The host's own file system stands
+// behind it in the programs; tests and fuzz targets hand in files that live
+// in memory, so a whole run can be driven without touching a disk. Every
+// failure is an error stop naming the file's role, so callers never test
+// results.
+
+#include "program/error_stop.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace program {
+
+struct FoundFile {
+    std::string name; // as the folder holds it, without the folder
+    std::string path; // the folder and that name, to open it by
+};
+
+// Why a folder search found nothing, as facts: report/ words them.
+struct SearchMiss {
+    enum class Kind {
+        no_name,
+        absolute_path,
+        folder_not_file,      // the argument ends in a separator
+        not_ordinary_file,    // the name stands for a folder or a device
+        lookup_failed,        // the name could not be looked up: `reason`
+        nothing_of_that_name, // in `folder`
+        folder_unsearchable,  // `folder` cannot be listed: `reason`
+        only_folders_match,   // folders or devices
+        only_unlisted_match,  // folders, devices, hidden or system files
+        nothing_matches,      // in `folder`
+    };
+    Kind kind;
+    std::string folder; // as given, empty for the current folder
+    std::string reason; // the system's own words, where it gave any
+};
+
+class File {
+  public:
+    File(std::string name, Role role) : name_(std::move(name)), role_(role) {}
+    virtual ~File() = default;
+    File(const File &) = delete;
+    File &operator=(const File &) = delete;
+
+    // Up to `capacity` bytes from the current position; 0 only at the end.
+    virtual std::size_t read_some(std::uint8_t *buffer, std::size_t capacity) = 0;
+    // The same from `offset`; the current position stays where it is.
+    virtual std::size_t read_at(std::uint64_t offset, std::uint8_t *buffer, std::size_t capacity) = 0;
+    virtual std::uint64_t size() = 0;
+    virtual void write_all(const std::uint8_t *data, std::size_t length) = 0;
+    virtual void write_at(std::uint64_t offset, const std::uint8_t *data, std::size_t length) = 0;
+    // Appends everything `source` holds, from its start. A host file lets
+    // the kernel copy where it can and leaves the rest to copy_by_blocks.
+    virtual void copy_from(File &source) { copy_by_blocks(source, 0); }
+    // Cuts the file to empty and puts the position at its start.
+    virtual void truncate() = 0;
+    // An exclusive lock, held until the file is closed; false when another
+    // run holds it.
+    virtual bool try_lock() = 0;
+    virtual void close() = 0;
+
+    // Exactly `length` bytes from the current position; fewer is code 100,
+    // with the file's size in the reason.
+    void read_exact(std::uint8_t *buffer, std::size_t length);
+
+    const std::string &name() const { return name_; }
+    Role role() const { return role_; }
+
+  protected:
+    // Appends what `source` holds from `from` on. The buffer is on the
+    // stack: the working copy is already cut to empty when this runs, and a
+    // memory request that failed now would leave it so.
+    void copy_by_blocks(File &source, std::uint64_t from);
+
+  private:
+    std::string name_;
+    Role role_;
+};
+
+class FileSystem {
+  public:
+    // An existing file, read-only: inputs are never written.
+    virtual std::unique_ptr<File> open_existing(const std::string &name, Role role) = 0;
+    // Creates the file, or truncates an existing one, for writing.
+    virtual std::unique_ptr<File> create(const std::string &name, Role role) = 0;
+    // For reading and writing, created when missing and never truncated by
+    // the opening itself, so that a run that finds it locked changes nothing.
+    virtual std::unique_ptr<File> open_for_update(const std::string &name, Role role) = 0;
+    // Whether two names reach one file, so that links and names that differ
+    // only where the file system ignores it count. A name that reaches
+    // nothing is no match.
+    virtual bool same_file(const std::string &one, const std::string &other) = 0;
+    virtual std::optional<FoundFile> find_first_file(std::string_view argument) = 0;
+    // Where the file name begins in `path`, after its folder part by this
+    // host's separators.
+    virtual std::size_t file_name_start(std::string_view path) = 0;
+    // Why find_first_file finds nothing for `argument`.
+    virtual SearchMiss why_not_found(std::string_view argument) = 0;
+
+  protected:
+    ~FileSystem() = default;
+};
+
+} // namespace program

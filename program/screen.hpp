@@ -1,0 +1,26 @@
+#pragma once
+#include <string_view>
+
+namespace program {
+
+// Where a run's lines go: standard output and standard error on a
+// console host; a buffer in memory for the tests, the fuzz targets and
+// the page.
+class Screen {
+  public:
+    // One whole line of the program's fixed output; a failed write is an
+    // error stop.
+    virtual void line(std::string_view text) = 0;
+    // One line on standard error: "program: subject: text", or without the
+    // subject when it is empty.
+    virtual void note(std::string_view subject, std::string_view text) = 0;
+    // The error stop's own line on standard output. The stop is already
+    // the failure being reported: a console that fails now has nothing left
+    // to tell, so this never throws.
+    virtual void stop_line(std::string_view text) noexcept = 0;
+
+  protected:
+    ~Screen() = default;
+};
+
+} // namespace program

@@ -1,0 +1,20 @@
+// remint: writes a changed image back into a copy of its record file.
+#include "host/arguments.hpp"
+#include "host/console.hpp"
+#include "host/host_file.hpp"
+#include "host/signals.hpp"
+#include "program/error_stop.hpp"
+#include "remint/run_remint.hpp"
+
+#include <exception>
+
+int main(int argc, char **argv) {
+    host::start_program("remint");
+    host::watch_breaks();
+    try {
+        return remint::run_remint(host::command_line_arguments(argc, argv), host::host_file_system(),
+                                  host::host_screen(), host::host_breaks());
+    } catch (...) {
+        return program::report_early_end(std::current_exception(), host::host_screen(), host::end_by_break);
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+#include "format/record_findings.hpp"
+#include "format/record_format.hpp"
+
+namespace remint {
+
+// Receives the bytes that change in the working copy: one run per record,
+// from its first changed data byte through its checksum byte.
+class PatchSink {
+  public:
+    virtual void write(std::uint64_t offset, const std::uint8_t *bytes, std::size_t length) = 0;
+
+  protected:
+    ~PatchSink() = default;
+};
+
+// Patches the records in `bytes`, which start at `offset` in the record
+// file, against `image`: every data byte takes the image's byte at its
+// address and every data record gets the checksum of its patched bytes.
+// Runs that would change nothing are not sent. With `final` false the
+// bytes are one stretch of a longer file (see extract_records); with
+// `final` true a record missing only its checksum gets one appended, and a
+// cut record has the data before the cut patched. `findings`, when given,
+// hears of every data record as the source holds it and of what changed.
+format::WalkStep patch_records(const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final,
+                               const format::Image &image, PatchSink &sink,
+                               format::RecordFindings *findings = nullptr);
+
+} // namespace remint

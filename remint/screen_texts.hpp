@@ -1,0 +1,53 @@
+#pragma once
+// Every fixed line that remint prints. Their wording and spelling, slips
+// included, are kept on purpose: users and their scripts match them.
+#include <string_view>
+
+namespace remint::text {
+
+constexpr std::string_view banner[] = {
+    "This program is remint updater.",
+    "",
+    "Writes a changed flat image back into a copy of its record file,",
+    "changing only data bytes and checksums.",
+    "Usage: remint original.sb7 modified.bin",
+    "Teamwork... zizadi! ;-)",
+};
+constexpr std::string_view abort_notice[] = {
+    "",
+    "Update process aborted!",
+    "",
+    "File not found or sintax error! ",
+    "Use cmd like: remint.exe original.sb7 modified.bin",
+};
+constexpr std::string_view all_files_found = "All files found:";
+constexpr std::string_view found_name_indent = " ";
+constexpr std::string_view update_initiated = "Update process initiated ...... wait";
+constexpr std::string_view update_complete = "Update process complete!";
+constexpr std::string_view decode_aborted = "Internal error! Decode process aborted!";
+// After the working copy's name.
+constexpr std::string_view input_is_working_copy = " is one of the input files! Nothing written.";
+constexpr std::string_view working_copy_in_use = " is in use by another run! Nothing written.";
+
+constexpr std::string_view version = "remint " UNMINT_REMINT_VERSION;
+constexpr std::string_view help[] = {
+    "Usage: remint [options] ORIGINAL.sb7 MODIFIED.bin",
+    "Writes a changed flat image back into updated.sb7, a copy of the record",
+    "file in the current folder in which only data bytes and checksums change.",
+    "Both names are taken relative to the current folder; the last part of",
+    "each may use * and ?.",
+    "",
+    "Options:",
+    "  -o FILE        write the copy to FILE instead of updated.sb7",
+    "  --strict       write nothing when an edit would be lost, the image is",
+    "                 too long, or the record file has wrong checksums or",
+    "                 records that give one address two values",
+    "  -h, --help     show this text",
+    "  -V, --version  show the version",
+    "  --             the rest are file names, even if they start with \"-\"",
+    "",
+    "Exit codes: 0 done, 1 refused or a record it cannot decode, 255 Ctrl-C,",
+    "otherwise the code of the line \"Runtime error NNN at RRRR:OOOO.\"",
+};
+
+} // namespace remint::text

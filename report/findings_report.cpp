@@ -1,0 +1,49 @@
+#include "report/findings_report.hpp"
+
+#include <cstdio>
+
+namespace report {
+
+std::string hex_address(std::uint64_t address) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%05llX", static_cast<unsigned long long>(address));
+    return text;
+}
+
+std::string counted(std::uint64_t count, const char *singular, const char *plural) {
+    return std::to_string(count) + " " + (count == 1 ? singular : plural);
+}
+
+std::string hex_byte(std::uint8_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", value);
+    return text;
+}
+
+std::vector<std::string> source_warnings(const format::RecordFindings &findings, const SourceOutcome &outcome) {
+    std::vector<std::string> lines;
+    if (const auto &wrong = findings.wrong_checksums; wrong.count > 0)
+        lines.push_back(counted(wrong.count, "data record has", "data records have") +
+                        " a wrong checksum, the first at offset " + std::to_string(wrong.first_offset) +
+                        " (found " + hex_byte(wrong.found) + ", expected " + hex_byte(wrong.expected) + "); " +
+                        outcome.for_checksums);
+    if (const auto &both = findings.contradictions; both.addresses > 0)
+        lines.push_back(counted(both.addresses, "address gets", "addresses get") +
+                        " different values from two records, the first " + hex_address(both.first_address) +
+                        ", given its second value by the record at offset " + std::to_string(both.second_offset) +
+                        "; " + outcome.for_contradictions);
+    return lines;
+}
+
+void tell_rejected_record(program::Screen &screen, program::File &records, const std::string &name,
+                          std::uint64_t offset) {
+    screen.note(name, "no valid record at offset " + std::to_string(offset));
+    if (offset != 0) return;
+    std::uint8_t first[2];
+    if (records.read_at(0, first, sizeof first) == sizeof first && first[0] == 'S' && first[1] >= '0' &&
+        first[1] <= '9')
+        screen.note(name, std::string("starts with \"S") + static_cast<char>(first[1]) +
+                              "\" as a text S-record file does; these programs read the binary form");
+}
+
+} // namespace report

@@ -1,0 +1,36 @@
+#pragma once
+// The standard-error lines both programs give about what a walk noticed.
+#include "format/record_findings.hpp"
+#include "program/file_system.hpp"
+#include "program/screen.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace report {
+
+// "0x1F000": every address of the image in five digits.
+std::string hex_address(std::uint64_t address);
+
+// "0x0A".
+std::string hex_byte(std::uint8_t value);
+
+// "1 record", "3 records".
+std::string counted(std::uint64_t count, const char *singular, const char *plural);
+
+// Source checksums that are wrong and records that contradict each other:
+// the warnings that mean the data will not arrive as the source holds it.
+// `outcome` ends each line with what the program made of it.
+struct SourceOutcome {
+    std::string for_checksums;      // e.g. "corrected in updated.sb7"
+    std::string for_contradictions; // e.g. "the image holds the later record's value"
+};
+std::vector<std::string> source_warnings(const format::RecordFindings &findings, const SourceOutcome &outcome);
+
+// That the record at `offset` of `records` is none, and, for the first
+// record, what the file may be instead.
+void tell_rejected_record(program::Screen &screen, program::File &records, const std::string &name,
+                          std::uint64_t offset);
+
+} // namespace report

@@ -1,0 +1,23 @@
+#include "report/search_miss.hpp"
+
+namespace report {
+
+std::string why_not_found(const program::SearchMiss &miss) {
+    using Kind = program::SearchMiss::Kind;
+    const std::string where = miss.folder.empty() ? "the current folder" : "the folder " + miss.folder;
+    switch (miss.kind) {
+    case Kind::no_name: return "no name given";
+    case Kind::absolute_path: return "an absolute path; give it relative to the current folder";
+    case Kind::folder_not_file: return "names a folder, not a file";
+    case Kind::not_ordinary_file: return "names a folder or a device, not an ordinary file";
+    case Kind::lookup_failed: return "cannot be looked up: " + miss.reason;
+    case Kind::nothing_of_that_name: return "nothing of that name in " + where;
+    case Kind::folder_unsearchable: return where + " cannot be searched: " + miss.reason;
+    case Kind::only_folders_match: return "only folders or devices match";
+    case Kind::only_unlisted_match: return "only folders, devices, hidden or system files match";
+    case Kind::nothing_matches: return "nothing matches in " + where;
+    }
+    return "";
+}
+
+} // namespace report

@@ -1,0 +1,500 @@
+// Both programs run in memory, one row per situation the user is told of
+// on standard error: the exit code, the last lines of standard output
+// (which stay as they always were) and every standard-error line.
+#include "host/memory_host.hpp"
+#include "program/error_stop.hpp"
+#include "remint/run_remint.hpp"
+#include "tests/support/bytes.hpp"
+#include "tests/support/record_oracle.hpp"
+#include "tests/support/run_program.hpp"
+#include "tests/support/screen_text.hpp"
+#include "tools/record_generator.hpp"
+#include "unmint/run_unmint.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using generator::data_record;
+using generator::end_record;
+using host::MemoryFileSystem;
+using test_support::Bytes;
+using test_support::counting;
+using test_support::joined;
+
+// Two records: 0x100-0x101 at offset 0, 0x7FF8-0x8007 at offset 10; the
+// end record at offset 34.
+const Bytes record_a = data_record(0x100, {0xAA, 0xBB});
+const Bytes record_b = data_record(0x7FF8, counting(16));
+const Bytes two_records = joined({record_a, record_b, end_record()});
+
+Bytes with_byte(Bytes bytes, std::size_t at, std::uint8_t value) {
+    bytes.at(at) = value;
+    return bytes;
+}
+
+Bytes image_with(const Bytes &records, std::initializer_list<std::pair<std::uint32_t, std::uint8_t>> edits) {
+    Bytes image = test_support::image_of(records, 0xFF);
+    for (const auto &[address, value] : edits) image.at(address) = value;
+    return image;
+}
+
+std::string lines(std::initializer_list<std::string> texts) { return test_support::text(texts); }
+
+class ScriptedKeys final : public program::KeySource {
+  public:
+    explicit ScriptedKeys(std::string keys) : keys_(std::move(keys)) {}
+    bool next_key(std::uint8_t &key) override {
+        if (next_ == keys_.size()) return false;
+        key = static_cast<std::uint8_t>(keys_[next_++]);
+        return true;
+    }
+
+  private:
+    std::string keys_;
+    std::size_t next_ = 0;
+};
+
+enum class Program { unmint, remint };
+
+struct RunResult {
+    int exit_code = -1; // or the error stop's code
+    std::optional<program::ErrorStop> stop;
+    std::string output;
+    std::vector<std::string> notes;
+};
+
+RunResult run(Program program, const std::vector<std::string> &arguments, MemoryFileSystem &folder,
+              const std::string &keys) {
+    host::MemoryScreen screen;
+    host::MemoryBreaks breaks;
+    RunResult result;
+    try {
+        result.exit_code = program == Program::remint ? remint::run_remint(arguments, folder, screen, breaks)
+                                                      : unmint::run_unmint(arguments, folder, screen, breaks, [&] {
+                                                            return std::make_unique<ScriptedKeys>(keys);
+                                                        });
+    } catch (const program::ErrorStop &stop) {
+        result.exit_code = stop.code;
+        result.stop = stop;
+    }
+    result.output = screen.output;
+    result.notes = screen.notes;
+    return result;
+}
+
+struct ReportCase {
+    const char *name;
+    Program program;
+    std::vector<std::string> arguments;
+    std::vector<std::pair<std::string, Bytes>> files;
+    int exit_code;
+    std::string output_end;
+    std::vector<std::string> notes; // then the error stop's own reason, if any
+    std::string keys = "2";
+    std::function<void(MemoryFileSystem &)> prepare = nullptr;
+    // Files the run must leave as given here; others that must not exist.
+    std::vector<std::pair<std::string, Bytes>> left = {};
+    std::vector<std::string> absent = {};
+};
+
+void PrintTo(const ReportCase &c, std::ostream *out) { *out << c.name; }
+
+// The lines users know, written out here rather than taken from the programs.
+const std::string complete = test_support::text(test_support::remint_complete);
+const std::string aborted = test_support::text(test_support::remint_internal_error);
+const std::string initiated = test_support::line("Update process initiated ...... wait");
+const std::string abort_notice = test_support::text(test_support::remint_abort);
+const std::string waited = test_support::unmint_wait;
+const std::string rejected = test_support::unmint_wait + test_support::unmint_rejected;
+
+const Bytes bad_checksum = joined({with_byte(record_a, 9, 0x00), record_b, end_record()});
+// 0x100 again, with 0xAB where record_a has 0xAA and the same 0xBB.
+const Bytes contradicting = joined({record_a, record_b, data_record(0xFF, {0x01, 0xAB, 0xBB}), end_record()});
+const Bytes unchanged_image = image_with(two_records, {});
+const Bytes edited_data = image_with(two_records, {{0x100, 0x01}, {0x8000, 0x02}, {0x8001, 0x03}});
+
+// Ten separate edits where no record reaches.
+Bytes scattered_edits() {
+    Bytes image = unchanged_image;
+    for (std::uint32_t i = 0; i < 10; ++i) image[0x10000 + 4 * i] = 0x00;
+    image[0x10001] = 0x00; // joins the first into a range
+    return image;
+}
+
+const ReportCase report_cases[] = {
+    {"remint_edit_where_no_record_reaches",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", two_records}, {"rom.bin", image_with(two_records, {{0x1F800, 0x12}})}},
+     0,
+     complete,
+     {"rom.bin: 1 changed byte lies where no record reaches and is not written: 0x1F800 (fill taken as 0xFF)",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
+    {"remint_many_lost_edits_list_eight_ranges",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", two_records}, {"rom.bin", scattered_edits()}},
+     0,
+     complete,
+     {"rom.bin: 11 changed bytes lie where no record reaches and are not written: 0x10000-0x10001, 0x10004, "
+      "0x10008, 0x1000C, 0x10010, 0x10014, 0x10018, 0x1001C and 2 more (fill taken as 0xFF)",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
+    {"remint_long_image",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", two_records}, {"rom.bin", joined({edited_data, Bytes(8, 0x5A)})}},
+     0,
+     complete,
+     {"rom.bin: holds 131080 bytes; only the first 131072 are read, the other 8 are ignored",
+      "updated.sb7: 3 data bytes in 2 records changed, 0 checksums corrected"}},
+    {"remint_short_image",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", two_records}, {"rom.bin", Bytes(100, 0xFF)}},
+     program::code::short_read,
+     initiated,
+     {"updated.sb7: incomplete: the records from offset 0 on are not patched",
+      "holds only 100 bytes, fewer than 131072"},
+     "2",
+     nullptr,
+     {{"updated.sb7", two_records}}},
+    {"remint_wrong_source_checksum",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", bad_checksum}, {"rom.bin", unchanged_image}},
+     0,
+     complete,
+     {"rom.sb7: 1 data record has a wrong checksum, the first at offset 0 (found 0x00, expected 0x92); corrected "
+      "in updated.sb7",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"},
+     "2",
+     nullptr,
+     {{"updated.sb7", two_records}}},
+    {"remint_contradicting_records",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", contradicting}, {"rom.bin", test_support::image_of(contradicting, 0xFF)}},
+     0,
+     complete,
+     {"rom.sb7: 1 address gets different values from two records, the first 0x00100, given its second value by "
+      "the record at offset 34; every record there now holds the image's byte",
+      "updated.sb7: 1 data byte in 1 record changed, 0 checksums corrected"}},
+    {"remint_changes_summed_up",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", two_records}, {"rom.bin", edited_data}},
+     0,
+     complete,
+     {"updated.sb7: 3 data bytes in 2 records changed, 0 checksums corrected"},
+     "2",
+     nullptr,
+     {{"updated.sb7", test_support::patched_records(two_records, edited_data)}}},
+    {"remint_empty_record_file",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", {}}, {"rom.bin", Bytes(test_support::image_bytes, 0xFF)}},
+     0,
+     initiated,
+     {"rom.sb7: holds no data record; nothing to patch"}},
+    {"remint_no_record_extension",
+     Program::remint,
+     {"rom.sb", "rom.bin"},
+     {{"rom.sb", two_records}, {"rom.bin", unchanged_image}},
+     1,
+     abort_notice,
+     {"rom.sb: holds neither \".sb7\" nor \".SB7\""},
+     "2",
+     nullptr,
+     {},
+     {"updated.sb7"}},
+    {"remint_no_image_argument",
+     Program::remint,
+     {"rom.sb7"},
+     {{"rom.sb7", two_records}},
+     1,
+     abort_notice,
+     {"no image file given"}},
+    {"remint_nothing_matches",
+     Program::remint,
+     {"rom.sb7", "*.BIN"},
+     {{"rom.sb7", two_records}, {"rom.bin", unchanged_image}},
+     1,
+     abort_notice,
+     {"*.BIN: nothing matches in the current folder"},
+     "2",
+     nullptr,
+     {},
+     {"updated.sb7"}},
+    {"remint_extra_arguments",
+     Program::remint,
+     {"rom.sb7", "rom.bin", "old.bin", "x"},
+     {{"rom.sb7", two_records}, {"rom.bin", edited_data}},
+     0,
+     complete,
+     {"ignoring the arguments after the image: old.bin x",
+      "updated.sb7: 3 data bytes in 2 records changed, 0 checksums corrected"}},
+    {"remint_rejected_record",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", joined({record_a, Bytes{'S', 'X'}})}, {"rom.bin", edited_data}},
+     1,
+     aborted,
+     {"rom.sb7: no valid record at offset 10",
+      "updated.sb7: incomplete: the records from offset 10 on are not patched"},
+     "2",
+     nullptr,
+     {{"updated.sb7", test_support::patched_records(joined({record_a, Bytes{'S', 'X'}}), edited_data)}}},
+    {"remint_cut_record",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", joined({record_a, test_support::first_bytes(record_b, 12)})}, {"rom.bin", edited_data}},
+     program::code::short_read,
+     initiated,
+     {"updated.sb7: incomplete: the record at offset 10 ends with the file, so it has no checksum",
+      "the file ends inside the record at offset 10"}},
+    {"remint_text_form",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", Bytes{'S', '3', '1', '5'}}, {"rom.bin", unchanged_image}},
+     1,
+     aborted,
+     {"rom.sb7: no valid record at offset 0",
+      "rom.sb7: starts with \"S3\" as a text S-record file does; these programs read the binary form",
+      "updated.sb7: incomplete: the records from offset 0 on are not patched"}},
+    {"remint_strict_refuses_a_lost_edit",
+     Program::remint,
+     {"--strict", "rom.sb7", "rom.bin"},
+     {{"rom.sb7", two_records}, {"rom.bin", image_with(two_records, {{0x1F800, 0x12}})}},
+     1,
+     initiated,
+     {"rom.bin: 1 changed byte lies where no record reaches and is not written: 0x1F800 (fill taken as 0xFF)",
+      "nothing written, as --strict asks"},
+     "2",
+     nullptr,
+     {},
+     {"updated.sb7"}},
+    {"remint_strict_passes_a_clean_edit",
+     Program::remint,
+     {"rom.sb7", "--strict", "rom.bin"},
+     {{"rom.sb7", two_records}, {"rom.bin", edited_data}},
+     0,
+     complete,
+     {"updated.sb7: 3 data bytes in 2 records changed, 0 checksums corrected"}},
+    {"remint_output_named",
+     Program::remint,
+     {"-o", "new.sb7", "rom.sb7", "rom.bin"},
+     {{"rom.sb7", two_records}, {"rom.bin", edited_data}},
+     0,
+     complete,
+     {"new.sb7: 3 data bytes in 2 records changed, 0 checksums corrected"},
+     "2",
+     nullptr,
+     {{"new.sb7", test_support::patched_records(two_records, edited_data)}},
+     {"updated.sb7"}},
+    {"remint_output_is_an_input",
+     Program::remint,
+     {"rom.sb7", "rom.bin", "-o", "rom.bin"},
+     {{"rom.sb7", two_records}, {"rom.bin", edited_data}},
+     1,
+     lines({"rom.bin is one of the input files! Nothing written."}),
+     {},
+     "2",
+     nullptr,
+     {{"rom.bin", edited_data}},
+     {"updated.sb7"}},
+    {"remint_working_copy_locked",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", two_records}, {"rom.bin", edited_data}, {"updated.sb7", Bytes{1, 2, 3}}},
+     1,
+     lines({"updated.sb7 is in use by another run! Nothing written."}),
+     {"updated.sb7: another run holds its lock"},
+     "2",
+     [](MemoryFileSystem &folder) { folder.locked_elsewhere.insert("updated.sb7"); },
+     {{"updated.sb7", Bytes{1, 2, 3}}}},
+    {"remint_dashes_end_the_options",
+     Program::remint,
+     {"--", "--strict.sb7", "rom.bin"},
+     {{"--strict.sb7", two_records}, {"rom.bin", edited_data}},
+     0,
+     complete,
+     {"updated.sb7: 3 data bytes in 2 records changed, 0 checksums corrected"}},
+
+    {"unmint_wrong_source_checksum",
+     Program::unmint,
+     {"rom.sb7"},
+     {{"rom.sb7", bad_checksum}},
+     0,
+     waited,
+     {"rom.sb7: 1 data record has a wrong checksum, the first at offset 0 (found 0x00, expected 0x92); the image "
+      "holds the record's bytes as they stand"},
+     "2",
+     nullptr,
+     {{"rom.bin", unchanged_image}}},
+    // Told by remint, where the records meet the image; the image just
+    // holds the later record's value.
+    {"unmint_contradicting_records",
+     Program::unmint,
+     {"rom.sb7"},
+     {{"rom.sb7", contradicting}},
+     0,
+     waited,
+     {},
+     "2",
+     nullptr,
+     {{"rom.bin", test_support::image_of(contradicting, 0xFF)}}},
+    {"unmint_empty_record_file",
+     Program::unmint,
+     {"rom.sb7"},
+     {{"rom.sb7", {}}},
+     0,
+     waited,
+     {"rom.sb7: holds no data record; the image is fill only"},
+     "1",
+     nullptr,
+     {{"rom.bin", Bytes(test_support::image_bytes, 0x00)}}},
+    {"unmint_rejected_record",
+     Program::unmint,
+     {"rom.sb7"},
+     {{"rom.sb7", joined({record_a, Bytes{'S', 'b'}})}},
+     1,
+     rejected,
+     {"rom.sb7: no valid record at offset 10", "rom.bin: holds only the records before offset 10"}},
+    {"unmint_cut_record",
+     Program::unmint,
+     {"rom.sb7"},
+     {{"rom.sb7", joined({record_a, test_support::first_bytes(record_b, 5)})}},
+     program::code::short_read,
+     waited,
+     {"rom.bin: holds the records before offset 10 and the data of the one there up to the cut",
+      "the file ends inside the record at offset 10"}},
+    {"unmint_text_form",
+     Program::unmint,
+     {"rom.sb7"},
+     {{"rom.sb7", Bytes{'S', '0', '0', '6'}}},
+     1,
+     rejected,
+     {"rom.sb7: no valid record at offset 0",
+      "rom.sb7: starts with \"S0\" as a text S-record file does; these programs read the binary form",
+      "rom.bin: holds only the records before offset 0"}},
+    {"unmint_fill_without_prompt",
+     Program::unmint,
+     {"--fill", "0xff", "rom.sb7"},
+     {{"rom.sb7", two_records}},
+     0,
+     test_support::line("The Best Convertional Program *.sb7 to *.bin") + test_support::unmint_wait,
+     {},
+     "",
+     nullptr,
+     {{"rom.bin", unchanged_image}}},
+    {"unmint_fill_spelled_wrong",
+     Program::unmint,
+     {"--fill", "7", "rom.sb7"},
+     {{"rom.sb7", two_records}},
+     1,
+     test_support::line("Usage: unmint.exe <*.sb7 file>"),
+     {"--fill takes 00 or FF, not 7"},
+     "2",
+     nullptr,
+     {},
+     {"rom.bin"}},
+    {"unmint_output_named",
+     Program::unmint,
+     {"rom.sb7", "-o", "out.img"},
+     {{"rom.sb7", two_records}},
+     0,
+     waited,
+     {},
+     "2",
+     nullptr,
+     {{"out.img", unchanged_image}},
+     {"rom.bin"}},
+    {"unmint_output_is_the_record_file",
+     Program::unmint,
+     {"-o", "rom.sb7", "rom.sb7"},
+     {{"rom.sb7", two_records}},
+     1,
+     lines({"The image name rom.sb7 is the record file itself! Nothing written."}),
+     {},
+     "2",
+     nullptr,
+     {{"rom.sb7", two_records}}},
+    {"unmint_strict_refuses_a_wrong_checksum",
+     Program::unmint,
+     {"--strict", "rom.sb7"},
+     {{"rom.sb7", bad_checksum}},
+     1,
+     waited,
+     {"rom.sb7: 1 data record has a wrong checksum, the first at offset 0 (found 0x00, expected 0x92); the image "
+      "holds the record's bytes as they stand",
+      "nothing written, as --strict asks"},
+     "2",
+     nullptr,
+     {},
+     {"rom.bin"}},
+    {"unmint_dashes_end_the_options",
+     Program::unmint,
+     {"--", "--help"},
+     {},
+     program::code::file_not_found,
+     waited,
+     {"No such file"}},
+};
+
+class Reports : public testing::TestWithParam<ReportCase> {};
+
+TEST_P(Reports, TellWhatHappened) {
+    const ReportCase &c = GetParam();
+    MemoryFileSystem folder;
+    for (const auto &[name, bytes] : c.files) folder.put(name, bytes);
+    if (c.prepare) c.prepare(folder);
+
+    const RunResult result = run(c.program, c.arguments, folder, c.keys);
+
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_TRUE(test_support::ends_with(result.output, c.output_end)) << result.output;
+    std::vector<std::string> notes = result.notes;
+    if (result.stop) notes.push_back(result.stop->reason);
+    EXPECT_EQ(notes, c.notes);
+    for (const auto &[name, bytes] : c.files) {
+        if (name.find(".sb7") != std::string::npos && name != "updated.sb7") {
+            EXPECT_EQ(*folder.find(name), bytes) << name << " is an input";
+        }
+    }
+    for (const auto &[name, bytes] : c.left) {
+        ASSERT_NE(folder.find(name), nullptr) << name;
+        EXPECT_EQ(*folder.find(name), bytes) << name;
+    }
+    for (const std::string &name : c.absent) EXPECT_EQ(folder.find(name), nullptr) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Situations, Reports, testing::ValuesIn(report_cases),
+                         [](const testing::TestParamInfo<ReportCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(Options, HelpAndVersionComeAloneAndBeforeAnyPrompt) {
+    for (const Program program : {Program::unmint, Program::remint}) {
+        for (const char *option : {"-h", "--help", "-V", "--version"}) {
+            MemoryFileSystem folder;
+            const RunResult result = run(program, {option, "rom.sb7"}, folder, "");
+            EXPECT_EQ(result.exit_code, 0) << option;
+            const bool help = option[1] == 'h' || option[2] == 'h';
+            const std::string name = program == Program::unmint ? "unmint" : "remint";
+            if (help) {
+                EXPECT_EQ(result.output.rfind("Usage: " + name + " [options]", 0), 0u) << result.output;
+            } else {
+                EXPECT_EQ(result.output, lines({name + " " + UNMINT_REMINT_VERSION})) << option;
+            }
+            EXPECT_TRUE(folder.files.empty()) << option;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+// unmint: turns a record file into a flat 128 KiB image.
+#include "host/arguments.hpp"
+#include "host/console.hpp"
+#include "host/host_file.hpp"
+#include "host/keyboard.hpp"
+#include "host/signals.hpp"
+#include "program/error_stop.hpp"
+#include "unmint/run_unmint.hpp"
+
+#include <exception>
+
+int main(int argc, char **argv) {
+    host::start_program("unmint");
+    host::watch_breaks();
+    try {
+        return unmint::run_unmint(host::command_line_arguments(argc, argv), host::host_file_system(),
+                                  host::host_screen(), host::host_breaks(),
+                                  [] { return std::make_unique<host::Keyboard>(); });
+    } catch (...) {
+        return program::report_early_end(std::current_exception(), host::host_screen(), host::end_by_break);
+    }
+}

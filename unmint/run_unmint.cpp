@@ -1,0 +1,117 @@
+#include "unmint/run_unmint.hpp"
+
+#include "format/block_feed.hpp"
+#include "program/options.hpp"
+#include "report/findings_report.hpp"
+#include "unmint/extract_records.hpp"
+#include "unmint/image_name.hpp"
+#include "unmint/screen_texts.hpp"
+
+#include <memory>
+
+namespace unmint {
+
+using format::WalkEnd;
+using program::Role;
+using program::Screen;
+
+namespace {
+
+template <std::size_t n> void show(Screen &screen, const std::string_view (&lines)[n]) {
+    for (const std::string_view line : lines) screen.line(line);
+}
+
+format::WalkStep extract_file(program::File &record_file, format::Image &image, format::RecordFindings &findings) {
+    return format::feed_in_blocks(
+        record_file, [&](const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
+            return extract_records(bytes, size, offset, final, image, &findings);
+        });
+}
+
+void write_image(program::FileSystem &files, program::Breaks &breaks, const std::string &image_name,
+                 const format::Image &image) {
+    // A break between creating and filling the image would leave it empty.
+    breaks.defer();
+    const std::unique_ptr<program::File> image_file = files.create(image_name, Role::image_file);
+    image_file->write_all(image.data(), image.size());
+    image_file->close();
+    breaks.take_deferred();
+}
+
+// The fill byte of --fill, spelled 00 or FF, with or without 0x.
+std::optional<std::uint8_t> fill_named(std::string value) {
+    if (value.size() == 4 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) value.erase(0, 2);
+    if (value == "00") return 0x00;
+    if (value == "FF" || value == "ff" || value == "Ff" || value == "fF") return 0xFF;
+    return std::nullopt;
+}
+
+} // namespace
+
+int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
+               program::Breaks &breaks, const KeyOpener &open_keys) {
+    const program::Options options = program::parse_options(arguments, true);
+    if (options.help) return show(screen, text::help), 0;
+    if (options.version) return screen.line(text::version), 0;
+    show(screen, text::banner);
+    const std::optional<std::uint8_t> chosen_fill = options.fill ? fill_named(*options.fill) : std::nullopt;
+    std::string mistake = options.mistake;
+    if (mistake.empty() && options.fill && !chosen_fill) mistake = "--fill takes 00 or FF, not " + *options.fill;
+    if (!mistake.empty() || options.positional.size() != 1) {
+        if (!mistake.empty()) screen.note("", mistake);
+        screen.line(text::usage);
+        return 1;
+    }
+    const std::string &record_name = options.positional[0];
+
+    std::uint8_t fill = chosen_fill.value_or(0);
+    if (!chosen_fill) {
+        const PromptAnswer answer = ask_fill_byte(screen, open_keys);
+        if (answer.end == PromptEnd::quit) return 0;
+        if (answer.end == PromptEnd::end_of_input) {
+            screen.note("", "no fill byte chosen before the end of input");
+            return 1;
+        }
+        fill = answer.fill_byte;
+    }
+    screen.line(text::please_wait);
+    const auto image = std::make_unique<format::Image>();
+    image->fill(fill);
+    const std::string image_name =
+        options.output.value_or(image_name_for(record_name, files.file_name_start(record_name)));
+
+    const std::unique_ptr<program::File> record_file = files.open_existing(record_name, Role::record_file);
+    if (files.same_file(record_name, image_name)) {
+        screen.line(std::string(text::image_is_record_file[0]) + image_name +
+                    std::string(text::image_is_record_file[1]));
+        return 1;
+    }
+    format::RecordFindings findings(format::RecordFindings::Watch::checksums);
+    const format::WalkStep walk = extract_file(*record_file, *image, findings);
+    const std::vector<std::string> warnings =
+        report::source_warnings(findings, {"the image holds the record's bytes as they stand", ""});
+    for (const std::string &warning : warnings) screen.note(record_name, warning);
+    if (options.strict && !warnings.empty()) {
+        screen.note("", "nothing written, as --strict asks");
+        return 1;
+    }
+    write_image(files, breaks, image_name, *image);
+
+    if (findings.data_records == 0 && (walk.end == WalkEnd::end_record || walk.end == WalkEnd::end_of_file))
+        screen.note(record_name, "holds no data record; the image is fill only");
+    switch (walk.end) {
+    case WalkEnd::rejected:
+        screen.line(text::source_error);
+        report::tell_rejected_record(screen, *record_file, record_name, walk.consumed);
+        screen.note(image_name, "holds only the records before offset " + std::to_string(walk.consumed));
+        return 1;
+    case WalkEnd::cut:
+        screen.note(image_name, "holds the records before offset " + std::to_string(walk.consumed) +
+                                    " and the data of the one there up to the cut");
+        program::error_stop(program::code::short_read, Role::record_file, program::Operation::read, record_name,
+                            "the file ends inside the record at offset " + std::to_string(walk.consumed));
+    default: return 0;
+    }
+}
+
+} // namespace unmint

@@ -1,0 +1,18 @@
+#pragma once
+#include "program/breaks.hpp"
+#include "program/file_system.hpp"
+#include "program/screen.hpp"
+#include "unmint/fill_prompt.hpp"
+
+#include <string>
+#include <vector>
+
+namespace unmint {
+
+// unmint from its arguments to its exit code, over any file system,
+// screen, breaks and keys. Failures leave as exceptions, for main to
+// report.
+int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &files, program::Screen &screen,
+               program::Breaks &breaks, const KeyOpener &open_keys);
+
+} // namespace unmint

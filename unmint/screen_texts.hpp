@@ -1,0 +1,44 @@
+#pragma once
+// Every fixed line that unmint prints. Their wording and spelling, slips
+// included, are kept on purpose: users and their scripts match them.
+#include <string_view>
+
+namespace unmint::text {
+
+constexpr std::string_view banner[] = {
+    "unmint - record file to image extractor",
+    "The Best Convertional Program *.sb7 to *.bin",
+};
+constexpr std::string_view usage = "Usage: unmint.exe <*.sb7 file>";
+constexpr std::string_view fill_prompt[] = {
+    "Input : 1 - 00",
+    "        2 - FF",
+    "        Q - Quit",
+};
+constexpr std::string_view please_wait = "Please wait !!! ";
+constexpr std::string_view source_error = "Error in sourse file";
+constexpr std::string_view version = "unmint " UNMINT_REMINT_VERSION;
+constexpr std::string_view help[] = {
+    "Usage: unmint [options] FILE.sb7",
+    "Turns a binary S-record file into a flat image of 131,072 bytes, named",
+    "like the record file up to the first \".\" of its name, then \"bin\", with a",
+    "fill byte wherever no record puts one.",
+    "",
+    "Options:",
+    "  --fill 00|FF   take the fill byte without asking (also 0x00, 0xFF)",
+    "  -o FILE        write the image to FILE",
+    "  --strict       write nothing when the record file has wrong checksums",
+    "  -h, --help     show this text",
+    "  -V, --version  show the version",
+    "  --             the rest are file names, even if they start with \"-\"",
+    "",
+    "At the prompt press 1 for 0x00, 2 for 0xFF or Q to quit; from a pipe the",
+    "first of these bytes decides.",
+    "Exit codes: 0 done or quit, 1 usage or a record file it rejects, 255",
+    "Ctrl-C, otherwise the code of the line \"Runtime error NNN at RRRR:OOOO.\"",
+};
+// Around the image name.
+constexpr std::string_view image_is_record_file[] = {"The image name ",
+                                                     " is the record file itself! Nothing written."};
+
+} // namespace unmint::text
