@@ -1,36 +1,85 @@
 #include "program/options.hpp"
 
+#include <algorithm>
+
 namespace program {
 
-Options parse_options(const std::vector<std::string> &arguments, bool takes_fill) {
+namespace {
+
+// Help lines put the spellings in a column of this width after two blanks.
+constexpr std::size_t spelling_column = 15;
+
+const OptionSpec *option_spelled(std::string_view argument, Program program) {
+    for (const OptionSpec &spec : option_table)
+        if (spec.taken_by(program) && ((!spec.short_spelling.empty() && argument == spec.short_spelling) ||
+                                       (!spec.long_spelling.empty() && argument == spec.long_spelling)))
+            return &spec;
+    return nullptr;
+}
+
+// Where the option's value goes: a flag, or the text that follows it.
+bool &flag_of(Options &options, OptionName name) {
+    return name == OptionName::help ? options.help : name == OptionName::version ? options.version : options.strict;
+}
+std::optional<std::string> &value_of(Options &options, OptionName name) {
+    return name == OptionName::output ? options.output : options.fill;
+}
+
+void note_mistake(Options &options, OptionMistake::Kind kind, std::string_view spelling) {
+    if (options.mistake.kind == OptionMistake::Kind::none) options.mistake = {kind, std::string(spelling)};
+}
+
+// One option's help: its spelling in the column, then the help text, each
+// continuation line under the first.
+void add_help(std::vector<std::string> &lines, std::string_view spelling, std::string_view help) {
+    std::string head = "  " + std::string(spelling);
+    head.resize(std::max(head.size() + 1, spelling_column + 2), ' ');
+    for (std::size_t start = 0;;) {
+        const std::size_t end = help.find('\n', start);
+        lines.push_back(head + std::string(help.substr(start, end - start)));
+        if (end == std::string_view::npos) return;
+        head.assign(spelling_column + 2, ' ');
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+Options parse_options(const std::vector<std::string> &arguments, Program program) {
     Options options;
     bool ended = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
-        if (ended) {
-            options.positional.push_back(argument);
-        } else if (argument == "--") {
+        const OptionSpec *spec = ended ? nullptr : option_spelled(argument, program);
+        if (!ended && argument == end_of_options) {
             ended = true;
-        } else if (argument == "-h" || argument == "--help") {
-            options.help = true;
-        } else if (argument == "-V" || argument == "--version") {
-            options.version = true;
-        } else if (argument == "--strict") {
-            options.strict = true;
-        } else if (argument == "-o" || (takes_fill && argument == "--fill")) {
-            std::optional<std::string> &value = argument == "-o" ? options.output : options.fill;
-            if (i + 1 == arguments.size()) {
-                if (options.mistake.empty()) options.mistake = argument + " needs a value";
-            } else {
-                value = arguments[++i];
-            }
-        } else {
+        } else if (!spec) {
             options.positional.push_back(argument);
+        } else if (spec->value.empty()) {
+            flag_of(options, spec->name) = true;
+        } else if (i + 1 == arguments.size()) {
+            note_mistake(options, OptionMistake::Kind::needs_value, argument);
+        } else {
+            value_of(options, spec->name) = arguments[++i];
         }
     }
-    if (options.output && options.output->empty() && options.mistake.empty())
-        options.mistake = "-o needs a file name";
+    if (options.output && options.output->empty())
+        note_mistake(options, OptionMistake::Kind::needs_file_name, "-o");
     return options;
+}
+
+std::vector<std::string> option_help_lines(Program program) {
+    std::vector<std::string> lines;
+    for (const OptionSpec &spec : option_table) {
+        if (!spec.taken_by(program)) continue;
+        std::string spelling(spec.short_spelling);
+        if (!spec.short_spelling.empty() && !spec.long_spelling.empty()) spelling += ", ";
+        spelling += spec.long_spelling;
+        if (!spec.value.empty()) spelling += " " + std::string(spec.value);
+        add_help(lines, spelling, spec.help_for(program));
+    }
+    add_help(lines, end_of_options, end_of_options_help);
+    return lines;
 }
 
 } // namespace program

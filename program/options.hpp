@@ -1,24 +1,74 @@
 #pragma once
+// The options of both programs, in one table that drives the parser and
+// both help texts; a test holds the manual pages against it. Only these
+// exact spellings are options, and "--" ends them; every other argument
+// is positional, so file names that start with "-" keep working.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace program {
 
-// The options both programs take. Only these exact spellings are options,
-// and "--" ends them; every other argument is positional exactly as
-// before, so file names that start with "-" keep working.
-struct Options {
-    bool help = false;                 // -h, --help
-    bool version = false;              // -V, --version
-    bool strict = false;               // --strict
-    std::optional<std::string> output; // -o FILE
-    std::optional<std::string> fill;   // --fill VALUE, where the program takes it
-    std::vector<std::string> positional;
-    std::string mistake; // why the options cannot be used; empty when they can
+enum class Program { unmint, remint };
+
+enum class OptionName { help, version, strict, output, fill };
+
+struct OptionSpec {
+    OptionName name;
+    std::string_view short_spelling; // empty when there is none
+    std::string_view long_spelling;  // empty when there is none
+    std::string_view value;          // what follows it, as help shows it; empty when nothing does
+    // The help line for each program, continued after each '\n'; empty for
+    // a program that does not take the option, which then reads it as a
+    // file name.
+    std::string_view unmint_help;
+    std::string_view remint_help;
+
+    std::string_view help_for(Program program) const {
+        return program == Program::unmint ? unmint_help : remint_help;
+    }
+    bool taken_by(Program program) const { return !help_for(program).empty(); }
 };
 
-Options parse_options(const std::vector<std::string> &arguments, bool takes_fill);
+// In the order help lists them.
+constexpr OptionSpec option_table[] = {
+    {OptionName::fill, "", "--fill", "00|FF", "take the fill byte without asking (also 0x00, 0xFF)", ""},
+    {OptionName::output, "-o", "", "FILE", "write the image to FILE",
+     "write the copy to FILE instead of updated.sb7"},
+    {OptionName::strict, "", "--strict", "", "write nothing when the record file has wrong checksums",
+     "write nothing when an edit would be lost, the image is\n"
+     "too long, or the record file has wrong checksums or\n"
+     "records that give one address two values"},
+    {OptionName::help, "-h", "--help", "", "show this text", "show this text"},
+    {OptionName::version, "-V", "--version", "", "show the version", "show the version"},
+};
+
+// What ends the options; help lists it after them.
+constexpr std::string_view end_of_options = "--";
+constexpr std::string_view end_of_options_help = "the rest are file names, even if they start with \"-\"";
+
+// Why the options cannot be used, as facts: report/ words them.
+struct OptionMistake {
+    enum class Kind { none, needs_value, needs_file_name };
+    Kind kind = Kind::none;
+    std::string spelling; // of the option
+};
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool strict = false;
+    std::optional<std::string> output;
+    std::optional<std::string> fill;
+    std::vector<std::string> positional;
+    OptionMistake mistake; // the first one met
+};
+
+Options parse_options(const std::vector<std::string> &arguments, Program program);
+
+// The option lines of `program`'s help text, from the table.
+std::vector<std::string> option_help_lines(Program program);
 
 // A missing argument is empty.
 inline std::string argument(const std::vector<std::string> &arguments, std::size_t index) {

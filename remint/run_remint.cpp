@@ -5,6 +5,7 @@
 #include "remint/screen_texts.hpp"
 #include "remint/working_copy.hpp"
 #include "report/findings_report.hpp"
+#include "report/run_notes.hpp"
 #include "report/search_miss.hpp"
 
 namespace remint {
@@ -16,6 +17,12 @@ namespace {
 
 template <std::size_t n> void show(Screen &screen, const std::string_view (&lines)[n]) {
     for (const std::string_view line : lines) screen.line(line);
+}
+
+void show_help(Screen &screen) {
+    show(screen, text::help_head);
+    for (const std::string &line : program::option_help_lines(program::Program::remint)) screen.line(line);
+    show(screen, text::help_tail);
 }
 
 int abort_update(Screen &screen) {
@@ -33,40 +40,17 @@ void list_found_files(Screen &screen, const std::string &record_name, const std:
 
 // Why the arguments do not name a record file and an image, or nothing.
 std::string argument_mistake(const program::Options &options) {
-    if (!options.mistake.empty()) return options.mistake;
+    if (std::string mistake = report::option_mistake(options.mistake); !mistake.empty()) return mistake;
     const auto holds = [](std::string_view text, std::string_view lower, std::string_view upper) {
         return text.find(lower) != std::string_view::npos || text.find(upper) != std::string_view::npos;
     };
     const std::string record = program::argument(options.positional, 0);
     const std::string image = program::argument(options.positional, 1);
-    if (record.empty()) return "no record file given";
-    if (!holds(record, ".sb7", ".SB7")) return record + ": holds neither \".sb7\" nor \".SB7\"";
-    if (image.empty()) return "no image file given";
-    if (!holds(image, ".bin", ".BIN")) return image + ": holds neither \".bin\" nor \".BIN\"";
+    if (record.empty()) return report::no_record_file_given();
+    if (!holds(record, ".sb7", ".SB7")) return report::lacks_extension(record, ".sb7", ".SB7");
+    if (image.empty()) return report::no_image_file_given();
+    if (!holds(image, ".bin", ".BIN")) return report::lacks_extension(image, ".bin", ".BIN");
     return "";
-}
-
-// Changed image bytes where no record reaches: they cannot be written,
-// and the user should know their edit is lost.
-std::string lost_edits(const format::Image &image, const format::RecordFindings &findings) {
-    const format::RecordFindings::LostEdits lost = findings.lost_edits(image, 8);
-    if (lost.count == 0) return "";
-    std::string ranges;
-    for (const auto &range : lost.ranges) {
-        if (!ranges.empty()) ranges += ", ";
-        ranges += report::hex_address(range.first);
-        if (range.last > range.first) ranges += "-" + report::hex_address(range.last);
-    }
-    if (lost.more_ranges > 0) ranges += " and " + std::to_string(lost.more_ranges) + " more";
-    return report::counted(lost.count, "changed byte lies", "changed bytes lie") + " where no record reaches and " +
-           (lost.count == 1 ? "is" : "are") + " not written: " + ranges + " (fill taken as " +
-           report::hex_byte(lost.fill) + ")";
-}
-
-std::string long_image(std::uint64_t image_size) {
-    if (image_size <= format::image_size) return "";
-    return "holds " + std::to_string(image_size) + " bytes; only the first " + std::to_string(format::image_size) +
-           " are read, the other " + std::to_string(image_size - format::image_size) + " are ignored";
 }
 
 struct Warning {
@@ -79,12 +63,14 @@ std::vector<Warning> data_warnings(const std::string &record_path, const std::st
                                    const format::RecordFindings &findings, const std::string &copy_name,
                                    bool walked_all) {
     std::vector<Warning> warnings;
-    if (std::string text = long_image(image_size); !text.empty()) warnings.push_back({image_path, text});
-    for (std::string &text : report::source_warnings(
-             findings, {"corrected in " + copy_name, "every record there now holds the image's byte"}))
+    if (std::string text = report::long_image(image_size); !text.empty()) warnings.push_back({image_path, text});
+    for (std::string &text : report::source_warnings(findings, report::patch_outcome(copy_name)))
         warnings.push_back({record_path, std::move(text)});
+    // Changed image bytes where no record reaches cannot be written, and the
+    // user should know their edit is lost.
     if (walked_all)
-        if (std::string text = lost_edits(image, findings); !text.empty()) warnings.push_back({image_path, text});
+        if (std::string text = report::lost_edits(findings.lost_edits(image, 8)); !text.empty())
+            warnings.push_back({image_path, text});
     return warnings;
 }
 
@@ -93,14 +79,11 @@ std::vector<Warning> data_warnings(const std::string &record_path, const std::st
 void tell_what_changed(Screen &screen, const format::RecordFindings &findings, const std::string &record_path,
                        const std::string &image_path, const std::string &copy_name) {
     if (findings.data_records == 0)
-        screen.note(record_path, "holds no data record; nothing to patch");
+        screen.note(record_path, report::holds_no_data_record("nothing to patch"));
     else if (findings.changed_data_bytes == 0)
-        screen.note(image_path, "changes no data byte of " + record_path + "; is it the right image?");
+        screen.note(image_path, report::changes_no_data_byte(record_path));
     else
-        screen.note(copy_name, report::counted(findings.changed_data_bytes, "data byte", "data bytes") + " in " +
-                                   report::counted(findings.changed_records, "record", "records") + " changed, " +
-                                   report::counted(findings.wrong_checksums.count, "checksum", "checksums") +
-                                   " corrected");
+        screen.note(copy_name, report::what_changed(findings));
 }
 
 bool walked_all(WalkEnd end) { return end == WalkEnd::end_record || end == WalkEnd::end_of_file; }
@@ -109,8 +92,8 @@ bool walked_all(WalkEnd end) { return end == WalkEnd::end_record || end == WalkE
 
 int run_remint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
                program::Breaks &breaks) {
-    const program::Options options = program::parse_options(arguments, false);
-    if (options.help) return show(screen, text::help), 0;
+    const program::Options options = program::parse_options(arguments, program::Program::remint);
+    if (options.help) return show_help(screen), 0;
     if (options.version) return screen.line(text::version), 0;
     show(screen, text::banner);
     if (const std::string mistake = argument_mistake(options); !mistake.empty()) {
@@ -119,11 +102,8 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     }
     const std::string &record_argument = options.positional[0];
     const std::string &image_argument = options.positional[1];
-    if (options.positional.size() > 2) {
-        std::string ignored;
-        for (std::size_t i = 2; i < options.positional.size(); ++i) ignored += " " + options.positional[i];
-        screen.note("", "ignoring the arguments after the image:" + ignored);
-    }
+    if (options.positional.size() > 2)
+        screen.note("", report::ignored_arguments({options.positional.begin() + 2, options.positional.end()}));
     const auto record = files.find_first_file(record_argument);
     const auto image = files.find_first_file(image_argument);
     for (const auto &[found, argument] : {std::pair{&record, &record_argument}, {&image, &image_argument}})
@@ -145,7 +125,7 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
             data_warnings(record->path, image->path, image_size, *image_data, survey, copy_name, walked_all(end));
         for (const Warning &warning : warnings) screen.note(warning.subject, warning.text);
         if (!warnings.empty()) {
-            screen.note("", "nothing written, as --strict asks");
+            screen.note("", report::nothing_written_as_strict_asks());
             return 1;
         }
     }
@@ -156,17 +136,14 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
         return 1;
     case CopyRefusal::working_copy_in_use:
         screen.line(copy_name + std::string(text::working_copy_in_use));
-        screen.note(copy_name, "another run holds its lock");
+        screen.note(copy_name, report::lock_held_elsewhere());
         return 1;
     case CopyRefusal::none: break;
     }
 
     format::RecordFindings findings;
     std::uint64_t patched_before = 0;
-    const auto incomplete = [&](std::uint64_t from) {
-        screen.note(copy_name,
-                    "incomplete: the records from offset " + std::to_string(from) + " on are not patched");
-    };
+    const auto incomplete = [&](std::uint64_t from) { screen.note(copy_name, report::copy_incomplete_from(from)); };
     format::WalkStep walk{};
     try {
         breaks.take_deferred();
@@ -177,11 +154,9 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
         throw;
     }
     if (walk.end == WalkEnd::cut) {
-        screen.note(copy_name, "incomplete: the record at offset " + std::to_string(walk.consumed) +
-                                   " ends with the file, so it has no checksum");
+        screen.note(copy_name, report::copy_incomplete_cut(walk.consumed));
         program::error_stop(program::code::short_read, program::Role::working_copy, program::Operation::read,
-                            record->path,
-                            "the file ends inside the record at offset " + std::to_string(walk.consumed));
+                            record->path, report::ends_inside_record(walk.consumed));
     }
     copy.file->close();
 

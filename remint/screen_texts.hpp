@@ -30,7 +30,8 @@ constexpr std::string_view input_is_working_copy = " is one of the input files! 
 constexpr std::string_view working_copy_in_use = " is in use by another run! Nothing written.";
 
 constexpr std::string_view version = "remint " UNMINT_REMINT_VERSION;
-constexpr std::string_view help[] = {
+// Help: these lines, the option lines from the options table, then the tail.
+constexpr std::string_view help_head[] = {
     "Usage: remint [options] ORIGINAL.sb7 MODIFIED.bin",
     "Writes a changed flat image back into updated.sb7, a copy of the record",
     "file in the current folder in which only data bytes and checksums change.",
@@ -38,13 +39,8 @@ constexpr std::string_view help[] = {
     "each may use * and ?.",
     "",
     "Options:",
-    "  -o FILE        write the copy to FILE instead of updated.sb7",
-    "  --strict       write nothing when an edit would be lost, the image is",
-    "                 too long, or the record file has wrong checksums or",
-    "                 records that give one address two values",
-    "  -h, --help     show this text",
-    "  -V, --version  show the version",
-    "  --             the rest are file names, even if they start with \"-\"",
+};
+constexpr std::string_view help_tail[] = {
     "",
     "Exit codes: 0 done, 1 refused or a record it cannot decode, 255 Ctrl-C,",
     "otherwise the code of the line \"Runtime error NNN at RRRR:OOOO.\"",

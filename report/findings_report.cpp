@@ -35,6 +35,12 @@ std::vector<std::string> source_warnings(const format::RecordFindings &findings,
     return lines;
 }
 
+SourceOutcome extraction_outcome() { return {"the image holds the record's bytes as they stand", ""}; }
+
+SourceOutcome patch_outcome(const std::string &copy_name) {
+    return {"corrected in " + copy_name, "every record there now holds the image's byte"};
+}
+
 void tell_rejected_record(program::Screen &screen, program::File &records, const std::string &name,
                           std::uint64_t offset) {
     screen.note(name, "no valid record at offset " + std::to_string(offset));

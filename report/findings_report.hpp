@@ -27,6 +27,10 @@ struct SourceOutcome {
     std::string for_contradictions; // e.g. "the image holds the later record's value"
 };
 std::vector<std::string> source_warnings(const format::RecordFindings &findings, const SourceOutcome &outcome);
+// What each program makes of them: unmint's image holds the bytes as they
+// stand; remint's working copy `copy_name` is corrected.
+SourceOutcome extraction_outcome();
+SourceOutcome patch_outcome(const std::string &copy_name);
 
 // That the record at `offset` of `records` is none, and, for the first
 // record, what the file may be instead.

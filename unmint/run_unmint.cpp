@@ -3,6 +3,7 @@
 #include "format/block_feed.hpp"
 #include "program/options.hpp"
 #include "report/findings_report.hpp"
+#include "report/run_notes.hpp"
 #include "unmint/extract_records.hpp"
 #include "unmint/image_name.hpp"
 #include "unmint/screen_texts.hpp"
@@ -19,6 +20,12 @@ namespace {
 
 template <std::size_t n> void show(Screen &screen, const std::string_view (&lines)[n]) {
     for (const std::string_view line : lines) screen.line(line);
+}
+
+void show_help(Screen &screen) {
+    show(screen, text::help_head);
+    for (const std::string &line : program::option_help_lines(program::Program::unmint)) screen.line(line);
+    show(screen, text::help_tail);
 }
 
 format::WalkStep extract_file(program::File &record_file, format::Image &image, format::RecordFindings &findings) {
@@ -50,13 +57,13 @@ std::optional<std::uint8_t> fill_named(std::string value) {
 
 int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
                program::Breaks &breaks, const KeyOpener &open_keys) {
-    const program::Options options = program::parse_options(arguments, true);
-    if (options.help) return show(screen, text::help), 0;
+    const program::Options options = program::parse_options(arguments, program::Program::unmint);
+    if (options.help) return show_help(screen), 0;
     if (options.version) return screen.line(text::version), 0;
     show(screen, text::banner);
     const std::optional<std::uint8_t> chosen_fill = options.fill ? fill_named(*options.fill) : std::nullopt;
-    std::string mistake = options.mistake;
-    if (mistake.empty() && options.fill && !chosen_fill) mistake = "--fill takes 00 or FF, not " + *options.fill;
+    std::string mistake = report::option_mistake(options.mistake);
+    if (mistake.empty() && options.fill && !chosen_fill) mistake = report::fill_not_understood(*options.fill);
     if (!mistake.empty() || options.positional.size() != 1) {
         if (!mistake.empty()) screen.note("", mistake);
         screen.line(text::usage);
@@ -69,7 +76,7 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
         const PromptAnswer answer = ask_fill_byte(screen, open_keys);
         if (answer.end == PromptEnd::quit) return 0;
         if (answer.end == PromptEnd::end_of_input) {
-            screen.note("", "no fill byte chosen before the end of input");
+            screen.note("", report::no_fill_chosen());
             return 1;
         }
         fill = answer.fill_byte;
@@ -88,28 +95,26 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
     }
     format::RecordFindings findings(format::RecordFindings::Watch::checksums);
     const format::WalkStep walk = extract_file(*record_file, *image, findings);
-    const std::vector<std::string> warnings =
-        report::source_warnings(findings, {"the image holds the record's bytes as they stand", ""});
+    const std::vector<std::string> warnings = report::source_warnings(findings, report::extraction_outcome());
     for (const std::string &warning : warnings) screen.note(record_name, warning);
     if (options.strict && !warnings.empty()) {
-        screen.note("", "nothing written, as --strict asks");
+        screen.note("", report::nothing_written_as_strict_asks());
         return 1;
     }
     write_image(files, breaks, image_name, *image);
 
     if (findings.data_records == 0 && (walk.end == WalkEnd::end_record || walk.end == WalkEnd::end_of_file))
-        screen.note(record_name, "holds no data record; the image is fill only");
+        screen.note(record_name, report::holds_no_data_record("the image is fill only"));
     switch (walk.end) {
     case WalkEnd::rejected:
         screen.line(text::source_error);
         report::tell_rejected_record(screen, *record_file, record_name, walk.consumed);
-        screen.note(image_name, "holds only the records before offset " + std::to_string(walk.consumed));
+        screen.note(image_name, report::image_holds_records_before(walk.consumed));
         return 1;
     case WalkEnd::cut:
-        screen.note(image_name, "holds the records before offset " + std::to_string(walk.consumed) +
-                                    " and the data of the one there up to the cut");
+        screen.note(image_name, report::image_holds_records_before_cut(walk.consumed));
         program::error_stop(program::code::short_read, Role::record_file, program::Operation::read, record_name,
-                            "the file ends inside the record at offset " + std::to_string(walk.consumed));
+                            report::ends_inside_record(walk.consumed));
     default: return 0;
     }
 }

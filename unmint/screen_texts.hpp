@@ -18,19 +18,16 @@ constexpr std::string_view fill_prompt[] = {
 constexpr std::string_view please_wait = "Please wait !!! ";
 constexpr std::string_view source_error = "Error in sourse file";
 constexpr std::string_view version = "unmint " UNMINT_REMINT_VERSION;
-constexpr std::string_view help[] = {
+// Help: these lines, the option lines from the options table, then the tail.
+constexpr std::string_view help_head[] = {
     "Usage: unmint [options] FILE.sb7",
     "Turns a binary S-record file into a flat image of 131,072 bytes, named",
     "like the record file up to the first \".\" of its name, then \"bin\", with a",
     "fill byte wherever no record puts one.",
     "",
     "Options:",
-    "  --fill 00|FF   take the fill byte without asking (also 0x00, 0xFF)",
-    "  -o FILE        write the image to FILE",
-    "  --strict       write nothing when the record file has wrong checksums",
-    "  -h, --help     show this text",
-    "  -V, --version  show the version",
-    "  --             the rest are file names, even if they start with \"-\"",
+};
+constexpr std::string_view help_tail[] = {
     "",
     "At the prompt press 1 for 0x00, 2 for 0xFF or Q to quit; from a pipe the",
     "first of these bytes decides.",

@@ -1,0 +1,93 @@
+#include "report/run_notes.hpp"
+
+#include "report/findings_report.hpp"
+
+namespace report {
+
+std::string option_mistake(const program::OptionMistake &mistake) {
+    using Kind = program::OptionMistake::Kind;
+    switch (mistake.kind) {
+    case Kind::none: return "";
+    case Kind::needs_value: return mistake.spelling + " needs a value";
+    case Kind::needs_file_name: return mistake.spelling + " needs a file name";
+    }
+    return "";
+}
+
+std::string fill_not_understood(const std::string &value) { return "--fill takes 00 or FF, not " + value; }
+
+std::string no_fill_chosen() { return "no fill byte chosen before the end of input"; }
+
+std::string ignored_arguments(const std::vector<std::string> &ignored) {
+    std::string text = "ignoring the arguments after the image:";
+    for (const std::string &argument : ignored) text += " " + argument;
+    return text;
+}
+
+std::string no_record_file_given() { return "no record file given"; }
+std::string no_image_file_given() { return "no image file given"; }
+
+std::string lacks_extension(const std::string &argument, const char *lower, const char *upper) {
+    return argument + ": holds neither \"" + lower + "\" nor \"" + upper + "\"";
+}
+
+std::string nothing_written_as_strict_asks() { return "nothing written, as --strict asks"; }
+std::string lock_held_elsewhere() { return "another run holds its lock"; }
+
+std::string ends_inside_record(std::uint64_t offset) {
+    return "the file ends inside the record at offset " + std::to_string(offset);
+}
+
+std::string image_holds_records_before(std::uint64_t offset) {
+    return "holds only the records before offset " + std::to_string(offset);
+}
+
+std::string image_holds_records_before_cut(std::uint64_t offset) {
+    return "holds the records before offset " + std::to_string(offset) +
+           " and the data of the one there up to the cut";
+}
+
+std::string holds_no_data_record(const char *consequence) {
+    return std::string("holds no data record; ") + consequence;
+}
+
+std::string copy_incomplete_from(std::uint64_t offset) {
+    return "incomplete: the records from offset " + std::to_string(offset) + " on are not patched";
+}
+
+std::string copy_incomplete_cut(std::uint64_t offset) {
+    return "incomplete: the record at offset " + std::to_string(offset) +
+           " ends with the file, so it has no checksum";
+}
+
+std::string lost_edits(const format::RecordFindings::LostEdits &lost) {
+    if (lost.count == 0) return "";
+    std::string ranges;
+    for (const auto &range : lost.ranges) {
+        if (!ranges.empty()) ranges += ", ";
+        ranges += hex_address(range.first);
+        if (range.last > range.first) ranges += "-" + hex_address(range.last);
+    }
+    if (lost.more_ranges > 0) ranges += " and " + std::to_string(lost.more_ranges) + " more";
+    return counted(lost.count, "changed byte lies", "changed bytes lie") + " where no record reaches and " +
+           (lost.count == 1 ? "is" : "are") + " not written: " + ranges + " (fill taken as " + hex_byte(lost.fill) +
+           ")";
+}
+
+std::string long_image(std::uint64_t image_size) {
+    if (image_size <= format::image_size) return "";
+    return "holds " + std::to_string(image_size) + " bytes; only the first " + std::to_string(format::image_size) +
+           " are read, the other " + std::to_string(image_size - format::image_size) + " are ignored";
+}
+
+std::string changes_no_data_byte(const std::string &record_path) {
+    return "changes no data byte of " + record_path + "; is it the right image?";
+}
+
+std::string what_changed(const format::RecordFindings &findings) {
+    return counted(findings.changed_data_bytes, "data byte", "data bytes") + " in " +
+           counted(findings.changed_records, "record", "records") + " changed, " +
+           counted(findings.wrong_checksums.count, "checksum", "checksums") + " corrected";
+}
+
+} // namespace report

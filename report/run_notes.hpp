@@ -1,0 +1,48 @@
+#pragma once
+// The standard-error lines both programs compose about their arguments
+// and about how a run ended. The host gives only the system's own reasons.
+#include "format/record_findings.hpp"
+#include "program/options.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace report {
+
+// A mistake in the options; empty when there is none.
+std::string option_mistake(const program::OptionMistake &mistake);
+std::string fill_not_understood(const std::string &value);
+std::string no_fill_chosen();
+std::string ignored_arguments(const std::vector<std::string> &ignored);
+
+// remint's arguments that do not name a record file and an image.
+std::string no_record_file_given();
+std::string no_image_file_given();
+std::string lacks_extension(const std::string &argument, const char *lower, const char *upper);
+
+std::string nothing_written_as_strict_asks();
+std::string lock_held_elsewhere();
+
+// The record file ends inside the record at `offset`.
+std::string ends_inside_record(std::uint64_t offset);
+// unmint's image after a walk that did not reach the end.
+std::string image_holds_records_before(std::uint64_t offset);
+std::string image_holds_records_before_cut(std::uint64_t offset);
+std::string holds_no_data_record(const char *consequence);
+
+// remint's working copy after a walk that did not reach the end.
+std::string copy_incomplete_from(std::uint64_t offset);
+std::string copy_incomplete_cut(std::uint64_t offset);
+
+// Changed image bytes where no record reaches; empty when there are none.
+std::string lost_edits(const format::RecordFindings::LostEdits &lost);
+// An image longer than 128 KiB; empty when it is not.
+std::string long_image(std::uint64_t image_size);
+
+// The closing line of a run that walked its records: what changed, or why
+// nothing did.
+std::string changes_no_data_byte(const std::string &record_path);
+std::string what_changed(const format::RecordFindings &findings);
+
+} // namespace report

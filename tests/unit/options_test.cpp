@@ -1,0 +1,206 @@
+// The options table against the parser's users: what each argument list
+// gives each program, the help lines, and the manual pages' option lists.
+#include "program/options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using program::OptionMistake;
+using program::Program;
+
+struct ParseCase {
+    const char *name;
+    Program program;
+    std::vector<std::string> arguments;
+    // What the parse must give.
+    bool help = false, version = false, strict = false;
+    std::optional<std::string> output = {}, fill = {};
+    std::vector<std::string> positional = {};
+    OptionMistake::Kind mistake = OptionMistake::Kind::none;
+    std::string mistake_spelling = "";
+};
+
+const ParseCase parse_cases[] = {
+    {"no_arguments", Program::remint, {}},
+    {"names_only", Program::remint, {"a.sb7", "b.bin"}, false, false, false, {}, {}, {"a.sb7", "b.bin"}},
+    {"every_flag", Program::unmint, {"-h", "--version", "--strict", "x"}, true, true, true, {}, {}, {"x"}},
+    {"long_help_short_version", Program::remint, {"--help", "-V"}, true, true},
+    {"values",
+     Program::unmint,
+     {"--fill", "FF", "-o", "out.bin", "r.sb7"},
+     false,
+     false,
+     false,
+     "out.bin",
+     "FF",
+     {"r.sb7"}},
+    {"value_may_look_like_an_option",
+     Program::unmint,
+     {"-o", "--strict", "r.sb7"},
+     false,
+     false,
+     false,
+     "--strict",
+     {},
+     {"r.sb7"}},
+    {"double_dash_ends_options",
+     Program::remint,
+     {"--", "-o", "--strict", "--"},
+     false,
+     false,
+     false,
+     {},
+     {},
+     {"-o", "--strict", "--"}},
+    {"option_after_names",
+     Program::remint,
+     {"a.sb7", "--strict", "b.bin"},
+     false,
+     false,
+     true,
+     {},
+     {},
+     {"a.sb7", "b.bin"}},
+    {"fill_is_a_name_to_remint", Program::remint, {"--fill", "FF"}, false, false, false, {}, {}, {"--fill", "FF"}},
+    {"unknown_spellings_are_names",
+     Program::unmint,
+     {"-x", "--Help", "-help", "-"},
+     false,
+     false,
+     false,
+     {},
+     {},
+     {"-x", "--Help", "-help", "-"}},
+    {"missing_value",
+     Program::unmint,
+     {"r.sb7", "--fill"},
+     false,
+     false,
+     false,
+     {},
+     {},
+     {"r.sb7"},
+     OptionMistake::Kind::needs_value,
+     "--fill"},
+    {"missing_output",
+     Program::remint,
+     {"-o"},
+     false,
+     false,
+     false,
+     {},
+     {},
+     {},
+     OptionMistake::Kind::needs_value,
+     "-o"},
+    {"empty_output",
+     Program::remint,
+     {"-o", "", "a.sb7"},
+     false,
+     false,
+     false,
+     "",
+     {},
+     {"a.sb7"},
+     OptionMistake::Kind::needs_file_name,
+     "-o"},
+    {"first_mistake_wins",
+     Program::unmint,
+     {"-o", "", "--fill"},
+     false,
+     false,
+     false,
+     "",
+     {},
+     {},
+     OptionMistake::Kind::needs_value,
+     "--fill"},
+    {"last_value_wins", Program::unmint, {"-o", "a", "-o", "b"}, false, false, false, "b"},
+};
+
+class ParseOptions : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseOptions, GivesWhatTheArgumentsSay) {
+    const ParseCase &c = GetParam();
+    const program::Options options = program::parse_options(c.arguments, c.program);
+    EXPECT_EQ(options.help, c.help);
+    EXPECT_EQ(options.version, c.version);
+    EXPECT_EQ(options.strict, c.strict);
+    EXPECT_EQ(options.output, c.output);
+    EXPECT_EQ(options.fill, c.fill);
+    EXPECT_EQ(options.positional, c.positional);
+    EXPECT_EQ(options.mistake.kind, c.mistake);
+    EXPECT_EQ(options.mistake.spelling, c.mistake_spelling);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ParseOptions, testing::ValuesIn(parse_cases),
+                         [](const testing::TestParamInfo<ParseCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Every spelling the table gives `program`, "--" included.
+std::set<std::string> table_spellings(Program program) {
+    std::set<std::string> spellings{std::string(program::end_of_options)};
+    for (const program::OptionSpec &spec : program::option_table) {
+        if (!spec.taken_by(program)) continue;
+        if (!spec.short_spelling.empty()) spellings.insert(std::string(spec.short_spelling));
+        if (!spec.long_spelling.empty()) spellings.insert(std::string(spec.long_spelling));
+    }
+    return spellings;
+}
+
+// The spellings the page's OPTIONS section gives its .TP heads.
+std::set<std::string> page_spellings(const std::string &page) {
+    std::ifstream in(std::string(PROJECT_SOURCE_DIR) + "/man/" + page);
+    EXPECT_TRUE(in) << page;
+    std::set<std::string> spellings;
+    bool in_options = false, head_next = false;
+    const std::regex spelling(R"((^|[\s",])((\\-)+[A-Za-z?][A-Za-z-]*|\\-\\-)(?=$|[\s",]))");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(".SH", 0) == 0) in_options = line == ".SH OPTIONS";
+        if (!in_options) continue;
+        if (head_next) {
+            for (std::sregex_iterator it(line.begin(), line.end(), spelling), end; it != end; ++it)
+                spellings.insert(std::regex_replace((*it)[2].str(), std::regex(R"(\\-)"), "-"));
+            head_next = false;
+        }
+        head_next = line == ".TP";
+    }
+    return spellings;
+}
+
+TEST(OptionTable, ManualPagesListEveryOptionOfTheirProgram) {
+    EXPECT_EQ(page_spellings("unmint.1"), table_spellings(Program::unmint));
+    EXPECT_EQ(page_spellings("remint.1"), table_spellings(Program::remint));
+}
+
+// Every line of help fits an 80-column terminal, the help text of each
+// option starts in one column, and every option a program takes is listed.
+TEST(OptionTable, HelpLinesListEachOptionInOneColumn) {
+    for (const Program program : {Program::unmint, Program::remint}) {
+        const std::vector<std::string> lines = program::option_help_lines(program);
+        std::set<std::string> listed;
+        for (const std::string &line : lines) {
+            EXPECT_LE(line.size(), 80u) << line;
+            ASSERT_GT(line.size(), 17u) << line;
+            EXPECT_NE(line[17], ' ') << line;
+            EXPECT_EQ(line[16], ' ') << line;
+            std::istringstream words(line.substr(0, 17));
+            for (std::string word; words >> word;) {
+                if (word.back() == ',') word.pop_back();
+                if (word[0] == '-') listed.insert(word);
+            }
+        }
+        EXPECT_EQ(listed, table_spellings(program));
+    }
+}
+
+} // namespace
