@@ -63,7 +63,8 @@ void raise_unblocked(int signal_number) {
 }
 
 extern "C" void on_prompt_break(int) {
-    // Flushing on restore drops keys still waiting, as the break key did.
+    // Flushing on restore drops keys still waiting, so none of them
+    // reaches the shell.
     restore_terminal(TCSAFLUSH);
     // The break ends the program whether or not its echo gets out.
     [[maybe_unused]] const ssize_t echoed = ::write(STDOUT_FILENO, break_echo, break_echo_length);

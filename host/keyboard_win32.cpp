@@ -28,7 +28,7 @@ void restore_console() {
 
 BOOL WINAPI on_prompt_break(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    // Keys still waiting are dropped, as the break key always did.
+    // Keys still waiting are dropped, so none of them reaches the shell.
     if (console) ::FlushConsoleInputBuffer(input);
     restore_console();
     std::string echo = "^C";

@@ -16,7 +16,7 @@ void keep_inherited_signals();
 bool ignored_at_start(int signal_number);
 
 // From here on the break key (Ctrl-C) ends the program at once with exit
-// code 255, as users of these programs have always known it.
+// code 255, which users and their scripts expect of it.
 void watch_breaks();
 
 // The host's signals as a run's breaks: defer() and take_deferred() of

@@ -1,8 +1,8 @@
 #pragma once
 // The error stop: every failed file operation, console write or memory
 // request throws where it is found, and each program's main reports it
-// with one line on standard output in the form users and their scripts
-// know:
+// with one line on standard output in the form users quote and scripts
+// match:
 //
 //   Runtime error 002 at 0001:0001.
 //

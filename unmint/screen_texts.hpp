@@ -1,6 +1,7 @@
 #pragma once
-// Every fixed line that unmint prints. Their wording and spelling, slips
-// included, are kept on purpose: users and their scripts match them.
+// Every fixed line that unmint prints. Users and their scripts match these
+// lines, so their wording and spelling, slips included, are part of the
+// interface.
 #include <string_view>
 
 namespace unmint::text {

@@ -1,6 +1,6 @@
 // Both programs run in memory, one row per situation the user is told of
 // on standard error: the exit code, the last lines of standard output
-// (which stay as they always were) and every standard-error line.
+// (which users and scripts match) and every standard-error line.
 #include "host/memory_host.hpp"
 #include "program/error_stop.hpp"
 #include "remint/run_remint.hpp"
@@ -105,7 +105,8 @@ struct ReportCase {
 
 void PrintTo(const ReportCase &c, std::ostream *out) { *out << c.name; }
 
-// The lines users know, written out here rather than taken from the programs.
+// The lines users know, written out here: an oracle independent of the
+// programs' own screen texts.
 const std::string complete = test_support::text(test_support::remint_complete);
 const std::string aborted = test_support::text(test_support::remint_internal_error);
 const std::string initiated = test_support::line("Update process initiated ...... wait");
