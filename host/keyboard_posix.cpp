@@ -68,7 +68,7 @@ extern "C" void on_prompt_break(int) {
     restore_terminal(TCSAFLUSH);
     // The break ends the program whether or not its echo gets out.
     [[maybe_unused]] const ssize_t echoed = ::write(STDOUT_FILENO, break_echo, break_echo_length);
-    ::_exit(255);
+    ::_exit(program::code::user_break);
 }
 
 extern "C" void on_prompt_ending(int signal_number) {

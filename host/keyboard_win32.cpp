@@ -13,7 +13,7 @@ using program::Role;
 
 namespace {
 
-constexpr int break_exit_code = 255;
+constexpr int break_exit_code = program::code::user_break;
 
 HANDLE input = INVALID_HANDLE_VALUE;
 bool console = false;

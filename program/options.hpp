@@ -3,6 +3,8 @@
 // both help texts; a test holds the manual pages against it. Only these
 // exact spellings are options, and "--" ends them; every other argument
 // is positional, so file names that start with "-" keep working.
+#include "program/screen.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,6 +71,15 @@ Options parse_options(const std::vector<std::string> &arguments, Program program
 
 // The option lines of `program`'s help text, from the table.
 std::vector<std::string> option_help_lines(Program program);
+
+// The whole help text: `head`, the option lines, then `tail`.
+template <std::size_t h, std::size_t t>
+void show_help(Screen &screen, Program program, const std::string_view (&head)[h],
+               const std::string_view (&tail)[t]) {
+    show(screen, head);
+    for (const std::string &line : option_help_lines(program)) screen.line(line);
+    show(screen, tail);
+}
 
 // A missing argument is empty.
 inline std::string argument(const std::vector<std::string> &arguments, std::size_t index) {

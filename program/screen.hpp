@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string_view>
 
 namespace program {
@@ -22,5 +23,9 @@ class Screen {
   protected:
     ~Screen() = default;
 };
+
+template <std::size_t n> void show(Screen &screen, const std::string_view (&lines)[n]) {
+    for (const std::string_view line : lines) screen.line(line);
+}
 
 } // namespace program

@@ -15,18 +15,8 @@ using program::Screen;
 
 namespace {
 
-template <std::size_t n> void show(Screen &screen, const std::string_view (&lines)[n]) {
-    for (const std::string_view line : lines) screen.line(line);
-}
-
-void show_help(Screen &screen) {
-    show(screen, text::help_head);
-    for (const std::string &line : program::option_help_lines(program::Program::remint)) screen.line(line);
-    show(screen, text::help_tail);
-}
-
 int abort_update(Screen &screen) {
-    show(screen, text::abort_notice);
+    program::show(screen, text::abort_notice);
     return 1;
 }
 
@@ -93,9 +83,10 @@ bool walked_all(WalkEnd end) { return end == WalkEnd::end_record || end == WalkE
 int run_remint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
                program::Breaks &breaks) {
     const program::Options options = program::parse_options(arguments, program::Program::remint);
-    if (options.help) return show_help(screen), 0;
+    if (options.help)
+        return program::show_help(screen, program::Program::remint, text::help_head, text::help_tail), 0;
     if (options.version) return screen.line(text::version), 0;
-    show(screen, text::banner);
+    program::show(screen, text::banner);
     if (const std::string mistake = argument_mistake(options); !mistake.empty()) {
         screen.note("", mistake);
         return abort_update(screen);

@@ -18,16 +18,6 @@ using program::Screen;
 
 namespace {
 
-template <std::size_t n> void show(Screen &screen, const std::string_view (&lines)[n]) {
-    for (const std::string_view line : lines) screen.line(line);
-}
-
-void show_help(Screen &screen) {
-    show(screen, text::help_head);
-    for (const std::string &line : program::option_help_lines(program::Program::unmint)) screen.line(line);
-    show(screen, text::help_tail);
-}
-
 format::WalkStep extract_file(program::File &record_file, format::Image &image, format::RecordFindings &findings) {
     return format::feed_in_blocks(
         record_file, [&](const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
@@ -58,9 +48,10 @@ std::optional<std::uint8_t> fill_named(std::string value) {
 int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
                program::Breaks &breaks, const KeyOpener &open_keys) {
     const program::Options options = program::parse_options(arguments, program::Program::unmint);
-    if (options.help) return show_help(screen), 0;
+    if (options.help)
+        return program::show_help(screen, program::Program::unmint, text::help_head, text::help_tail), 0;
     if (options.version) return screen.line(text::version), 0;
-    show(screen, text::banner);
+    program::show(screen, text::banner);
     const std::optional<std::uint8_t> chosen_fill = options.fill ? fill_named(*options.fill) : std::nullopt;
     std::string mistake = report::option_mistake(options.mistake);
     if (mistake.empty() && options.fill && !chosen_fill) mistake = report::fill_not_understood(*options.fill);
