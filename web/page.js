@@ -80,6 +80,7 @@
     result.querySelector('.output').textContent = run.output;
     result.querySelector('.notes').textContent = run.notes.join('\n');
     result.dataset.exitCode = String(run.exitCode);
+    result.dataset.runs = String(Number(result.dataset.runs || 0) + 1);
     showMap(run);
   }
 

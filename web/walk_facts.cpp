@@ -80,9 +80,8 @@ std::vector<std::string> covered_ranges(const format::RecordFindings &findings,
     }
     for (const DataRecord &record : records) {
         if (record.data_length == 0) continue;
-        const auto range = std::partition_point(ranges.begin(), ranges.end(), [&](const Range &r) {
-            return r.last < record.load_address;
-        });
+        const auto range = std::partition_point(ranges.begin(), ranges.end(),
+                                                [&](const Range &r) { return r.last < record.load_address; });
         if (range != ranges.end()) ++range->records;
     }
     std::vector<std::string> lines;

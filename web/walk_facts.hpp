@@ -24,12 +24,12 @@ struct DataRecord {
 };
 
 struct WalkFacts {
-    std::vector<Cell> cells;            // one per address of the image
-    std::vector<std::int32_t> holders;  // the index in `records` of the last record setting each address, or -1
-    std::vector<DataRecord> records;    // the data records the walk took, in file order
-    std::vector<std::string> changes;   // one line per changed record
-    std::vector<std::string> ranges;    // one line per run of covered addresses
-    std::uint64_t lost_edits = 0;       // changed bytes no record reaches
+    std::vector<Cell> cells;           // one per address of the image
+    std::vector<std::int32_t> holders; // the index in `records` of the last record setting each address, or -1
+    std::vector<DataRecord> records;   // the data records the walk took, in file order
+    std::vector<std::string> changes;  // one line per changed record
+    std::vector<std::string> ranges;   // one line per run of covered addresses
+    std::uint64_t lost_edits = 0;      // changed bytes no record reaches
 };
 
 // The facts of `records` as the programs' walk takes them. With `edited`
