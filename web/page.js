@@ -31,10 +31,12 @@
     const file = input.files[0];
     delete chosen[input.id];
     if (!file) return updateButtons();
+    if (input.id.startsWith('remint')) kept = null;
+    document.body.dataset.reading = 'yes';
     reading[input.id] = file.arrayBuffer().then((buffer) => {
       chosen[input.id] = { name: file.name, bytes: new Uint8Array(buffer) };
       delete reading[input.id];
-      if (input.id.startsWith('remint')) kept = null;
+      if (Object.keys(reading).length === 0) delete document.body.dataset.reading;
       updateButtons();
     });
   }
