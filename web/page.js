@@ -25,6 +25,7 @@
   let shown = null; // the run the map shows
   let cursor = 0;
 
+  const counted = (count, thing) => count + ' ' + thing + (count === 1 ? '' : 's');
   const hex = (value, digits) => '0x' + value.toString(16).toUpperCase().padStart(digits, '0');
 
   function readChosen(input) {
@@ -115,8 +116,9 @@
     const run = kept;
     let status = exitWords(run);
     if (run.exitCode === 0 && !download)
-      status = 'Dry run: ' + run.facts.changes.length + ' record(s) would change; nothing is downloaded until you ' +
-               'press Write back.';
+      status = 'Dry run: ' + counted(run.facts.changes.length, 'record') + ' would change and ' +
+               counted(run.facts.lostEdits, 'edit') + ' would be lost; nothing is downloaded until you press ' +
+               'Write back.';
     showRun('remint-result', run, status);
     if (download && run.exitCode === 0 && run.outputName) offerDownload('remint-result', run);
   }
@@ -137,8 +139,8 @@
       pixels[at + 3] = 255;
     }
     context.putImageData(picture, 0, 0);
-    $('#map-about').textContent = (run.facts.records.length / 3) + ' data records; ' +
-      run.facts.lostEdits + ' lost edit(s).';
+    $('#map-about').textContent = counted(run.facts.records.length / 3, 'data record') + ', ' +
+      counted(run.facts.changes.length, 'changed record') + ', ' + counted(run.facts.lostEdits, 'lost edit') + '.';
     $('#changes').textContent = run.facts.changes.length ? run.facts.changes.join('\n') : '(none)';
     $('#ranges').textContent = run.facts.ranges.length ? run.facts.ranges.join('\n') : '(none)';
     describe(cursor);

@@ -13,7 +13,7 @@ import path from 'node:path';
 import { chooseRemintFiles, openBrowser, openPage, runRemint, runUnmint } from './page_driver.mjs';
 
 const pageFile = process.env.UNMINT_REMINT_PAGE;
-const programs = process.env.UNMINT_REMINT_PROGRAMS;
+const programs = process.env.UNMINT_REMINT_PROGRAMS && path.resolve(process.env.UNMINT_REMINT_PROGRAMS);
 const sourceRoot = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
 const sample = fs.readFileSync(path.join(sourceRoot, 'samples/sample.sb7'));
 const imageSize = 0x20000;
@@ -24,6 +24,7 @@ function runProgram(program, args, files) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'page-cli-'));
   for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), bytes);
   const run = spawnSync(path.join(programs, program), args, { cwd: folder, input: '' });
+  if (run.error) throw run.error;
   const made = fs.readdirSync(folder).filter((name) => !(name in files))
     .map((name) => ({ name, bytes: fs.readFileSync(path.join(folder, name)) }));
   fs.rmSync(folder, { recursive: true, force: true });
@@ -268,7 +269,7 @@ describe('the map and the lists', () => {
     await chooseRemintFiles(page, 'sparse.sb7', records, 'sparse.bin', edited);
     const dry = await runRemint(page, '#remint-check');
     assert.equal(dry.offered, false);
-    assert.match(dry.status, /^Dry run: 1 record\(s\) would change; nothing is downloaded/);
+    assert.match(dry.status, /^Dry run: 1 record would change and 1 edit would be lost; nothing is downloaded/);
     assert.match(await page.textContent('#changes'), new RegExp(`^${hex(listed[3].offset, 6)} `));
     const written = await runRemint(page);
     assertSameRun(written, runProgram('remint', ['sparse.sb7', 'sparse.bin'],

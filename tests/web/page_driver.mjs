@@ -21,14 +21,15 @@ export function systemChromium() {
 }
 
 // A fresh profile, nothing fetched in the background, and the sandbox off
-// only where Chromium refuses it: for root.
-export async function openBrowser() {
+// only where Chromium refuses it: for root. `options` go to Playwright's
+// launch (a window size, a zoom).
+export async function openBrowser(options = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'page-profile-'));
   const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--no-first-run', '--disable-quic'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath: systemChromium(), headless: true, args, acceptDownloads: true,
+    executablePath: systemChromium(), headless: true, args, acceptDownloads: true, ...options,
   });
   const requests = [];
   context.on('request', (request) => requests.push(request.url()));
