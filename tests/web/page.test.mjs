@@ -8,6 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { chooseRemintFiles, openBrowser, openPage, runRemint, runUnmint } from './page_driver.mjs';
@@ -316,5 +317,41 @@ describe('the page itself', () => {
     assert.ok(browser.requests.every((url) => url.startsWith('file:') || url.startsWith('blob:')), browser.requests
       .filter((url) => !url.startsWith('file:') && !url.startsWith('blob:')).join(' '));
     assert.deepEqual(pageErrors, []);
+  });
+});
+
+describe('from a static web server', () => {
+  test('the same page works, and asks the server for its own files only', async () => {
+    const folder = path.dirname(path.resolve(pageFile));
+    const server = http.createServer((request, response) => {
+      const name = path.basename(new URL(request.url, 'http://localhost').pathname) || 'index.html';
+      const file = path.join(folder, name);
+      if (!fs.existsSync(file)) {
+        response.writeHead(404).end();
+        return;
+      }
+      const types = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript' };
+      response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream' });
+      response.end(fs.readFileSync(file));
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const origin = `http://127.0.0.1:${server.address().port}`;
+    try {
+      const served = await browser.context.newPage();
+      const errors = [];
+      served.on('pageerror', (error) => errors.push(error.message));
+      const from = browser.requests.length;
+      await served.goto(origin + '/index.html');
+      await served.waitForSelector('body[data-ready="yes"]');
+      const shown = await runUnmint(served, 'sample.sb7', sample, '00');
+      assertSameRun(shown, runProgram('unmint', ['--fill', '00', 'sample.sb7'], { 'sample.sb7': sample }));
+      const asked = browser.requests.slice(from).filter((url) => !url.startsWith('blob:'));
+      assert.deepEqual(asked.sort(), ['index.html', 'page.css', 'page.js', 'unmint_remint.js']
+        .map((name) => `${origin}/${name}`).sort());
+      assert.deepEqual(errors, []);
+      await served.close();
+    } finally {
+      server.close();
+    }
   });
 });
