@@ -103,13 +103,15 @@ val run_to_js(const char *program, const Run &run, const host::MemoryFileSystem 
 val unmint_page(const std::string &record_name, const val &record_bytes, const std::string &fill) {
     host::MemoryFileSystem files;
     files.put(record_name, bytes_of(record_bytes));
-    const Bytes records = *files.find(record_name);
+    // Held here, so that the walk facts read the bytes as given whatever
+    // the run does with the name.
+    const std::shared_ptr<const Bytes> records = files.files.at(record_name);
     const Run run = run_flow(files, [&](auto &folder, auto &screen, auto &breaks) {
         return unmint::run_unmint({"--fill", fill, record_name}, folder, screen, breaks,
                                   [] { return std::make_unique<NoKeys>(); });
     });
     return run_to_js("unmint", run, files, run.output_name.empty() ? nullptr : files.find(run.output_name),
-                     walk_facts(records, nullptr, nullptr));
+                     walk_facts(*records, nullptr, nullptr));
 }
 
 val remint_page(const std::string &record_name, const val &record_bytes, const std::string &image_name,
@@ -117,18 +119,18 @@ val remint_page(const std::string &record_name, const val &record_bytes, const s
     host::MemoryFileSystem files;
     files.put(record_name, bytes_of(record_bytes));
     files.put(image_name, bytes_of(image_bytes));
-    const Bytes records = *files.find(record_name);
-    const Bytes image = *files.find(image_name);
+    const std::shared_ptr<const Bytes> records = files.files.at(record_name);
+    const std::shared_ptr<const Bytes> image = files.files.at(image_name);
     const Run run = run_flow(files, [&](auto &folder, auto &screen, auto &breaks) {
         return remint::run_remint({record_name, image_name}, folder, screen, breaks);
     });
     std::unique_ptr<format::Image> edited;
-    if (image.size() >= format::image_size) {
+    if (image->size() >= format::image_size) {
         edited = std::make_unique<format::Image>();
-        std::memcpy(edited->data(), image.data(), format::image_size);
+        std::memcpy(edited->data(), image->data(), format::image_size);
     }
     const Bytes *updated = run.output_name.empty() ? nullptr : files.find(run.output_name);
-    return run_to_js("remint", run, files, &image, walk_facts(records, edited.get(), updated));
+    return run_to_js("remint", run, files, image.get(), walk_facts(*records, edited.get(), updated));
 }
 
 // What --version prints in each program, for the page to show.

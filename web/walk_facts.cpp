@@ -108,6 +108,8 @@ WalkFacts walk_facts(const Bytes &records, const format::Image *edited, const By
     facts.holders.assign(format::image_size, -1);
     for (std::size_t index = 0; index < facts.records.size(); ++index) {
         const DataRecord &record = facts.records[index];
+        // A record without data may name any address, inside the image or not.
+        if (record.data_length == 0) continue;
         std::fill_n(facts.holders.begin() + record.load_address, record.data_length,
                     static_cast<std::int32_t>(index));
     }
