@@ -309,7 +309,7 @@ describe('the page itself', () => {
     assert.ok(fs.readFileSync(await download.path()).equals(cli.made[0].bytes));
   });
 
-  test('made no request beyond its own files, and no script error', () => {
+  test('made no request beyond its own files, with no script error or refused request', () => {
     const later = browser.requests.slice(requestsAtLoad).filter((url) => !url.startsWith('blob:'));
     const pageFiles = ['index.html', 'page.css', 'unmint_remint.js', 'page.js'];
     // The one reload of the keyboard test fetches the page's own files again.
@@ -340,6 +340,9 @@ describe('from a static web server', () => {
       const served = await browser.context.newPage();
       const errors = [];
       served.on('pageerror', (error) => errors.push(error.message));
+      served.on('console', (message) => {
+        if (message.type() === 'error') errors.push(message.text());
+      });
       const from = browser.requests.length;
       await served.goto(origin + '/index.html');
       await served.waitForSelector('body[data-ready="yes"]');

@@ -47,6 +47,10 @@ export async function openPage(browser, pageFile) {
   const page = browser.context.pages()[0] || await browser.context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  // A request the page's policy refuses shows only here.
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
   await page.goto('file://' + path.resolve(pageFile));
   await page.waitForSelector('body[data-ready="yes"]');
   return { page, errors };
