@@ -309,6 +309,33 @@ describe('the page itself', () => {
     assert.ok(fs.readFileSync(await download.path()).equals(cli.made[0].bytes));
   });
 
+  test('takes a dropped file', async () => {
+    await page.evaluate((bytes) => {
+      const dropped = new DataTransfer();
+      dropped.items.add(new File([new Uint8Array(bytes)], 'dropped.sb7'));
+      const zone = document.querySelector('.drop[data-input="unmint-records"]');
+      zone.dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
+    }, [...sample]);
+    await page.check('input[name="fill"][value="00"]');
+    const before = await page.$eval('#unmint-result', (element) => Number(element.dataset.runs || 0));
+    await page.click('#unmint-run');
+    await page.waitForFunction((runs) => Number(document.querySelector('#unmint-result').dataset.runs) > runs,
+      before);
+    assert.equal(await page.$eval('#unmint-result a.download', (link) => link.download), 'dropped.bin');
+    assert.equal(await page.$eval('#unmint-records', (input) => input.files[0].name), 'dropped.sb7');
+  });
+
+  test('at 200 % zoom nothing needs scrolling sideways', async () => {
+    // 200 % of a 1280-pixel window leaves 640 CSS pixels.
+    await page.setViewportSize({ width: 640, height: 800 });
+    await chooseRemintFiles(page, 'random rom with a long name.sb7', generated('random', '5', '300', '0'),
+      'random rom with a long name.bin', withEdits(Buffer.alloc(imageSize, 0xff), [[0x1f000, 1]]));
+    await runRemint(page);
+    const widths = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+    await page.setViewportSize({ width: 1280, height: 800 });
+    assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} pixels wide in a window of ${widths[1]}`);
+  });
+
   test('made no request beyond its own files, with no script error or refused request', () => {
     const later = browser.requests.slice(requestsAtLoad).filter((url) => !url.startsWith('blob:'));
     const pageFiles = ['index.html', 'page.css', 'unmint_remint.js', 'page.js'];
