@@ -1,0 +1,387 @@
+// The page in headless Chromium, against the command-line programs of a
+// release build: every case runs both ways on the same files, and the page
+// must show the same lines and exit code and offer the same bytes for
+// download, or offer nothing where the program fails. Needs
+// UNMINT_REMINT_PAGE (the page's index.html) and UNMINT_REMINT_PROGRAMS
+// (the folder with unmint, remint and gen_records).
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { chooseRemintFiles, openBrowser, openPage, runRemint, runUnmint } from './page_driver.mjs';
+
+const pageFile = process.env.UNMINT_REMINT_PAGE;
+const programs = process.env.UNMINT_REMINT_PROGRAMS && path.resolve(process.env.UNMINT_REMINT_PROGRAMS);
+const sourceRoot = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
+const sample = fs.readFileSync(path.join(sourceRoot, 'samples/sample.sb7'));
+const imageSize = 0x20000;
+
+// One command-line run in a folder of its own holding `files`: what it
+// printed, its exit code and the files it made.
+function runProgram(program, args, files) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'page-cli-'));
+  for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), bytes);
+  const run = spawnSync(path.join(programs, program), args, { cwd: folder, input: '' });
+  if (run.error) throw run.error;
+  const made = fs.readdirSync(folder).filter((name) => !(name in files))
+    .map((name) => ({ name, bytes: fs.readFileSync(path.join(folder, name)) }));
+  fs.rmSync(folder, { recursive: true, force: true });
+  return { exitCode: run.status, stdout: run.stdout.toString(), stderr: run.stderr.toString(), made };
+}
+
+function generated(...args) {
+  const run = spawnSync(path.join(programs, 'gen_records'), args);
+  assert.equal(run.status, 0, run.stderr.toString());
+  return run.stdout;
+}
+
+// The page's run against the program's: the same lines, exit code and
+// written file; a failed run offers no download.
+function assertSameRun(shown, cli) {
+  assert.equal(shown.output, cli.stdout, 'standard output');
+  assert.equal(shown.notes, cli.stderr.replace(/\n$/, ''), 'standard error');
+  assert.equal(shown.exitCode, cli.exitCode, 'exit code');
+  if (cli.exitCode === 0) {
+    assert.equal(cli.made.length, 1, 'the program writes one file');
+    assert.ok(shown.download, 'a download is offered');
+    assert.equal(shown.download.name, cli.made[0].name);
+    assert.ok(shown.download.bytes.equals(cli.made[0].bytes), 'the download holds the program\'s bytes');
+  } else {
+    assert.equal(shown.download, null, 'a failed run offers nothing');
+  }
+}
+
+// The records of a record file read plainly from the format, for the
+// oracles of the map's and the lists' tests.
+function dataRecords(bytes) {
+  const records = [];
+  for (let at = 0; at + 7 <= bytes.length && bytes[at] === 0x53 && bytes[at + 1] === 0x42;) {
+    const length = bytes[at + 2] - 5;
+    const address = bytes.readUInt32BE(at + 3);
+    records.push({ offset: at, address, length });
+    at += length + 8;
+  }
+  return records;
+}
+
+// Covered addresses are those that hold the same byte whatever the fill.
+function coveredBy(records) {
+  const zeros = runProgram('unmint', ['--fill', '00', 'r.sb7'], { 'r.sb7': records }).made[0].bytes;
+  const ones = runProgram('unmint', ['--fill', 'FF', 'r.sb7'], { 'r.sb7': records }).made[0].bytes;
+  return (address) => zeros[address] === ones[address];
+}
+
+const hex = (value, digits) => '0x' + value.toString(16).toUpperCase().padStart(digits, '0');
+const byte = (value) => value.toString(16).toUpperCase().padStart(2, '0');
+
+function withEdits(image, edits) {
+  const edited = Buffer.from(image);
+  for (const [address, value] of edits) edited[address] = value;
+  return edited;
+}
+
+const imageOf = (records) => runProgram('unmint', ['--fill', 'FF', 'r.sb7'], { 'r.sb7': records }).made[0].bytes;
+
+let browser;
+let page;
+let pageErrors;
+let requestsAtLoad;
+
+before(async () => {
+  assert.ok(pageFile && programs, 'UNMINT_REMINT_PAGE and UNMINT_REMINT_PROGRAMS name the page and the programs');
+  browser = await openBrowser();
+  ({ page, errors: pageErrors } = await openPage(browser, pageFile));
+  requestsAtLoad = browser.requests.length;
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+describe('the page runs as the command line does', () => {
+  const sampleImage = imageOf(sample);
+  const cutSample = sample.subarray(0, 0x40 + 3);
+  const wrongChecksum = Buffer.from(sample);
+  const second = dataRecords(sample)[1];
+  wrongChecksum[second.offset + 7 + second.length] ^= 0x55; // its checksum
+  const unmintCases = [
+    { name: 'the sample, fill FF', file: 'sample.sb7', records: sample, fill: 'FF' },
+    { name: 'the sample, fill 00', file: 'ROM.SB7', records: sample, fill: '00' },
+    { name: 'a text S-record file', file: 'text.sb7', records: Buffer.from('S00600004844521B\nS9030000FC\n'),
+      fill: 'FF' },
+    { name: 'a cut record', file: 'cut.sb7', records: cutSample, fill: 'FF' },
+    { name: 'a wrong checksum', file: 'damaged.sb7', records: wrongChecksum, fill: '00' },
+    { name: 'an empty file', file: 'empty.sb7', records: Buffer.alloc(0), fill: 'FF' },
+    { name: 'a name with blanks', file: 'my rom v2.sb7', records: sample, fill: 'FF' },
+  ];
+  for (const { name, file, records, fill } of unmintCases) {
+    test(`unmint: ${name}`, async () => {
+      const shown = await runUnmint(page, file, records, fill);
+      assertSameRun(shown, runProgram('unmint', ['--fill', fill, file], { [file]: records }));
+    });
+  }
+
+  const edited = withEdits(sampleImage, [[0x0100, 0x00], [0x0101, 0x11], [0x7ff9, 0x5a]]);
+  const remintCases = [
+    { name: 'the sample with edits', record: 'sample.sb7', records: sample, image: 'sample.bin', bytes: edited },
+    { name: 'a lost edit', record: 'sample.sb7', records: sample, image: 'sample.bin',
+      bytes: withEdits(sampleImage, [[0x1f800, 0x12], [0x0100, 0x00]]) },
+    { name: 'an image too short', record: 'sample.sb7', records: sample, image: 'short.bin',
+      bytes: sampleImage.subarray(0, 1000) },
+    { name: 'an image too long', record: 'sample.sb7', records: sample, image: 'long.bin',
+      bytes: Buffer.concat([edited, Buffer.alloc(8)]) },
+    { name: 'an image that changes nothing', record: 'sample.sb7', records: sample, image: 'sample.bin',
+      bytes: sampleImage },
+    { name: 'a cut record', record: 'cut.sb7', records: cutSample, image: 'sample.bin', bytes: edited },
+    { name: 'a wrong checksum', record: 'damaged.sb7', records: wrongChecksum, image: 'sample.bin', bytes: edited },
+    { name: 'refused: an image without .bin', record: 'sample.sb7', records: sample, image: 'sample.img',
+      bytes: edited },
+    { name: 'refused: a record file without .sb7', record: 'sample.s19', records: sample, image: 'sample.bin',
+      bytes: edited },
+    { name: 'refused: the record file is updated.sb7', record: 'updated.sb7', records: sample,
+      image: 'sample.bin', bytes: edited },
+    { name: 'a text S-record file', record: 'text.sb7', records: Buffer.from('S00600004844521B\n'),
+      image: 'sample.bin', bytes: edited },
+  ];
+  for (const { name, record, records, image, bytes } of remintCases) {
+    test(`remint: ${name}`, async () => {
+      await chooseRemintFiles(page, record, records, image, bytes);
+      const shown = await runRemint(page);
+      assertSameRun(shown, runProgram('remint', [record, image], { [record]: records, [image]: bytes }));
+    });
+  }
+});
+
+describe('random record files from gen_records', () => {
+  for (const seed of [3, 17, 29, 101]) {
+    test(`seed ${seed}`, async () => {
+      const records = generated('random', String(seed), '300', seed % 2 ? '1' : '0');
+      const fill = seed % 2 ? 'FF' : '00';
+      assertSameRun(await runUnmint(page, 'random.sb7', records, fill),
+        runProgram('unmint', ['--fill', fill, 'random.sb7'], { 'random.sb7': records }));
+      // Edits spread over the image, covered or not.
+      const image = imageOf(records);
+      const edits = [];
+      for (let i = 0; i < 40; ++i) edits.push([(i * 7919 * seed) % imageSize, (i * 37 + seed) & 0xff]);
+      const bytes = withEdits(image, edits);
+      await chooseRemintFiles(page, 'random.sb7', records, 'random.bin', bytes);
+      assertSameRun(await runRemint(page),
+        runProgram('remint', ['random.sb7', 'random.bin'], { 'random.sb7': records, 'random.bin': bytes }));
+    });
+  }
+});
+
+describe('the map and the lists', () => {
+  const records = generated('sparse', '5');
+  const listed = dataRecords(records);
+  const covered = coveredBy(records);
+  const image = imageOf(records);
+  const coveredAddress = listed[3].address + 2;
+  const untouched = listed[5].address + 1;
+  const uncovered = [...Array(imageSize).keys()].filter((a) => !covered(a));
+  const lost = uncovered[1000];
+  const plainUncovered = uncovered[2000];
+  const edited = withEdits(image, [[coveredAddress, image[coveredAddress] ^ 0xff], [lost, image[lost] ^ 0x0f]]);
+
+  async function colourAt(address) {
+    return page.$eval('#map', (canvas, at) => {
+      const pixel = canvas.getContext('2d').getImageData(at % 512, Math.floor(at / 512), 1, 1).data;
+      return [pixel[0], pixel[1], pixel[2]];
+    }, address);
+  }
+
+  test('colours: a changed byte, a lost edit, covered and not covered', async () => {
+    await chooseRemintFiles(page, 'sparse.sb7', records, 'sparse.bin', edited);
+    await runRemint(page);
+    assert.deepEqual(await colourAt(coveredAddress), [0xf0, 0xa0, 0x00]);
+    assert.deepEqual(await colourAt(lost), [0xd0, 0x10, 0x10]);
+    assert.deepEqual(await colourAt(untouched), [0x1f, 0x5f, 0xa8]);
+    assert.deepEqual(await colourAt(plainUncovered), [0xc8, 0xc8, 0xc8]);
+  });
+
+  test('the changed records and the covered ranges', async () => {
+    await chooseRemintFiles(page, 'sparse.sb7', records, 'sparse.bin', edited);
+    await runRemint(page);
+    const updated = runProgram('remint', ['sparse.sb7', 'sparse.bin'], { 'sparse.sb7': records, 'sparse.bin': edited })
+      .made[0].bytes;
+    // Every record whose bytes differ in the program's updated.sb7.
+    const changes = [];
+    for (const { offset, address, length } of listed) {
+      const changed = [];
+      for (let i = 0; i < length; ++i)
+        if (records[offset + 7 + i] !== updated[offset + 7 + i])
+          changed.push(`${hex(address + i, 5)}:${byte(records[offset + 7 + i])}>${byte(updated[offset + 7 + i])}`);
+      const checksum = offset + 7 + length;
+      if (changed.length || records[checksum] !== updated[checksum])
+        changes.push(`${hex(offset, 6)} ${hex(address, 5)}-${hex(address + length - 1, 5)} ${changed.length} ` +
+          `${changed.join(' ')} ck:${byte(records[checksum])}>${byte(updated[checksum])}`);
+    }
+    assert.equal(changes.length, 1);
+    assert.equal(await page.textContent('#changes'), changes.join('\n'));
+    // Runs of addresses that hold the same byte whatever the fill.
+    const ranges = [];
+    for (let a = 0; a < imageSize; ++a) {
+      if (!covered(a)) continue;
+      if (ranges.length && ranges[ranges.length - 1].last === a - 1) ranges[ranges.length - 1].last = a;
+      else ranges.push({ first: a, last: a });
+    }
+    const lines = ranges.map(({ first, last }) => {
+      const count = listed.filter((r) => r.length && r.address >= first && r.address <= last).length;
+      const bytes = last - first + 1;
+      return `${hex(first, 5)}-${hex(last, 5)} ${bytes} byte${bytes === 1 ? '' : 's'}, ` +
+        `${count} record${count === 1 ? '' : 's'}`;
+    });
+    assert.equal(await page.textContent('#ranges'), lines.join('\n'));
+  });
+
+  test('the cursor: pointer and arrow keys show the address, the byte and its record', async () => {
+    await chooseRemintFiles(page, 'sparse.sb7', records, 'sparse.bin', edited);
+    await runRemint(page);
+    const holder = listed[3];
+    const expected = (address, words) => `${hex(address, 5)}: byte ${hex(edited[address], 2)}, ${words}; ` +
+      `held by the record at offset ${hex(holder.offset, 6)} (${hex(holder.address, 5)}-` +
+      `${hex(holder.address + holder.length - 1, 5)})`;
+    // Where the map is now in the window: focusing it may scroll.
+    const pointAt = async (address) => {
+      const box = await page.$eval('#map', (canvas) => {
+        canvas.scrollIntoView();
+        const r = canvas.getBoundingClientRect();
+        return { x: r.left, y: r.top, width: r.width, height: r.height };
+      });
+      await page.mouse.move(box.x + ((address % 512) + 0.5) * box.width / 512,
+        box.y + (Math.floor(address / 512) + 0.5) * box.height / 256);
+    };
+    await pointAt(coveredAddress);
+    assert.equal(await page.textContent('#map-info'), expected(coveredAddress, 'changed by the write-back'));
+    await page.focus('#map');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await page.textContent('#map-info'), expected(coveredAddress + 1, 'covered'));
+    await pointAt(lost);
+    assert.match(await page.textContent('#map-info'),
+      new RegExp(`^${hex(lost, 5)}: byte ${hex(edited[lost], 2)}, an edit that is lost; no record holds it$`));
+    await page.keyboard.press('ArrowDown');
+    assert.match(await page.textContent('#map-info'), new RegExp(`^${hex(lost + 512, 5)}: `));
+  });
+
+  test('the dry run shows what would change and offers the download only when asked', async () => {
+    await chooseRemintFiles(page, 'sparse.sb7', records, 'sparse.bin', edited);
+    const dry = await runRemint(page, '#remint-check');
+    assert.equal(dry.offered, false);
+    assert.match(dry.status, /^Dry run: 1 record would change and 1 edit would be lost; nothing is downloaded/);
+    assert.match(await page.textContent('#changes'), new RegExp(`^${hex(listed[3].offset, 6)} `));
+    const written = await runRemint(page);
+    assertSameRun(written, runProgram('remint', ['sparse.sb7', 'sparse.bin'],
+      { 'sparse.sb7': records, 'sparse.bin': edited }));
+  });
+});
+
+describe('the page itself', () => {
+  test('shows the programs\' version', async () => {
+    const unmint = runProgram('unmint', ['--version'], {}).stdout.trim();
+    const remint = runProgram('remint', ['--version'], {}).stdout.trim();
+    assert.equal(await page.textContent('#version'), `Version: ${unmint}, ${remint}`);
+  });
+
+  test('runs with the keyboard alone', async () => {
+    await page.reload();
+    await page.waitForSelector('body[data-ready="yes"]');
+    await page.setInputFiles('#unmint-records', { name: 'sample.sb7', mimeType: 'application/octet-stream',
+      buffer: sample });
+    await page.waitForFunction(() => !document.querySelector('#unmint-run').disabled);
+    await page.focus('#unmint-records');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('ArrowRight'); // the radio group: to its second choice, FF
+    await page.keyboard.press('Tab');
+    await page.waitForFunction(() => !document.querySelector('#unmint-run').disabled);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'unmint-run');
+    const [download] = await Promise.all([
+      page.waitForEvent('download'),
+      (async () => {
+        await page.keyboard.press('Enter'); // runs, and the download link takes the focus
+        await page.waitForSelector('#unmint-result a.download');
+        await page.keyboard.press('Enter');
+      })(),
+    ]);
+    const cli = runProgram('unmint', ['--fill', 'FF', 'sample.sb7'], { 'sample.sb7': sample });
+    assert.ok(fs.readFileSync(await download.path()).equals(cli.made[0].bytes));
+  });
+
+  test('takes a dropped file', async () => {
+    await page.evaluate((bytes) => {
+      const dropped = new DataTransfer();
+      dropped.items.add(new File([new Uint8Array(bytes)], 'dropped.sb7'));
+      const zone = document.querySelector('.drop[data-input="unmint-records"]');
+      zone.dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
+    }, [...sample]);
+    await page.check('input[name="fill"][value="00"]');
+    const before = await page.$eval('#unmint-result', (element) => Number(element.dataset.runs || 0));
+    await page.click('#unmint-run');
+    await page.waitForFunction((runs) => Number(document.querySelector('#unmint-result').dataset.runs) > runs,
+      before);
+    assert.equal(await page.$eval('#unmint-result a.download', (link) => link.download), 'dropped.bin');
+    assert.equal(await page.$eval('#unmint-records', (input) => input.files[0].name), 'dropped.sb7');
+  });
+
+  test('at 200 % zoom nothing needs scrolling sideways', async () => {
+    // 200 % of a 1280-pixel window leaves 640 CSS pixels.
+    await page.setViewportSize({ width: 640, height: 800 });
+    await chooseRemintFiles(page, 'random rom with a long name.sb7', generated('random', '5', '300', '0'),
+      'random rom with a long name.bin', withEdits(Buffer.alloc(imageSize, 0xff), [[0x1f000, 1]]));
+    await runRemint(page);
+    const widths = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+    await page.setViewportSize({ width: 1280, height: 800 });
+    assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} pixels wide in a window of ${widths[1]}`);
+  });
+
+  test('made no request beyond its own files, with no script error or refused request', () => {
+    const later = browser.requests.slice(requestsAtLoad).filter((url) => !url.startsWith('blob:'));
+    const pageFiles = ['index.html', 'page.css', 'unmint_remint.js', 'page.js'];
+    // The one reload of the keyboard test fetches the page's own files again.
+    assert.deepEqual(later.map((url) => path.basename(new URL(url).pathname)).sort(), [...pageFiles].sort());
+    assert.ok(browser.requests.every((url) => url.startsWith('file:') || url.startsWith('blob:')), browser.requests
+      .filter((url) => !url.startsWith('file:') && !url.startsWith('blob:')).join(' '));
+    assert.deepEqual(pageErrors, []);
+  });
+});
+
+describe('from a static web server', () => {
+  test('the same page works, and asks the server for its own files only', async () => {
+    const folder = path.dirname(path.resolve(pageFile));
+    const server = http.createServer((request, response) => {
+      const name = path.basename(new URL(request.url, 'http://localhost').pathname) || 'index.html';
+      const file = path.join(folder, name);
+      if (!fs.existsSync(file)) {
+        response.writeHead(404).end();
+        return;
+      }
+      const types = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript' };
+      response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream' });
+      response.end(fs.readFileSync(file));
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const origin = `http://127.0.0.1:${server.address().port}`;
+    try {
+      const served = await browser.context.newPage();
+      const errors = [];
+      served.on('pageerror', (error) => errors.push(error.message));
+      served.on('console', (message) => {
+        if (message.type() === 'error') errors.push(message.text());
+      });
+      const from = browser.requests.length;
+      await served.goto(origin + '/index.html');
+      await served.waitForSelector('body[data-ready="yes"]');
+      const shown = await runUnmint(served, 'sample.sb7', sample, '00');
+      assertSameRun(shown, runProgram('unmint', ['--fill', '00', 'sample.sb7'], { 'sample.sb7': sample }));
+      const asked = browser.requests.slice(from).filter((url) => !url.startsWith('blob:'));
+      assert.deepEqual(asked.sort(), ['index.html', 'page.css', 'page.js', 'unmint_remint.js']
+        .map((name) => `${origin}/${name}`).sort());
+      assert.deepEqual(errors, []);
+      await served.close();
+    } finally {
+      server.close();
+    }
+  });
+});
