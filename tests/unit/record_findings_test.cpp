@@ -115,17 +115,12 @@ Bytes with_random_edits(Bytes image, std::uint32_t seed) {
     return image;
 }
 
-// The generator's random records with every byte of the image changed at
-// random, some checksums made wrong.
-const Bytes random_overlapping = with_wrong_checksums(generator::random_records(17, 400, true), {0, 5, 399});
-const Bytes random_apart = generator::random_records(23, 300, false);
-const Bytes sparse_generated = generator::sparse_records(3, 60);
-const Bytes full_generated = generator::full_records(41);
-
+// Each row makes its files only when its test runs, so that every test
+// process does not build them all.
 struct FindingsCase {
     const char *name;
-    Bytes records;
-    Bytes image; // what remint is given; lost edits are judged on it
+    Bytes (*records)();
+    Bytes (*image)(const Bytes &records); // what remint is given; lost edits are judged on it
     // Where unmint's walk is known to differ from the model, the fault:
     // that row of the extract walk's test is skipped, saying so.
     const char *unmint_fault = nullptr;
@@ -139,52 +134,108 @@ const char *const header_cut_counted = "extract_records counts a record cut insi
 
 void PrintTo(const FindingsCase &c, std::ostream *out) { *out << c.name; }
 
+using test_support::image_of;
+using test_support::random_image;
+
+Bytes none() { return {}; }
+Bytes sample() { return generator::sample_records(); }
+Bytes as_extracted_ff(const Bytes &records) { return image_of(records, 0xFF); }
+Bytes fill_ff(const Bytes &) { return image_of({}, 0xFF); }
+Bytes fill_00(const Bytes &) { return image_of({}, 0x00); }
+
 const FindingsCase findings_cases[] = {
-    {"empty_file", {}, edited(test_support::image_of({}, 0xFF), {0x0, 0x1FFFF}, 0x00)},
-    {"end_record_only", end_record(), test_support::random_image(3)},
-    {"sample_as_extracted", generator::sample_records(), test_support::image_of(generator::sample_records(), 0xFF)},
-    {"sample_edited", generator::sample_records(),
-     with_random_edits(test_support::image_of(generator::sample_records(), 0xFF), 5)},
-    {"one_wrong_checksum", joined({data_record(0x100, {1, 2, 3}, 0x00), record_b, end_record()}),
-     test_support::image_of(two_records, 0xFF)},
+    {"empty_file", none,
+     [](const Bytes &) {
+         return edited(image_of({}, 0xFF), {0x0, 0x1FFFF}, 0x00);
+     }},
+    {"end_record_only", end_record, [](const Bytes &) { return random_image(3); }},
+    {"sample_as_extracted", sample, as_extracted_ff},
+    {"sample_edited", sample, [](const Bytes &records) { return with_random_edits(image_of(records, 0xFF), 5); }},
+    {"one_wrong_checksum",
+     [] {
+         return joined({data_record(0x100, {1, 2, 3}, 0x00), record_b, end_record()});
+     },
+     [](const Bytes &) { return image_of(two_records, 0xFF); }},
     {"first_of_several_wrong_checksums_is_named",
-     joined({record_a, data_record(0x300, {1}, 0x11), data_record(0x400, {2}, 0x22), end_record()}),
-     test_support::image_of(two_records, 0x00)},
-    {"missing_last_checksum_is_not_wrong", without_last(record_b), test_support::random_image(4)},
+     [] {
+         return joined({record_a, data_record(0x300, {1}, 0x11), data_record(0x400, {2}, 0x22), end_record()});
+     },
+     [](const Bytes &) { return image_of(two_records, 0x00); }},
+    {"missing_last_checksum_is_not_wrong", [] { return without_last(record_b); },
+     [](const Bytes &) { return random_image(4); }},
     {"cut_record_covers_its_data_up_to_the_cut",
-     joined({record_a, test_support::first_bytes(data_record(0x500, counting(20)), 17)}),
-     edited(test_support::image_of({}, 0xFF), {0x500, 0x509, 0x50A, 0x513}, 0x01)},
-    {"cut_inside_the_header", joined({record_a, Bytes{'S', 'B', 0x10, 0x00}}), test_support::random_image(5),
-     header_cut_counted},
-    {"lone_mark_at_the_end", joined({record_a, Bytes{'S'}}), test_support::image_of(two_records, 0xFF),
-     header_cut_counted},
-    {"record_without_data_anywhere", joined({raw_record('S', 'B', 5, 0xFFFFFFF0, {0x00}), record_a, end_record()}),
-     test_support::image_of({}, 0xFF)},
-    {"contradictions_counted_once_per_address", three_overlaps, test_support::image_of(three_overlaps, 0xFF)},
+     [] {
+         return joined({record_a, test_support::first_bytes(data_record(0x500, counting(20)), 17)});
+     },
+     [](const Bytes &) {
+         return edited(image_of({}, 0xFF), {0x500, 0x509, 0x50A, 0x513}, 0x01);
+     }},
+    {"cut_inside_the_header",
+     [] {
+         return joined({record_a, Bytes{'S', 'B', 0x10, 0x00}});
+     },
+     [](const Bytes &) { return random_image(5); }, header_cut_counted},
+    {"lone_mark_at_the_end",
+     [] {
+         return joined({record_a, Bytes{'S'}});
+     },
+     [](const Bytes &) { return image_of(two_records, 0xFF); }, header_cut_counted},
+    {"record_without_data_anywhere",
+     [] {
+         return joined({raw_record('S', 'B', 5, 0xFFFFFFF0, {0x00}), record_a, end_record()});
+     },
+     fill_ff},
+    {"contradictions_counted_once_per_address", [] { return three_overlaps; }, as_extracted_ff},
     {"same_value_again_is_no_contradiction",
-     joined({data_record(0x600, {1, 2, 3}), data_record(0x601, {2, 3}), data_record(0x600, {1}), end_record()}),
-     test_support::random_image(6)},
+     [] {
+         return joined(
+             {data_record(0x600, {1, 2, 3}), data_record(0x601, {2, 3}), data_record(0x600, {1}), end_record()});
+     },
+     [](const Bytes &) { return random_image(6); }},
     {"back_to_the_first_value_still_contradicts",
-     joined({data_record(0x700, {1}), data_record(0x700, {2}), data_record(0x700, {1}), end_record()}),
-     test_support::image_of({}, 0x00)},
-    {"records_at_word_and_bank_edges", word_edges,
-     edited(test_support::image_of(word_edges, 0xFF), {0x3E, 0x41, 0x7F, 0xC0, 0x7FFE, 0x8001, 0x1FFBF}, 0x00)},
-    {"rejected_record_stops_the_findings", joined({record_a, Bytes{'S', 'X'}, data_record(0x900, {1}, 0x00)}),
-     test_support::random_image(7)},
-    {"text_form_file_is_rejected_at_once", Bytes{'S', '1', '0', '5'}, test_support::image_of({}, 0xFF)},
-    {"bytes_after_the_end_record_are_not_read", test_support::record_file({{0x10, counting(8)}}, false),
-     test_support::image_of({}, 0xFF)},
-    {"lost_edits_beyond_eight_ranges", sparse_four, twelve_lost_ranges()},
-    {"fill_neither_00_nor_ff", two_records, other_fill()},
-    {"fill_tie_between_00_and_ff", end_record(), even_fills()},
-    {"fill_tie_among_other_values", end_record(), two_even_values()},
-    {"generated_random_overlapping_with_wrong_checksums", random_overlapping, test_support::random_image(8)},
-    {"generated_random_apart_as_extracted", random_apart,
-     edited(test_support::image_of(random_apart, 0x00), {0x10, 0x8000, 0x1FFFF}, 0x42)},
-    {"generated_sparse_edited", sparse_generated,
-     with_random_edits(test_support::image_of(sparse_generated, 0x00), 9)},
-    {"generated_full_every_address_covered", full_generated, test_support::random_image(10)},
-    {"generated_full_as_extracted", full_generated, test_support::image_of(full_generated, 0xFF)},
+     [] {
+         return joined({data_record(0x700, {1}), data_record(0x700, {2}), data_record(0x700, {1}), end_record()});
+     },
+     fill_00},
+    {"records_at_word_and_bank_edges", [] { return word_edges; },
+     [](const Bytes &records) {
+         return edited(image_of(records, 0xFF), {0x3E, 0x41, 0x7F, 0xC0, 0x7FFE, 0x8001, 0x1FFBF}, 0x00);
+     }},
+    {"rejected_record_stops_the_findings",
+     [] {
+         return joined({record_a, Bytes{'S', 'X'}, data_record(0x900, {1}, 0x00)});
+     },
+     [](const Bytes &) { return random_image(7); }},
+    {"text_form_file_is_rejected_at_once",
+     [] {
+         return Bytes{'S', '1', '0', '5'};
+     },
+     fill_ff},
+    {"bytes_after_the_end_record_are_not_read",
+     [] {
+         return test_support::record_file({{0x10, counting(8)}});
+     },
+     fill_ff},
+    {"lost_edits_beyond_eight_ranges", [] { return sparse_four; },
+     [](const Bytes &) { return twelve_lost_ranges(); }},
+    {"fill_neither_00_nor_ff", [] { return two_records; }, [](const Bytes &) { return other_fill(); }},
+    {"fill_tie_between_00_and_ff", end_record, [](const Bytes &) { return even_fills(); }},
+    {"fill_tie_among_other_values", end_record, [](const Bytes &) { return two_even_values(); }},
+    // Files from our generator.
+    {"generated_random_overlapping_with_wrong_checksums",
+     [] {
+         return with_wrong_checksums(generator::random_records(17, 400, true), {0, 5, 399});
+     },
+     [](const Bytes &) { return random_image(8); }},
+    {"generated_random_apart_as_extracted", [] { return generator::random_records(23, 300, false); },
+     [](const Bytes &records) {
+         return edited(image_of(records, 0x00), {0x10, 0x8000, 0x1FFFF}, 0x42);
+     }},
+    {"generated_sparse_edited", [] { return generator::sparse_records(3, 60); },
+     [](const Bytes &records) { return with_random_edits(image_of(records, 0x00), 9); }},
+    {"generated_full_every_address_covered", [] { return generator::full_records(41); },
+     [](const Bytes &) { return random_image(10); }},
+    {"generated_full_as_extracted", [] { return generator::full_records(41); }, as_extracted_ff},
 };
 
 // ---------------------------------------------------------------- the comparison
@@ -206,6 +257,13 @@ class Differences {
   private:
     std::string text_;
 };
+
+// `image` in a block of the image's type, on the heap.
+std::unique_ptr<format::Image> image_block(const Bytes &image) {
+    auto block = std::make_unique<format::Image>();
+    std::copy(image.begin(), image.end(), block->begin());
+    return block;
+}
 
 // The findings of every walk: data records and checksums.
 void compare_checksums(Differences &d, const RecordFindings &f, const test_support::ModelFindings &m) {
@@ -250,9 +308,7 @@ void compare_everything(Differences &d, const RecordFindings &f, const Bytes &re
         }
     }
 
-    format::Image whole_image;
-    std::copy(image.begin(), image.end(), whole_image.begin());
-    const RecordFindings::LostEdits lost = f.lost_edits(whole_image, 8);
+    const RecordFindings::LostEdits lost = f.lost_edits(*image_block(image), 8);
     const test_support::ModelLostEdits model_lost = test_support::model_lost_edits(m.covered, image.data());
     d.check("lost edits", lost.count, model_lost.count);
     if (model_lost.count == 0) return;
@@ -275,39 +331,34 @@ class Nowhere final : public remint::PatchSink {
 // Reads of these lengths cut records at every place, again and again.
 const std::size_t stretch_lengths[] = {1, 2, 7, 13, 64, 257};
 
-std::unique_ptr<format::Image> image_block(const Bytes &image) {
-    auto block = std::make_unique<format::Image>();
-    std::copy(image.begin(), image.end(), block->begin());
-    return block;
-}
-
 class Findings : public testing::TestWithParam<FindingsCase> {};
 
 TEST_P(Findings, OfThePatchWalkAreTheModels) {
-    const FindingsCase &c = GetParam();
-    const auto image = image_block(c.image);
+    const Bytes records = GetParam().records();
+    const Bytes given = GetParam().image(records);
+    const auto image = image_block(given);
     RecordFindings findings;
     Nowhere sink;
-    remint::patch_records(c.records.data(), c.records.size(), 0, true, *image, sink, &findings);
+    remint::patch_records(records.data(), records.size(), 0, true, *image, sink, &findings);
     Differences differences;
-    compare_everything(differences, findings, c.records, c.image);
+    compare_everything(differences, findings, records, given);
     EXPECT_TRUE(differences.result());
 }
 
 TEST_P(Findings, OfThePatchWalkInStretchesAreTheModels) {
-    const FindingsCase &c = GetParam();
-    const auto image = image_block(c.image);
+    const Bytes records = GetParam().records();
+    const Bytes given = GetParam().image(records);
+    const auto image = image_block(given);
     for (const std::size_t length : stretch_lengths) {
         RecordFindings findings;
         Nowhere sink;
-        test_support::ScriptedSource source(c.records,
-                                            std::vector<std::size_t>(c.records.size() / length + 1, length));
+        test_support::ScriptedSource source(records, std::vector<std::size_t>(records.size() / length + 1, length));
         format::feed_in_blocks(
             source, [&](const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
                 return remint::patch_records(bytes, size, offset, final, *image, sink, &findings);
             });
         Differences differences;
-        compare_everything(differences, findings, c.records, c.image);
+        compare_everything(differences, findings, records, given);
         EXPECT_TRUE(differences.result()) << "in reads of " << length << " bytes";
     }
 }
@@ -315,19 +366,19 @@ TEST_P(Findings, OfThePatchWalkInStretchesAreTheModels) {
 TEST_P(Findings, OfTheExtractWalkAreTheModels) {
     const FindingsCase &c = GetParam();
     if (c.unmint_fault) GTEST_SKIP() << "known fault: " << c.unmint_fault;
-    const test_support::ModelFindings model = test_support::model_findings(c.records, WalkRules::unmint);
+    const Bytes records = c.records();
+    const test_support::ModelFindings model = test_support::model_findings(records, WalkRules::unmint);
     auto image = std::make_unique<format::Image>();
     {
         RecordFindings findings(RecordFindings::Watch::checksums);
-        unmint::extract_records(c.records.data(), c.records.size(), 0, true, *image, &findings);
+        unmint::extract_records(records.data(), records.size(), 0, true, *image, &findings);
         Differences differences;
         compare_checksums(differences, findings, model);
         EXPECT_TRUE(differences.result());
     }
     for (const std::size_t length : stretch_lengths) {
         RecordFindings findings(RecordFindings::Watch::checksums);
-        test_support::ScriptedSource source(c.records,
-                                            std::vector<std::size_t>(c.records.size() / length + 1, length));
+        test_support::ScriptedSource source(records, std::vector<std::size_t>(records.size() / length + 1, length));
         format::feed_in_blocks(source,
                                [&](const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
                                    return unmint::extract_records(bytes, size, offset, final, *image, &findings);
@@ -339,5 +390,34 @@ TEST_P(Findings, OfTheExtractWalkAreTheModels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Findings, testing::ValuesIn(findings_cases), test_support::CaseName());
+
+// The model itself, on fixtures small enough to count by hand.
+TEST(ReferenceModel, CountsSmallFixturesAsByHand) {
+    // Count 8, address 0x100, data 1 2 3: 8 + 1 + 6 = 15, so 0xFF - 15.
+    const test_support::ModelFindings wrong =
+        test_support::model_findings(joined({data_record(0x100, {1, 2, 3}, 0x00), record_b, end_record()}));
+    EXPECT_EQ(wrong.data_records, 2u);
+    EXPECT_EQ(wrong.wrong_checksums, 1u);
+    EXPECT_EQ(wrong.first_wrong_offset, 0u);
+    EXPECT_EQ(wrong.first_wrong_found, 0x00);
+    EXPECT_EQ(wrong.first_wrong_expected, 0xF0);
+
+    // The second record starts after the first's 12 bytes.
+    const test_support::ModelFindings overlaps = test_support::model_findings(three_overlaps);
+    EXPECT_EQ(overlaps.contradicted_addresses, 2u);
+    EXPECT_EQ(overlaps.first_contradicted, 0x202u);
+    EXPECT_EQ(overlaps.second_value_offset, 12u);
+    EXPECT_TRUE(overlaps.covered[0x200] && overlaps.covered[0x203] && !overlaps.covered[0x1FF] &&
+                !overlaps.covered[0x204]);
+
+    const test_support::ModelLostEdits lost = test_support::model_lost_edits(
+        test_support::model_findings(sparse_four).covered, twelve_lost_ranges().data());
+    EXPECT_EQ(lost.fill, 0xFF);
+    EXPECT_EQ(lost.count, 14u);
+    ASSERT_EQ(lost.ranges.size(), 12u);
+    EXPECT_EQ(lost.ranges[0], std::make_pair(0x0FFDu, 0x0FFFu));
+    EXPECT_EQ(lost.ranges[1], std::make_pair(0x1002u, 0x1002u));
+    EXPECT_EQ(lost.ranges[11], std::make_pair(0x10012u, 0x10012u));
+}
 
 } // namespace
