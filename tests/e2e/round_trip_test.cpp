@@ -30,7 +30,7 @@ struct Record {
 // The data records of a well-formed file, which must end in an end record.
 std::vector<Record> records_of(const Bytes &file) {
     std::vector<Record> records;
-    for (const ModelRecord &record : model_walk(file).records)
+    for (const ModelRecord &record : model_walk(file, WalkRules::remint).records)
         records.push_back({record.start, record.address, record.data_length});
     const std::size_t at = records.empty() ? 0 : records.back().checksum() + 1;
     EXPECT_TRUE(at + 1 < file.size() && file[at] == 'S' && file[at + 1] == '7') << "no end record at " << at;

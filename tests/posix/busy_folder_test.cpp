@@ -52,7 +52,7 @@ struct RecordSpan {
 
 std::vector<RecordSpan> data_records(const Bytes &records) {
     std::vector<RecordSpan> spans;
-    for (const ModelRecord &record : model_walk(records).records)
+    for (const ModelRecord &record : model_walk(records, WalkRules::remint).records)
         spans.push_back({record.start, record.count + 3u});
     return spans;
 }

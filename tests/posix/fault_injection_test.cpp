@@ -363,7 +363,7 @@ TEST_P(RemintFullDiskCopyingByBlocks, KeepsEveryByteWrittenBefore) {
     // A patch cut short says where the unpatched records begin: the last
     // one, whose checksum found no room.
     std::size_t last_record = 0;
-    for (const ModelRecord &record : model_walk(records).records) last_record = record.start;
+    for (const ModelRecord &record : model_walk(records, WalkRules::remint).records) last_record = record.start;
     const std::string incomplete =
         c.left == CopyLeft::patched ? complaint("remint", "updated.sb7: incomplete: the records from offset " +
                                                               std::to_string(last_record) + " on are not patched")
@@ -433,7 +433,8 @@ TEST_P(RemintSignals, LeaveTheOriginalWithAPrefixOfItsRecordsPatched) {
     write_file(folder / "edit.bin", image);
     const Bytes patched = patched_records(original, image);
     std::vector<std::size_t> record_starts;
-    for (const ModelRecord &record : model_walk(original).records) record_starts.push_back(record.start);
+    for (const ModelRecord &record : model_walk(original, WalkRules::remint).records)
+        record_starts.push_back(record.start);
     ASSERT_GT(record_starts.size(), 100000u);
     const std::vector<std::string> arguments{"big.sb7", "edit.bin"};
     const std::string working_copy = folder / "updated.sb7";

@@ -46,7 +46,7 @@ struct ModelWalk {
     format::WalkEnd end;
 };
 
-inline ModelWalk model_walk(const Bytes &bytes, WalkRules rules = WalkRules::remint) {
+inline ModelWalk model_walk(const Bytes &bytes, WalkRules rules) {
     ModelWalk walk;
     std::size_t at = 0;
     const std::size_t size = bytes.size();
@@ -152,7 +152,7 @@ struct ModelFindings {
     std::vector<bool> covered = std::vector<bool>(image_bytes, false); // by a data byte of a record
 };
 
-inline ModelFindings model_findings(const Bytes &records, WalkRules rules = WalkRules::remint) {
+inline ModelFindings model_findings(const Bytes &records, WalkRules rules) {
     ModelFindings found;
     std::vector<int> value(image_bytes, -1); // the last record's byte at each address
     std::vector<bool> contradicted(image_bytes, false);

@@ -51,7 +51,7 @@ Bytes edited(Bytes image, std::initializer_list<std::uint32_t> addresses, std::u
 
 // Every checksum of the records at the given places in the walk made wrong.
 Bytes with_wrong_checksums(Bytes records, std::initializer_list<std::size_t> which) {
-    const test_support::ModelWalk walk = model_walk(records);
+    const test_support::ModelWalk walk = model_walk(records, WalkRules::remint);
     for (const std::size_t n : which) records.at(walk.records.at(n).checksum_at()) ^= 0x5A;
     return records;
 }
@@ -297,7 +297,7 @@ void compare_everything(Differences &d, const RecordFindings &f, const Bytes &re
     d.check("addresses covered otherwise than the model says", wrongly_covered, std::size_t{0});
     if (wrongly_covered) d.note("the first of them at " + std::to_string(first));
     // all_covered over every record's data and over the stretches around it.
-    for (const test_support::ModelRecord &record : model_walk(records).records) {
+    for (const test_support::ModelRecord &record : model_walk(records, WalkRules::remint).records) {
         for (const auto &[from, length] :
              {std::pair<std::uint32_t, std::size_t>{record.address, record.data_present},
               {record.address > 0 ? record.address - 1 : 0, record.data_present + 2}}) {
@@ -394,8 +394,8 @@ INSTANTIATE_TEST_SUITE_P(Files, Findings, testing::ValuesIn(findings_cases), tes
 // The model itself, on fixtures small enough to count by hand.
 TEST(ReferenceModel, CountsSmallFixturesAsByHand) {
     // Count 8, address 0x100, data 1 2 3: 8 + 1 + 6 = 15, so 0xFF - 15.
-    const test_support::ModelFindings wrong =
-        test_support::model_findings(joined({data_record(0x100, {1, 2, 3}, 0x00), record_b, end_record()}));
+    const test_support::ModelFindings wrong = test_support::model_findings(
+        joined({data_record(0x100, {1, 2, 3}, 0x00), record_b, end_record()}), WalkRules::remint);
     EXPECT_EQ(wrong.data_records, 2u);
     EXPECT_EQ(wrong.wrong_checksums, 1u);
     EXPECT_EQ(wrong.first_wrong_offset, 0u);
@@ -403,7 +403,7 @@ TEST(ReferenceModel, CountsSmallFixturesAsByHand) {
     EXPECT_EQ(wrong.first_wrong_expected, 0xF0);
 
     // The second record starts after the first's 12 bytes.
-    const test_support::ModelFindings overlaps = test_support::model_findings(three_overlaps);
+    const test_support::ModelFindings overlaps = test_support::model_findings(three_overlaps, WalkRules::remint);
     EXPECT_EQ(overlaps.contradicted_addresses, 2u);
     EXPECT_EQ(overlaps.first_contradicted, 0x202u);
     EXPECT_EQ(overlaps.second_value_offset, 12u);
@@ -411,7 +411,7 @@ TEST(ReferenceModel, CountsSmallFixturesAsByHand) {
                 !overlaps.covered[0x204]);
 
     const test_support::ModelLostEdits lost = test_support::model_lost_edits(
-        test_support::model_findings(sparse_four).covered, twelve_lost_ranges().data());
+        test_support::model_findings(sparse_four, WalkRules::remint).covered, twelve_lost_ranges().data());
     EXPECT_EQ(lost.fill, 0xFF);
     EXPECT_EQ(lost.count, 14u);
     ASSERT_EQ(lost.ranges.size(), 12u);
