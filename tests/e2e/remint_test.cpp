@@ -1,5 +1,6 @@
 // The built remint, run in a folder of its own as a user would run it.
 #include "tests/support/case_name.hpp"
+#include "tests/support/host_rules.hpp"
 #include "tests/support/records.hpp"
 #include "tests/support/report_lines.hpp"
 #include "tests/support/run_program.hpp"
@@ -136,6 +137,17 @@ TEST_F(Remint, PatternTakesTheFirstMatchInByteOrder) {
     EXPECT_EQ(outcome.exit_code, 0) << outcome.output << outcome.errors;
     EXPECT_EQ(outcome.output, text(banner + listing("C.sb7", "M.BIN") + complete));
     EXPECT_EQ(contents(working_copy), patched_file(chosen, other_image));
+}
+
+// A star in a name is a byte like any other; the pattern's star still
+// stands for any run there.
+TEST_F(Remint, PatternFindsANameThatStartsWithAStar) {
+    if (config::windows_programs) GTEST_SKIP() << why_windows_cannot_name("*o.sb7");
+    put_inputs("*o.sb7", "m.bin");
+    const Outcome outcome = remint({"*.sb7", "m.bin"});
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
+    EXPECT_EQ(outcome.output, text(banner + listing("*o.sb7", "m.bin") + complete));
+    EXPECT_EQ(contents(working_copy), expected);
 }
 
 // Names that pass the argument test: exact case, anywhere in the argument.
