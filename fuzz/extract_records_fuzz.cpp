@@ -5,8 +5,6 @@
 #include "fuzz/fuzz_support.hpp"
 #include "unmint/extract_records.hpp"
 
-#include <algorithm>
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     fuzz::InputReader input(data, size);
     const std::uint64_t seed = input.take(1);
@@ -21,17 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::fill_pattern(whole, seed);
     const format::WalkStep one_call = unmint::extract_records(records.data(), records.size(), 0, true, whole);
 
-    const fuzz::ModelWalk model = fuzz::model_walk(records, false);
+    const test_support::ModelWalk model = test_support::model_walk(records, test_support::WalkRules::unmint);
     FUZZ_REQUIRE(one_call.end == model.end);
     FUZZ_REQUIRE(one_call.consumed == model.stop);
 
     // The model changes the starting pattern only where a record it took
     // covers, so equality also says nothing else changed.
     fuzz::fill_pattern(expected, seed);
-    // A record without data has no place in the image, whatever its address.
-    for (const fuzz::ModelRecord &record : model.records)
-        if (record.data_present > 0)
-            std::copy_n(records.data() + record.start + 7, record.data_present, expected.data() + record.address);
+    test_support::put_data(records, model, expected.data());
     FUZZ_REQUIRE(whole == expected);
 
     fuzz::fill_pattern(stretched, seed);

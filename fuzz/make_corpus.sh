@@ -8,23 +8,46 @@ cd "$(dirname "$0")"
 
 # name, extraction parameters (pattern seed, block size), patch parameters
 # (image seed, image mode, block size), remint run parameters (arguments
-# and folder, image seed, image mode), records
+# and folder, image seed, image mode), unmint run parameters (arguments,
+# folder, --strict and keys), records
 seed() {
   printf "$2" >"corpus/extract_records_fuzz/$1"
   printf "$3" >"corpus/patch_records_fuzz/$1"
   printf "$4" >"corpus/remint_flow_fuzz/$1"
+  printf "$5" >"corpus/unmint_flow_fuzz/$1"
   cat >>"corpus/extract_records_fuzz/$1"
-  tail -c +4 "corpus/extract_records_fuzz/$1" >>"corpus/patch_records_fuzz/$1"
-  tail -c +4 "corpus/extract_records_fuzz/$1" >>"corpus/remint_flow_fuzz/$1"
+  for target in patch_records_fuzz remint_flow_fuzz unmint_flow_fuzz; do
+    tail -c +4 "corpus/extract_records_fuzz/$1" >>"corpus/$target/$1"
+  done
+}
+
+# A seed of unmint's run alone: name, run parameters, records.
+unmint_seed() {
+  { printf "$2"; cat; } >"corpus/unmint_flow_fuzz/$1"
 }
 
 rm -rf corpus
-mkdir -p corpus/extract_records_fuzz corpus/patch_records_fuzz corpus/remint_flow_fuzz
-"$gen" sample | seed sample '\x01\x00\x00' '\x00\x00\x00\x01\x00\x00\x00' '\x00\x00\x00\x00\x01\x01'
-"$gen" random 5 6 0 | seed random '\x02\x00\x07' '\x00\x00\x00\x02\x07\x00\x07' '\x01\x00\x00\x00\x02\x00'
-"$gen" random 11 6 1 | seed overlapping '\x03\x01\x01' '\x00\x00\x00\x03\x05\x01\x01' '\x10\x00\x00\x00\x03\x01'
-"$gen" sparse 3 | seed sparse '\x04\x00\x40' '\x00\x00\x00\x04\x01\x00\x40' '\x45\x00\x00\x00\x04\x01'
-"$gen" sample | head -c 100 | seed cut '\x05\x00\x10' '\x00\x00\x00\x05\x03\x00\x10' '\x00\x00\x00\x00\x05\x00'
-"$gen" sample | head -c -9 | seed no_checksum '\x06\x00\x02' '\x00\x00\x00\x06\x01\x00\x02' '\x40\x00\x00\x00\x06\x01'
-"$gen" sample | seed named_copy '\x01\x00\x00' '\x00\x00\x00\x01\x00\x00\x00' '\x42\x00\x00\x00\x01\x01'
-{ "$gen" random 2 3 0 | head -c -8; printf 'SX'; } | seed rejected '\x07\x00\x20' '\x00\x00\x00\x07\x00\x00\x20' '\x28\x00\x00\x00\x07\x00'
+mkdir -p corpus/extract_records_fuzz corpus/patch_records_fuzz corpus/remint_flow_fuzz corpus/unmint_flow_fuzz
+"$gen" sample | seed sample '\x01\x00\x00' '\x00\x00\x00\x01\x00\x00\x00' '\x00\x00\x00\x00\x01\x01' '\x02'
+"$gen" random 5 6 0 | seed random '\x02\x00\x07' '\x00\x00\x00\x02\x07\x00\x07' '\x01\x00\x00\x00\x02\x00' '\x00'
+"$gen" random 11 6 1 | seed overlapping '\x03\x01\x01' '\x00\x00\x00\x03\x05\x01\x01' '\x10\x00\x00\x00\x03\x01' '\x40'
+"$gen" sparse 3 | seed sparse '\x04\x00\x40' '\x00\x00\x00\x04\x01\x00\x40' '\x45\x00\x00\x00\x04\x01' '\x14'
+"$gen" sample | head -c 100 | seed cut '\x05\x00\x10' '\x00\x00\x00\x05\x03\x00\x10' '\x00\x00\x00\x00\x05\x00' '\x03'
+"$gen" sample | head -c -9 | seed no_checksum '\x06\x00\x02' '\x00\x00\x00\x06\x01\x00\x02' '\x40\x00\x00\x00\x06\x01' '\x2d'
+"$gen" sample | seed named_copy '\x01\x00\x00' '\x00\x00\x00\x01\x00\x00\x00' '\x42\x00\x00\x00\x01\x01' '\x09'
+{ "$gen" random 2 3 0 | head -c -8; printf 'SX'; } | seed rejected '\x07\x00\x20' '\x00\x00\x00\x07\x00\x00\x20' '\x28\x00\x00\x00\x07\x00' '\x25'
+
+# unmint alone: a wrong checksum under --strict, a missing record file, an
+# image named by -o that is the record file, Q and the end of input at the
+# prompt, the usage line, the help, a name without a dot and one in a
+# folder, a text S-record file.
+{ "$gen" sample | head -c 9; printf '\x00'; "$gen" sample | tail -c +11; } | unmint_seed wrong_checksum_strict '\x22'
+"$gen" sample | unmint_seed missing '\x08'
+"$gen" sample | unmint_seed image_is_record_file '\x1a'
+"$gen" sample | unmint_seed quit '\x80'
+"$gen" sample | unmint_seed no_key '\xc0'
+"$gen" sample | unmint_seed bad_fill '\x06'
+"$gen" sample | unmint_seed help '\x0f'
+"$gen" sparse 1 | unmint_seed no_dot '\x4b'
+"$gen" sample | unmint_seed in_a_folder '\x1c'
+printf 'S00600004844521B' | unmint_seed text_form '\x01'

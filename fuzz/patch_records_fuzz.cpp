@@ -38,12 +38,10 @@ fuzz::Bytes applied(fuzz::Bytes file, const std::vector<Write> &writes) {
 void make_image(format::Image &image, const fuzz::Bytes &records, std::uint64_t seed, unsigned mode) {
     fuzz::fill_pattern(image, seed);
     if ((mode & 1) == 0) return;
-    const fuzz::ModelWalk walk = fuzz::model_walk(records, true);
-    for (const fuzz::ModelRecord &record : walk.records)
-        if (record.data_present > 0)
-            std::copy_n(records.data() + record.start + 7, record.data_present, image.data() + record.address);
+    const test_support::ModelWalk walk = test_support::model_walk(records, test_support::WalkRules::remint);
+    test_support::put_data(records, walk, image.data());
     for (unsigned edits = (mode >> 1) & 7; edits > 0 && !walk.records.empty(); --edits) {
-        const fuzz::ModelRecord &record = walk.records[fuzz::next_random(seed) % walk.records.size()];
+        const test_support::ModelRecord &record = walk.records[fuzz::next_random(seed) % walk.records.size()];
         if (record.data_present == 0) continue;
         image[record.address + fuzz::next_random(seed) % record.data_present] ^=
             static_cast<std::uint8_t>(fuzz::next_random(seed) | 1);
@@ -53,10 +51,10 @@ void make_image(format::Image &image, const fuzz::Bytes &records, std::uint64_t 
 // What the sink must receive, from the plain model: per record one run
 // from its first data byte that differs from the image through its
 // checksum (none for a cut record), and nothing where no byte changes.
-std::vector<Write> expected_writes(const fuzz::Bytes &records, const fuzz::ModelWalk &walk,
+std::vector<Write> expected_writes(const fuzz::Bytes &records, const test_support::ModelWalk &walk,
                                    const format::Image &image) {
     std::vector<Write> writes;
-    for (const fuzz::ModelRecord &record : walk.records) {
+    for (const test_support::ModelRecord &record : walk.records) {
         const std::size_t data_start = record.start + 7;
         // A record without data has no place in the image, whatever its address.
         const std::uint8_t *wanted = record.data_present > 0 ? image.data() + record.address : nullptr;
@@ -65,7 +63,7 @@ std::vector<Write> expected_writes(const fuzz::Bytes &records, const fuzz::Model
         Write write{data_start + first, fuzz::Bytes(wanted + first, wanted + record.data_present)};
         if (record.data_present == record.data_length) {
             const std::uint8_t checksum =
-                fuzz::model_checksum(records.data() + record.start + 2, wanted, record.data_length);
+                test_support::model_checksum(records.data() + record.start + 2, wanted, record.data_length);
             const std::size_t at = data_start + record.data_length;
             if (write.bytes.empty() && record.has_checksum && records[at] == checksum) continue;
             write.bytes.push_back(checksum);
@@ -88,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     RecordingSink one_call;
     const format::WalkStep step = remint::patch_records(records.data(), records.size(), 0, true, image, one_call);
-    const fuzz::ModelWalk model = fuzz::model_walk(records, true);
+    const test_support::ModelWalk model = test_support::model_walk(records, test_support::WalkRules::remint);
     FUZZ_REQUIRE(step.end == model.end);
     FUZZ_REQUIRE(step.consumed == model.stop);
     FUZZ_REQUIRE(one_call.writes == expected_writes(records, model, image));
@@ -100,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                 model.records.back().data_present == model.records.back().data_length;
     FUZZ_REQUIRE(patched.size() == records.size() + (lacks_checksum ? 1 : 0));
     std::vector<bool> may_change(patched.size(), false);
-    for (const fuzz::ModelRecord &record : model.records) {
+    for (const test_support::ModelRecord &record : model.records) {
         const std::size_t data_start = record.start + 7;
         std::fill_n(may_change.begin() + static_cast<std::ptrdiff_t>(data_start), record.data_present, true);
         if (record.data_present == record.data_length) may_change[data_start + record.data_length] = true;

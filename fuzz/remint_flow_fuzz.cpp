@@ -38,24 +38,6 @@ Setting setting_for(unsigned choice) {
             (choice & 0x40) != 0};
 }
 
-// The records as the plain model patches them against `image`.
-Bytes model_patch(const Bytes &records, const fuzz::ModelWalk &walk, const format::Image &image) {
-    Bytes out = records;
-    for (const fuzz::ModelRecord &record : walk.records) {
-        const std::size_t data_start = record.start + 7;
-        for (std::size_t i = 0; i < record.data_present; ++i) out[data_start + i] = image[record.address + i];
-        if (record.data_present < record.data_length) continue;
-        const std::uint8_t checksum = fuzz::model_checksum(records.data() + record.start + 2,
-                                                           image.data() + record.address, record.data_length);
-        const std::size_t at = data_start + record.data_length;
-        if (at < out.size())
-            out[at] = checksum;
-        else
-            out.push_back(checksum);
-    }
-    return out;
-}
-
 bool ends_with(const std::string &text, const std::string &end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -79,11 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     static format::Image &image = fuzz::image_block();
     fuzz::fill_pattern(image, seed);
-    const fuzz::ModelWalk walk = fuzz::model_walk(records, true);
-    if (mode & 1)
-        for (const fuzz::ModelRecord &record : walk.records)
-            if (record.data_present > 0)
-                std::copy_n(records.data() + record.start + 7, record.data_present, image.data() + record.address);
+    const test_support::ModelWalk walk = test_support::model_walk(records, test_support::WalkRules::remint);
+    if (mode & 1) test_support::put_data(records, walk, image.data());
     Bytes image_bytes(image.begin(), image.end());
     if (setting.image_short) image_bytes.pop_back();
     if (setting.image_long && !setting.image_short) image_bytes.insert(image_bytes.end(), 300, 0x5A);
@@ -151,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_REQUIRE(*working_copy == records);
         return 0;
     }
-    FUZZ_REQUIRE(*working_copy == model_patch(records, walk, image));
+    FUZZ_REQUIRE(*working_copy == test_support::patched_records(records, walk, image.data()));
     switch (walk.end) {
     case WalkEnd::cut:
         FUZZ_REQUIRE(stop && stop->code == program::code::short_read && stop->role == program::Role::working_copy);

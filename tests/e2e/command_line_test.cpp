@@ -4,9 +4,11 @@
 // processes exactly the named files or stops cleanly, and nothing else in
 // the folder is touched or run: a name holding "$(touch pwned)" must never
 // create "pwned".
+#include "tests/support/case_name.hpp"
 #include "tests/support/folder_snapshot.hpp"
 #include "tests/support/host_rules.hpp"
-#include "tests/support/record_oracle.hpp"
+#include "tests/support/records.hpp"
+#include "tests/support/report_lines.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/screen_text.hpp"
 #include "tools/record_generator.hpp"
@@ -51,20 +53,22 @@ Bytes edited_image(const Bytes &records) {
     return image;
 }
 
-// ---------------------------------------------------------------- unmint
-
-struct UnmintName {
+// A record file and an image of hostile names: for unmint the image is
+// where it must write, for remint the one it must read.
+struct NamedFiles {
     const char *name;
     std::string record_file;
-    std::string image_file; // where unmint must write
+    std::string image_file;
 };
 
-void PrintTo(const UnmintName &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const NamedFiles &c, std::ostream *out) { *out << c.name; }
 
-class UnmintNames : public testing::TestWithParam<UnmintName> {};
+// ---------------------------------------------------------------- unmint
+
+class UnmintNames : public testing::TestWithParam<NamedFiles> {};
 
 TEST_P(UnmintNames, ProcessTheNamedFileAndNothingElse) {
-    const UnmintName &c = GetParam();
+    const NamedFiles &c = GetParam();
     if (config::windows_programs && !why_windows_cannot_name(c.record_file).empty())
         GTEST_SKIP() << why_windows_cannot_name(c.record_file);
     TempFolder folder;
@@ -86,36 +90,28 @@ TEST_P(UnmintNames, ProcessTheNamedFileAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, UnmintNames,
-    testing::Values(UnmintName{"blanks", " my  rom .sb7", " my  rom .bin"},
-                    UnmintName{"line_end", "rom\nfile.sb7", "rom\nfile.bin"},
-                    UnmintName{"tab_and_control_byte", "rom\tfile\x01.sb7", "rom\tfile\x01.bin"},
-                    UnmintName{"leading_dash", "-rom.sb7", "-rom.bin"},
-                    UnmintName{"option_like_without_dot", "--helpful", "--helpful.bin"},
-                    UnmintName{"lone_dash", "-", "-.bin"},
-                    UnmintName{"not_utf8", "\xff\xfe\xc3(.sb7", "\xff\xfe\xc3(.bin"},
-                    UnmintName{"semicolons", "a;touch pwned;b.sb7", "a;touch pwned;b.bin"},
-                    UnmintName{"ampersands_pipe_redirection", "a&&touch pwned|cat>pwned.sb7",
+    testing::Values(NamedFiles{"blanks", " my  rom .sb7", " my  rom .bin"},
+                    NamedFiles{"line_end", "rom\nfile.sb7", "rom\nfile.bin"},
+                    NamedFiles{"tab_and_control_byte", "rom\tfile\x01.sb7", "rom\tfile\x01.bin"},
+                    NamedFiles{"leading_dash", "-rom.sb7", "-rom.bin"},
+                    NamedFiles{"option_like_without_dot", "--helpful", "--helpful.bin"},
+                    NamedFiles{"lone_dash", "-", "-.bin"},
+                    NamedFiles{"not_utf8", "\xff\xfe\xc3(.sb7", "\xff\xfe\xc3(.bin"},
+                    NamedFiles{"semicolons", "a;touch pwned;b.sb7", "a;touch pwned;b.bin"},
+                    NamedFiles{"ampersands_pipe_redirection", "a&&touch pwned|cat>pwned.sb7",
                                "a&&touch pwned|cat>pwned.bin"},
-                    UnmintName{"command_substitution", "$(touch pwned).sb7", "$(touch pwned).bin"},
-                    UnmintName{"backquotes", "`touch pwned`.sb7", "`touch pwned`.bin"},
-                    UnmintName{"quotes_and_backslash", "it's \"q\"\\.sb7", "it's \"q\"\\.bin"},
-                    UnmintName{"several_kib_deep", deep_folders() + "rom.sb7", deep_folders() + "rom.bin"}),
-    [](const testing::TestParamInfo<UnmintName> &info) { return std::string(info.param.name); });
+                    NamedFiles{"command_substitution", "$(touch pwned).sb7", "$(touch pwned).bin"},
+                    NamedFiles{"backquotes", "`touch pwned`.sb7", "`touch pwned`.bin"},
+                    NamedFiles{"quotes_and_backslash", "it's \"q\"\\.sb7", "it's \"q\"\\.bin"},
+                    NamedFiles{"several_kib_deep", deep_folders() + "rom.sb7", deep_folders() + "rom.bin"}),
+    test_support::CaseName());
 
 // ---------------------------------------------------------------- remint
 
-struct RemintName {
-    const char *name;
-    std::string record_file;
-    std::string image_file;
-};
-
-void PrintTo(const RemintName &c, std::ostream *out) { *out << c.name; }
-
-class RemintNames : public testing::TestWithParam<RemintName> {};
+class RemintNames : public testing::TestWithParam<NamedFiles> {};
 
 TEST_P(RemintNames, ProcessTheNamedFilesAndNothingElse) {
-    const RemintName &c = GetParam();
+    const NamedFiles &c = GetParam();
     for (const std::string &name : {c.record_file, c.image_file})
         if (config::windows_programs && !why_windows_cannot_name(name).empty())
             GTEST_SKIP() << why_windows_cannot_name(name);
@@ -144,19 +140,19 @@ TEST_P(RemintNames, ProcessTheNamedFilesAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, RemintNames,
-    testing::Values(RemintName{"blanks", " o  rec .sb7", " m  img .bin"},
-                    RemintName{"line_ends", "o\nrec.sb7", "m\nimg.bin"},
-                    RemintName{"leading_dashes", "-o.sb7", "--m.bin"},
-                    RemintName{"not_utf8", "\xff\xfe.sb7", "\x80\xc3.bin"},
-                    RemintName{"semicolons", "o;touch pwned;.sb7", "m;touch pwned;.bin"},
-                    RemintName{"ampersands_pipe_redirection", "o&&touch pwned|x.sb7", "m >pwned&.bin"},
-                    RemintName{"command_substitution", "$(touch pwned).sb7", "$(touch pwned).bin"},
-                    RemintName{"backquotes", "`touch pwned`.sb7", "`touch pwned`.bin"},
-                    RemintName{"quotes", "o'\"q.sb7", "m'\"q.bin"},
+    testing::Values(NamedFiles{"blanks", " o  rec .sb7", " m  img .bin"},
+                    NamedFiles{"line_ends", "o\nrec.sb7", "m\nimg.bin"},
+                    NamedFiles{"leading_dashes", "-o.sb7", "--m.bin"},
+                    NamedFiles{"not_utf8", "\xff\xfe.sb7", "\x80\xc3.bin"},
+                    NamedFiles{"semicolons", "o;touch pwned;.sb7", "m;touch pwned;.bin"},
+                    NamedFiles{"ampersands_pipe_redirection", "o&&touch pwned|x.sb7", "m >pwned&.bin"},
+                    NamedFiles{"command_substitution", "$(touch pwned).sb7", "$(touch pwned).bin"},
+                    NamedFiles{"backquotes", "`touch pwned`.sb7", "`touch pwned`.bin"},
+                    NamedFiles{"quotes", "o'\"q.sb7", "m'\"q.bin"},
                     // Separators and variables of other command interpreters.
-                    RemintName{"backslash_and_percent", "o\\x%PATH%.sb7", "m\\y%COMSPEC%.bin"},
-                    RemintName{"several_kib_deep", deep_folders() + "o.sb7", deep_folders() + "m.bin"}),
-    [](const testing::TestParamInfo<RemintName> &info) { return std::string(info.param.name); });
+                    NamedFiles{"backslash_and_percent", "o\\x%PATH%.sb7", "m\\y%COMSPEC%.bin"},
+                    NamedFiles{"several_kib_deep", deep_folders() + "o.sb7", deep_folders() + "m.bin"}),
+    test_support::CaseName());
 
 // ---------------------------------------------------------------- refusals
 
@@ -288,6 +284,6 @@ INSTANTIATE_TEST_SUITE_P(
             complaint("remint", name_too_long + ": cannot be looked up: File name too long") +
                 complaint("remint", std::string(300, 'a') + ".bin: cannot be looked up: File name too long"),
             posix_limits}),
-    [](const testing::TestParamInfo<BadCommandLine> &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 } // namespace

@@ -1,6 +1,8 @@
 // The built remint, run in a folder of its own as a user would run it.
-#include "tests/support/record_oracle.hpp"
+#include "tests/support/case_name.hpp"
+#include "tests/support/host_rules.hpp"
 #include "tests/support/records.hpp"
+#include "tests/support/report_lines.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/screen_text.hpp"
 #include "tools/record_generator.hpp"
@@ -137,6 +139,17 @@ TEST_F(Remint, PatternTakesTheFirstMatchInByteOrder) {
     EXPECT_EQ(contents(working_copy), patched_file(chosen, other_image));
 }
 
+// A star in a name is a byte like any other; the pattern's star still
+// stands for any run there.
+TEST_F(Remint, PatternFindsANameThatStartsWithAStar) {
+    if (config::windows_programs) GTEST_SKIP() << why_windows_cannot_name("*o.sb7");
+    put_inputs("*o.sb7", "m.bin");
+    const Outcome outcome = remint({"*.sb7", "m.bin"});
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
+    EXPECT_EQ(outcome.output, text(banner + listing("*o.sb7", "m.bin") + complete));
+    EXPECT_EQ(contents(working_copy), expected);
+}
+
 // Names that pass the argument test: exact case, anywhere in the argument.
 struct PassCase {
     const char *name;
@@ -165,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PassCase{"extension_inside_the_name", "o.sb7.old", "m.bin.new", {"o.sb7.old", "m.bin.new"}},
                     PassCase{"third_argument_ignored", "o.sb7", "m.bin", {"o.sb7", "m.bin", "x"}},
                     PassCase{"name_of_only_the_extension", ".sb7", ".bin", {".sb7", ".bin"}}),
-    [](const testing::TestParamInfo<PassCase> &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // Every way the argument test or a search fails: the abort notice, and no
 // file touched.
@@ -220,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AbortCase{"pattern_matches_no_file", {"*.SB7", "m.bin"}, {}, {}, case_sensitive},
                     AbortCase{"pattern_does_not_find_hidden_files", {"*h.sb7", "m.bin"}, {".h.sb7"}},
                     AbortCase{"upper_case_name_is_another_file", {"O.sb7", "m.bin"}, {}, {}, case_sensitive}),
-    [](const testing::TestParamInfo<AbortCase> &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // updated.sb7 already reaching one of the inputs: nothing is written.
 struct SameFileCase {
@@ -266,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SameFileCase{"record_file_named_updated", {"updated.sb7", "m.bin"}, "", false, "updated.sb7"},
                     SameFileCase{
                         "pattern_finds_updated_first", {"*e*.sb7", "m.bin"}, "", false, "updated.sb7", "zed.sb7"}),
-    [](const testing::TestParamInfo<SameFileCase> &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // How the walk ends, seen from outside: the last lines, the exit code and
 // the working copy.
@@ -325,8 +338,7 @@ std::vector<EndCase> end_cases() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, RemintWalkEnds, testing::ValuesIn(end_cases()),
-                         [](const testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Endings, RemintWalkEnds, testing::ValuesIn(end_cases()), test_support::CaseName());
 
 // Far more than one block of records, overlapping, so that records straddle
 // the blocks the file is read in.

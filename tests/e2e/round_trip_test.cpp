@@ -1,7 +1,8 @@
 // unmint then remint over random well-formed record files: with the image
 // unchanged the original comes back with every checksum right, and with
 // edits exactly the covered edited bytes and their records' checksums move.
-#include "tests/support/record_oracle.hpp"
+#include "tests/support/records.hpp"
+#include "tests/support/report_lines.hpp"
 #include "tests/support/run_program.hpp"
 #include "tools/record_generator.hpp"
 
@@ -29,9 +30,8 @@ struct Record {
 // The data records of a well-formed file, which must end in an end record.
 std::vector<Record> records_of(const Bytes &file) {
     std::vector<Record> records;
-    for_each_data_record(file, [&](std::size_t at, std::uint8_t count, std::uint32_t address) {
-        records.push_back({at, address, count - 5u});
-    });
+    for (const ModelRecord &record : model_walk(file, WalkRules::remint).records)
+        records.push_back({record.start, record.address, record.data_length});
     const std::size_t at = records.empty() ? 0 : records.back().checksum() + 1;
     EXPECT_TRUE(at + 1 < file.size() && file[at] == 'S' && file[at + 1] == '7') << "no end record at " << at;
     return records;

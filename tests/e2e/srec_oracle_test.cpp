@@ -1,6 +1,7 @@
 // srec_cat as an independent judge of both programs: random record files
 // go through unmint and remint, and through srec_cat in their text form,
 // and the two must agree. Seeded; SREC_ORACLE_SEED=N repeats a failing run.
+#include "tests/support/case_name.hpp"
 #include "tests/support/records.hpp"
 #include "tests/support/run_program.hpp"
 #include "tools/record_generator.hpp"
@@ -169,8 +170,6 @@ TEST_P(SrecOracle, SrecCatRefusesAWrongChecksum) {
 
 INSTANTIATE_TEST_SUITE_P(RandomFiles, SrecOracle,
                          testing::Values(OracleCase{"disjoint", false}, OracleCase{"overlapping", true}),
-                         [](const testing::TestParamInfo<OracleCase> &info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::CaseName());
 
 } // namespace

@@ -1,5 +1,6 @@
 // unmint run as a user would: standard output exactly, the exit code, and
 // every file in its folder byte for byte afterwards.
+#include "tests/support/case_name.hpp"
 #include "tests/support/folder_snapshot.hpp"
 #include "tests/support/records.hpp"
 #include "tests/support/run_program.hpp"
@@ -371,8 +372,7 @@ const RunCase cases[] = {
      image_with(0xFF, records_data)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, Unmint, testing::ValuesIn(cases),
-                         [](const testing::TestParamInfo<RunCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Unmint, testing::ValuesIn(cases), test_support::CaseName());
 
 // A file longer than the program's read block, with records across the
 // block border: three passes over the whole image, the last one staying.

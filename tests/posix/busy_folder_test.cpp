@@ -2,8 +2,10 @@
 // themselves: another program changing the record file while remint works
 // on its copy, a second remint at the same time, and what a shell or a
 // parent hands on: ignored signals, a file-size limit, a memory limit.
+#include "tests/support/case_name.hpp"
 #include "tests/support/folder_snapshot.hpp"
-#include "tests/support/record_oracle.hpp"
+#include "tests/support/records.hpp"
+#include "tests/support/report_lines.hpp"
 #include "tests/support/run_program.hpp"
 #include "tools/record_generator.hpp"
 
@@ -50,9 +52,8 @@ struct RecordSpan {
 
 std::vector<RecordSpan> data_records(const Bytes &records) {
     std::vector<RecordSpan> spans;
-    for_each_data_record(records, [&](std::size_t at, std::uint8_t count, std::uint32_t) {
-        spans.push_back({at, count + 3u});
-    });
+    for (const ModelRecord &record : model_walk(records, WalkRules::remint).records)
+        spans.push_back({record.start, record.count + 3u});
     return spans;
 }
 
@@ -314,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    WalkEnd::rejected, false},
                     OriginalChange{"truncated_at_listing", Change::truncated_at_the_middle_record,
                                    WalkEnd::end_of_file, false}),
-    [](const testing::TestParamInfo<OriginalChange> &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // ------------------------------------------- two runs of remint in one folder
 
@@ -399,7 +400,7 @@ TEST_P(RemintRunPairs, OneWinsTheOtherWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Busy, RemintRunPairs,
                          testing::Values(RunPair{"one_record_file_two_images", false},
                                          RunPair{"two_record_files", true}),
-                         [](const testing::TestParamInfo<RunPair> &info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 // Another process holding the lock for as long as it likes: remint must
 // leave its file alone entirely, its bytes and its time of change.
@@ -494,14 +495,14 @@ TEST_P(IgnoredSignals, StayIgnored) {
     EXPECT_GT(came_early, 0) << "every signal came after the work was done";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Busy, IgnoredSignals,
-    testing::Values(IgnoredSignal{"remint_nohup_sighup", true, {SIGHUP}, SIGHUP},
-                    IgnoredSignal{"remint_trap_sigint", true, {SIGINT}, SIGINT},
-                    IgnoredSignal{"remint_trap_sigterm_and_sigint", true, {SIGINT, SIGTERM}, SIGTERM},
-                    IgnoredSignal{"unmint_nohup_sighup", false, {SIGHUP}, SIGHUP},
-                    IgnoredSignal{"unmint_trap_sigint", false, {SIGINT}, SIGINT}),
-    [](const testing::TestParamInfo<IgnoredSignal> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Busy, IgnoredSignals,
+                         testing::Values(IgnoredSignal{"remint_nohup_sighup", true, {SIGHUP}, SIGHUP},
+                                         IgnoredSignal{"remint_trap_sigint", true, {SIGINT}, SIGINT},
+                                         IgnoredSignal{
+                                             "remint_trap_sigterm_and_sigint", true, {SIGINT, SIGTERM}, SIGTERM},
+                                         IgnoredSignal{"unmint_nohup_sighup", false, {SIGHUP}, SIGHUP},
+                                         IgnoredSignal{"unmint_trap_sigint", false, {SIGINT}, SIGINT}),
+                         test_support::CaseName());
 
 // ------------------------------------------- a file-size limit with SIGXFSZ at its default
 
@@ -556,14 +557,14 @@ TEST_P(FileSizeLimits, StopWithTheFullDiskLine) {
     EXPECT_EQ(after, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Busy, FileSizeLimits,
-    testing::Values(SizeLimit{"remint_copy_of_one_mebibyte", true, 1, 100000,
-                              "wait\nRuntime error 101 at 0003:0007.\n", "remint: updated.sb7: File too large\n"},
-                    SizeLimit{"unmint_image_write", false, 0, 1000,
-                              "Please wait !!! \nRuntime error 101 at 0002:0004.\n",
-                              "unmint: rom.bin: File too large\n"}),
-    [](const testing::TestParamInfo<SizeLimit> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Busy, FileSizeLimits,
+                         testing::Values(SizeLimit{"remint_copy_of_one_mebibyte", true, 1, 100000,
+                                                   "wait\nRuntime error 101 at 0003:0007.\n",
+                                                   "remint: updated.sb7: File too large\n"},
+                                         SizeLimit{"unmint_image_write", false, 0, 1000,
+                                                   "Please wait !!! \nRuntime error 101 at 0002:0004.\n",
+                                                   "unmint: rom.bin: File too large\n"}),
+                         test_support::CaseName());
 
 // ------------------------------------------- a memory limit
 
@@ -648,8 +649,6 @@ TEST_P(MemoryLimits, EndWithTheOutOfMemoryStopOrFinish) {
 
 INSTANTIATE_TEST_SUITE_P(Busy, MemoryLimits,
                          testing::Values(MemoryLimit{"remint", true}, MemoryLimit{"unmint", false}),
-                         [](const testing::TestParamInfo<MemoryLimit> &info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::CaseName());
 
 } // namespace

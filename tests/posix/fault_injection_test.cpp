@@ -9,9 +9,11 @@
 // rely on a mode therefore run the program as "nobody" when the tests run as
 // root (RunOptions::unprivileged), from a copy that "nobody" can reach; as
 // an ordinary user they run as that user, whom the modes stop alike.
+#include "tests/support/case_name.hpp"
 #include "tests/support/folder_snapshot.hpp"
 #include "tests/support/posix_files.hpp"
-#include "tests/support/record_oracle.hpp"
+#include "tests/support/records.hpp"
+#include "tests/support/report_lines.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/screen_text.hpp"
 #include "tools/record_generator.hpp"
@@ -169,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UnmintFault{"path_through_a_file", "rom.sb7/rom.sb7", "rom.sb7/rom.bin",
                                 [](const std::string &) {}, 3, unmint_wait + runtime_error("003", "0001:0001"),
                                 "rom.sb7/rom.sb7: Not a directory", ImageLeft::nothing}),
-    [](const testing::TestParamInfo<UnmintFault> &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // ---------------------------------------------------------------- remint
 
@@ -298,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     1, abort_notice, "rom.bin: names a folder or a device, not an ordinary file",
                     CopyLeft::nothing}),
-    [](const testing::TestParamInfo<RemintFault> &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // ------------------------------------------- remint, full disk while copying by blocks
 
@@ -361,7 +363,7 @@ TEST_P(RemintFullDiskCopyingByBlocks, KeepsEveryByteWrittenBefore) {
     // A patch cut short says where the unpatched records begin: the last
     // one, whose checksum found no room.
     std::size_t last_record = 0;
-    for_each_data_record(records, [&](std::size_t at, std::uint8_t, std::uint32_t) { last_record = at; });
+    for (const ModelRecord &record : model_walk(records, WalkRules::remint).records) last_record = record.start;
     const std::string incomplete =
         c.left == CopyLeft::patched ? complaint("remint", "updated.sb7: incomplete: the records from offset " +
                                                               std::to_string(last_record) + " on are not patched")
@@ -379,9 +381,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, RemintFullDiskCopyingByBlocks,
                          testing::Values(BlockCopyFault{"disk_fills_during_the_copy", 87, CopyLeft::copied},
                                          // The copy fits exactly; the appended checksum does not.
                                          BlockCopyFault{"disk_fills_during_the_patch", 165, CopyLeft::patched}),
-                         [](const testing::TestParamInfo<BlockCopyFault> &info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::CaseName());
 
 // ---------------------------------------------------------------- signals
 
@@ -396,8 +396,6 @@ void PrintTo(const SignalCase &c, std::ostream *out) { *out << c.name; }
 const auto signal_cases =
     testing::Values(SignalCase{"sigint", SIGINT, 255}, SignalCase{"sigterm", SIGTERM, 128 + SIGTERM},
                     SignalCase{"sighup", SIGHUP, 128 + SIGHUP});
-
-std::string signal_case_name(const testing::TestParamInfo<SignalCase> &info) { return info.param.name; }
 
 // The number of leading records patched when `working` is `original` with
 // a prefix of its records patched as in `patched`; nothing when it is not.
@@ -435,8 +433,8 @@ TEST_P(RemintSignals, LeaveTheOriginalWithAPrefixOfItsRecordsPatched) {
     write_file(folder / "edit.bin", image);
     const Bytes patched = patched_records(original, image);
     std::vector<std::size_t> record_starts;
-    for_each_data_record(original,
-                         [&](std::size_t at, std::uint8_t, std::uint32_t) { record_starts.push_back(at); });
+    for (const ModelRecord &record : model_walk(original, WalkRules::remint).records)
+        record_starts.push_back(record.start);
     ASSERT_GT(record_starts.size(), 100000u);
     const std::vector<std::string> arguments{"big.sb7", "edit.bin"};
     const std::string working_copy = folder / "updated.sb7";
@@ -524,7 +522,7 @@ TEST_P(RemintSignals, LeaveTheOriginalWithAPrefixOfItsRecordsPatched) {
                 before_copy, unpatched, partly, finished);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, RemintSignals, signal_cases, signal_case_name);
+INSTANTIATE_TEST_SUITE_P(Faults, RemintSignals, signal_cases, test_support::CaseName());
 
 // unmint walks the whole record file before it creates the image. A
 // signal during the walk, where most of these moments land, must end
@@ -587,6 +585,6 @@ TEST_P(UnmintSignals, LeaveNoImageOrAWholeOne) {
                 no_image, killed_whole, finished);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, UnmintSignals, signal_cases, signal_case_name);
+INSTANTIATE_TEST_SUITE_P(Faults, UnmintSignals, signal_cases, test_support::CaseName());
 
 } // namespace

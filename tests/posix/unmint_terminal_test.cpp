@@ -2,8 +2,10 @@
 // escape sequences swallowed whole, the break key, the signals that reach a
 // waiting prompt, and the terminal handed back as it was found on every
 // end, with nothing in the folder touched but the image.
+#include "tests/support/case_name.hpp"
 #include "tests/support/folder_snapshot.hpp"
-#include "tests/support/record_oracle.hpp"
+#include "tests/support/record_model.hpp"
+#include "tests/support/records.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/screen_text.hpp"
 #include "tools/record_generator.hpp"
@@ -276,6 +278,6 @@ INSTANTIATE_TEST_SUITE_P(
                     TerminalCase{"sighup_at_the_prompt", "", SIGHUP, 128 + SIGHUP, "", no_image},
                     TerminalCase{"sigquit_at_the_prompt", "", SIGQUIT, 128 + SIGQUIT, "", no_image},
                     TerminalCase{"sigint_from_another_process", "", SIGINT, 255, ctrl_c, no_image}),
-    [](const testing::TestParamInfo<TerminalCase> &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The one set of record and image builders the tests share.
 #include "tests/support/bytes.hpp"
+#include "tests/support/record_model.hpp"
 #include "tools/record_generator.hpp"
 
 #include <algorithm>
@@ -13,9 +14,6 @@
 namespace test_support {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// The size of the image, the whole address space of a record file.
-constexpr std::size_t image_bytes = 131072;
 
 // `length` bytes of `bytes` from `from` on.
 inline Bytes slice(const Bytes &bytes, std::size_t from, std::size_t length) {

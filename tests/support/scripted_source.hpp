@@ -1,7 +1,12 @@
 #pragma once
+// Input handed out as a script says: record bytes in reads of chosen
+// lengths, keys for unmint's prompt.
+#include "program/key_source.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace test_support {
@@ -27,6 +32,21 @@ class ScriptedSource {
     std::vector<std::size_t> reads_;
     std::size_t next_ = 0;
     std::size_t at_ = 0;
+};
+
+// The keys of `keys`, one at a time, then the end of input.
+class ScriptedKeys final : public program::KeySource {
+  public:
+    explicit ScriptedKeys(std::string keys) : keys_(std::move(keys)) {}
+    bool next_key(std::uint8_t &key) override {
+        if (next_ == keys_.size()) return false;
+        key = static_cast<std::uint8_t>(keys_[next_++]);
+        return true;
+    }
+
+  private:
+    std::string keys_;
+    std::size_t next_ = 0;
 };
 
 } // namespace test_support

@@ -1,7 +1,9 @@
 // sb7_to_srec run as a user would: the exact text of tiny files, every
 // refusal with nothing on standard output, and srec_cat reading its output
 // back into the image our own reading of the records makes.
-#include "tests/support/record_oracle.hpp"
+#include "tests/support/case_name.hpp"
+#include "tests/support/record_model.hpp"
+#include "tests/support/records.hpp"
 #include "tests/support/run_program.hpp"
 #include "tools/record_generator.hpp"
 
@@ -73,10 +75,7 @@ TEST_P(Sb7ToSrecConverts, WritesTheTextForm) {
     EXPECT_EQ(outcome.errors, c.errors);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Sb7ToSrecConverts, testing::ValuesIn(conversion_cases),
-                         [](const testing::TestParamInfo<ConversionCase> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, Sb7ToSrecConverts, testing::ValuesIn(conversion_cases), test_support::CaseName());
 
 struct RefusalCase {
     const char *name;
@@ -141,10 +140,7 @@ TEST_P(Sb7ToSrecRefuses, WithOneLineAndNoOutput) {
     EXPECT_EQ(outcome.errors, "sb7_to_srec: " + c.error + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Sb7ToSrecRefuses, testing::ValuesIn(refusal_cases),
-                         [](const testing::TestParamInfo<RefusalCase> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, Sb7ToSrecRefuses, testing::ValuesIn(refusal_cases), test_support::CaseName());
 
 // srec_cat checks every checksum and, unless told otherwise, refuses two
 // records that disagree on an address; what it makes of the text must be
@@ -201,9 +197,6 @@ TEST_P(Sb7ToSrecSrecCat, ReadsBackTheImage) {
     EXPECT_TRUE(read_file(folder / "srec.bin") == image_of(c.records, 0xFF)) << "srec_cat reads another image";
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Sb7ToSrecSrecCat, testing::ValuesIn(srec_cat_cases),
-                         [](const testing::TestParamInfo<SrecCatCase> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, Sb7ToSrecSrecCat, testing::ValuesIn(srec_cat_cases), test_support::CaseName());
 
 } // namespace

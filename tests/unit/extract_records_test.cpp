@@ -1,6 +1,7 @@
 #include "format/block_feed.hpp"
 #include "host/memory_host.hpp"
 #include "tests/support/bytes.hpp"
+#include "tests/support/case_name.hpp"
 #include "tests/support/scripted_source.hpp"
 #include "tests/support/walk_end.hpp"
 #include "tools/record_generator.hpp"
@@ -187,8 +188,7 @@ const WalkCase general_cases[] = {
             WalkEnd::rejected, 9, lead_image),
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ExtractRecords, testing::ValuesIn(general_cases),
-                         [](const testing::TestParamInfo<WalkCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ExtractRecords, testing::ValuesIn(general_cases), test_support::CaseName());
 
 // The file ends `kept` bytes into a 12-byte record at 0x400 with data
 // C1 C2 C3 C4 that follows `lead`.
@@ -216,8 +216,7 @@ const WalkCase cut_cases[] = {
             WalkEnd::end_of_file, 0, bytes_at(0x800, counting(250))),
 };
 
-INSTANTIATE_TEST_SUITE_P(CutFile, ExtractRecords, testing::ValuesIn(cut_cases),
-                         [](const testing::TestParamInfo<WalkCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CutFile, ExtractRecords, testing::ValuesIn(cut_cases), test_support::CaseName());
 
 // ---- Stretches ------------------------------------------------------------
 //
@@ -330,9 +329,7 @@ const GeneratedCase generated_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Generated, ExtractInStretches, testing::ValuesIn(generated_cases),
-                         [](const testing::TestParamInfo<GeneratedCase> &info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::CaseName());
 
 // A whole image's worth of records, in block sizes around the record
 // length and the program's own.

@@ -1,5 +1,6 @@
 #include "format/record_format.hpp"
 #include "tests/support/bytes.hpp"
+#include "tests/support/case_name.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChecksumCase{
             "across_banks_one_two", 0x15, {0x00, 0x00, 0x7F, 0xF8}, std::vector<std::uint8_t>(16, 0xAA), 0xD3},
         ChecksumCase{"count_five_at_top", 0x05, {0x00, 0x01, 0xFF, 0xF0}, {}, 0x0A}),
-    [](const testing::TestParamInfo<ChecksumCase> &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(DecodeLoadAddress, FirstByteIsMostSignificant) {
     const std::uint8_t bytes[] = {0x80, 0x01, 0x7F, 0xFC};

@@ -1,4 +1,5 @@
 #include "host/path.hpp"
+#include "tests/support/case_name.hpp"
 #include "unmint/image_name.hpp"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,6 @@ INSTANTIATE_TEST_SUITE_P(Names, ImageNameFor,
                                          NameCase{"absolute_path", "/tmp/a.b/ROM.SB7", "/tmp/a.b/ROM.bin"},
                                          NameCase{"name_ending_in_dot", "rom.", "rom.bin"},
                                          NameCase{"name_that_is_its_image_name", "rom.bin", "rom.bin"}),
-                         [](const testing::TestParamInfo<NameCase> &info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "format/record_format.hpp"
 #include "host/memory_host.hpp"
 #include "remint/patch_records.hpp"
+#include "tests/support/case_name.hpp"
 #include "tests/support/records.hpp"
 #include "tests/support/scripted_source.hpp"
 #include "tests/support/walk_end.hpp"
@@ -392,8 +393,7 @@ TEST_P(PatchWalk, ChangesOnlyDataAndChecksums) {
         EXPECT_EQ(writes_in_span[i], 1) << "writes into the record whose changes start at " << c.writable[i].first;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PatchWalk, testing::ValuesIn(patch_cases()),
-                         [](const testing::TestParamInfo<PatchCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, PatchWalk, testing::ValuesIn(patch_cases()), test_support::CaseName());
 
 // Record files with every kind of ending, for the walk in stretches.
 struct Ending {
@@ -516,7 +516,6 @@ TEST_P(PatchInStretches, PatchingTwiceChangesNothingTheSecondTime) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, PatchInStretches, testing::ValuesIn(endings()),
-                         [](const testing::TestParamInfo<Ending> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Endings, PatchInStretches, testing::ValuesIn(endings()), test_support::CaseName());
 
 } // namespace

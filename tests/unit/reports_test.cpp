@@ -5,9 +5,12 @@
 #include "program/error_stop.hpp"
 #include "remint/run_remint.hpp"
 #include "tests/support/bytes.hpp"
-#include "tests/support/record_oracle.hpp"
+#include "tests/support/case_name.hpp"
+#include "tests/support/record_model.hpp"
+#include "tests/support/records.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/screen_text.hpp"
+#include "tests/support/scripted_source.hpp"
 #include "tools/record_generator.hpp"
 #include "unmint/run_unmint.hpp"
 
@@ -46,20 +49,6 @@ Bytes image_with(const Bytes &records, std::initializer_list<std::pair<std::uint
 
 std::string lines(std::initializer_list<std::string> texts) { return test_support::text(texts); }
 
-class ScriptedKeys final : public program::KeySource {
-  public:
-    explicit ScriptedKeys(std::string keys) : keys_(std::move(keys)) {}
-    bool next_key(std::uint8_t &key) override {
-        if (next_ == keys_.size()) return false;
-        key = static_cast<std::uint8_t>(keys_[next_++]);
-        return true;
-    }
-
-  private:
-    std::string keys_;
-    std::size_t next_ = 0;
-};
-
 enum class Program { unmint, remint };
 
 struct RunResult {
@@ -75,10 +64,11 @@ RunResult run(Program program, const std::vector<std::string> &arguments, Memory
     host::MemoryBreaks breaks;
     RunResult result;
     try {
-        result.exit_code = program == Program::remint ? remint::run_remint(arguments, folder, screen, breaks)
-                                                      : unmint::run_unmint(arguments, folder, screen, breaks, [&] {
-                                                            return std::make_unique<ScriptedKeys>(keys);
-                                                        });
+        result.exit_code = program == Program::remint
+                               ? remint::run_remint(arguments, folder, screen, breaks)
+                               : unmint::run_unmint(arguments, folder, screen, breaks, [&] {
+                                     return std::make_unique<test_support::ScriptedKeys>(keys);
+                                 });
     } catch (const program::ErrorStop &stop) {
         result.exit_code = stop.code;
         result.stop = stop;
@@ -475,10 +465,7 @@ TEST_P(Reports, TellWhatHappened) {
     for (const std::string &name : c.absent) EXPECT_EQ(folder.find(name), nullptr) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Situations, Reports, testing::ValuesIn(report_cases),
-                         [](const testing::TestParamInfo<ReportCase> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Situations, Reports, testing::ValuesIn(report_cases), test_support::CaseName());
 
 TEST(Options, HelpAndVersionComeAloneAndBeforeAnyPrompt) {
     for (const Program program : {Program::unmint, Program::remint}) {

@@ -1,4 +1,5 @@
 #include "host/command_line_win32.hpp"
+#include "tests/support/case_name.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,6 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"double_quote_inside_quotes", L"unmint.exe \"a\"\"b\" c", {L"a\"b", L"c"}},
                     LineCase{"unclosed_quote_runs_to_the_end", L"unmint.exe \"a b", {L"a b"}},
                     LineCase{"non_ascii_name", L"unmint.exe r\u00F6m.sb7", {L"r\u00F6m.sb7"}}),
-    [](const testing::TestParamInfo<LineCase> &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 } // namespace

@@ -4,7 +4,9 @@
 // hidden and system files, names that differ in case, the read-only
 // attribute and files that another process holds without sharing.
 #include "host/wide_text_win32.hpp"
-#include "tests/support/record_oracle.hpp"
+#include "tests/support/case_name.hpp"
+#include "tests/support/records.hpp"
+#include "tests/support/report_lines.hpp"
 #include "tests/support/screen_text.hpp"
 #include "tests/windows/run_windows.hpp"
 #include "tools/record_generator.hpp"
@@ -170,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ImageCase{"non_ascii_name", "r\xC3\xB6m.sb7", "r\xC3\xB6m.sb7", "2", 0xFF, "r\xC3\xB6m.bin"},
                     ImageCase{"name_in_another_case", "rom.sb7", "ROM.SB7", "2", 0xFF, "rom.bin"},
                     ImageCase{"read_only_record_file", "rom.sb7", "rom.sb7", "2", 0xFF, "rom.bin", true}),
-    [](const testing::TestParamInfo<ImageCase> &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST_F(Windows, UnmintRecordFileInAnotherCaseOfItsImageNameIsRefused) {
     put("ROM.BIN", records);
@@ -206,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
     Missing, UnmintStops,
     testing::Values(UnmintStopCase{"missing_file", "missing.sb7", "Runtime error 002 at 0001:0001.", 2},
                     UnmintStopCase{"missing_folder", "nowhere\\rom.sb7", "Runtime error 003 at 0001:0001.", 3}),
-    [](const testing::TestParamInfo<UnmintStopCase> &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST_F(Windows, UnmintImageHeldWithoutSharingIsAnErrorStopThatTouchesNothing) {
     put("rom.sb7", records);
@@ -338,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"*.sb7", "\xE2\x82\xAC.bin"},
                  "\xC3\xB6l.sb7",
                  "\xE2\x82\xAC.bin"}),
-    [](const testing::TestParamInfo<PassCase> &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 struct AbortCase {
     const char *name;
@@ -380,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {{"h.sb7", records, FILE_ATTRIBUTE_HIDDEN}, {"m.bin", image}},
                               {"*.sb7", "m.bin"}},
                     AbortCase{"missing_image", {{"o.sb7", records}}, {"o.sb7", "m.bin"}}),
-    [](const testing::TestParamInfo<AbortCase> &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST_F(Windows, RemintInputThatIsTheWorkingCopyInAnotherCaseIsRefused) {
     put("UPDATED.SB7", records);
@@ -454,6 +456,6 @@ INSTANTIATE_TEST_SUITE_P(
                     // The copy is made before the image is read, as when the
                     // image is too short: the copy stays unpatched.
                     StopCase{"image_held", "m.bin", false, "Runtime error 005 at 0002:0001.", records}),
-    [](const testing::TestParamInfo<StopCase> &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "host/key_event_win32.hpp"
+#include "tests/support/case_name.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,6 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"alt_gr_types_its_character", true, 'Q', L'@', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED, L'@'},
         KeyCase{"alt_numpad_composition_on_alt_release", false, VK_MENU, L'2', 0, L'2'},
         KeyCase{"alt_release_without_composition", false, VK_MENU, 0, 0, 0}),
-    [](const testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 } // namespace

@@ -1,5 +1,6 @@
 // The Windows path rules: both separators, drive letters, UNC names.
 #include "host/path.hpp"
+#include "tests/support/case_name.hpp"
 #include "unmint/image_name.hpp"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,6 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"device_prefix", "\\\\?\\C:\\rom.sb7", 7, true, "\\\\?\\C:\\rom.bin"},
                     PathCase{"colon_later_is_no_drive", "ab:rom.sb7", 0, false, "ab:rom.bin"},
                     PathCase{"digit_is_no_drive_letter", "1:rom.sb7", 0, false, "1:rom.bin"}),
-    [](const testing::TestParamInfo<PathCase> &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 } // namespace

@@ -1,0 +1,244 @@
+// Fuzzes unmint's whole run, arguments through exit code, over the host in
+// memory. Input: one byte choosing the arguments (bits 0-3), an image left
+// from an earlier run (bit 4), --strict (bit 5) and the keys pressed at the
+// prompt (bits 6-7), then the record bytes.
+#include "fuzz/fuzz_support.hpp"
+#include "host/memory_host.hpp"
+#include "tests/support/record_model.hpp"
+#include "tests/support/scripted_source.hpp"
+#include "unmint/run_unmint.hpp"
+#include "unmint/screen_texts.hpp"
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using format::WalkEnd;
+using fuzz::Bytes;
+
+enum class Reach {
+    help,  // the help text and nothing else
+    usage, // the usage line after the banner
+    run,   // as far as the records allow
+};
+
+// One way of calling unmint, and what it must make of it.
+struct Call {
+    std::vector<std::string> arguments;
+    Reach reach;
+    std::string record_file;          // where the records lie in the folder
+    std::optional<std::uint8_t> fill; // from --fill; none: the prompt asks
+    std::string image_file;           // where the image must go
+    std::string mistake = "";         // what the one note before the usage line holds, if there is one
+};
+
+const Call calls[16] = {
+    {{"rom.sb7"}, Reach::run, "rom.sb7", std::nullopt, "rom.bin"},
+    {{"--fill", "00", "rom.sb7"}, Reach::run, "rom.sb7", 0x00, "rom.bin"},
+    {{"--fill", "FF", "rom.sb7"}, Reach::run, "rom.sb7", 0xFF, "rom.bin"},
+    {{"--fill", "0xff", "rom.sb7"}, Reach::run, "rom.sb7", 0xFF, "rom.bin"},
+    {{"--fill", "0X00", "-o", "out.bin", "rom.sb7"}, Reach::run, "rom.sb7", 0x00, "out.bin"},
+    {{"-o", "out.bin", "rom.sb7"}, Reach::run, "rom.sb7", std::nullopt, "out.bin"},
+    {{"--fill", "7F", "rom.sb7"}, Reach::usage, "rom.sb7", std::nullopt, "", "--fill takes 00 or FF, not 7F"},
+    {{"rom.sb7", "other.sb7"}, Reach::usage, "rom.sb7", std::nullopt, ""},
+    // The record file is missing: the folder holds only rom.sb7.
+    {{"none.sb7"}, Reach::run, "rom.sb7", std::nullopt, "none.bin"},
+    // A record file named like its image, by its own name or by -o.
+    {{"--fill", "FF", "rom.bin"}, Reach::run, "rom.bin", 0xFF, "rom.bin"},
+    {{"--fill", "00", "-o", "rom.sb7", "rom.sb7"}, Reach::run, "rom.sb7", 0x00, "rom.sb7"},
+    {{"ROM"}, Reach::run, "ROM", std::nullopt, "ROM.bin"},
+    {{"--fill", "ff", "sub/rom.x.sb7"}, Reach::run, "sub/rom.x.sb7", 0xFF, "sub/rom.bin"},
+    {{"--", "-rom.sb7"}, Reach::run, "-rom.sb7", std::nullopt, "-rom.bin"},
+    {{"--fill"}, Reach::usage, "rom.sb7", std::nullopt, "", "--fill"},
+    {{"--help"}, Reach::help, "rom.sb7", std::nullopt, ""},
+};
+
+// The keys pressed at the prompt, and the fill byte they choose; none for
+// Q (quit) and for the end of input.
+struct Keys {
+    const char *keys;
+    std::optional<std::uint8_t> fill;
+    bool quit;
+};
+
+const Keys key_scripts[4] = {
+    {"2", 0xFF, false}, {"x1", 0x00, false}, {"aQ", std::nullopt, true}, {"", std::nullopt, false}};
+
+template <std::size_t n> std::string lines_of(const std::string_view (&lines)[n]) {
+    std::string out;
+    for (const std::string_view line : lines) out += std::string(line) + host::line_end;
+    return out;
+}
+
+std::string line(std::string_view text) { return std::string(text) + host::line_end; }
+
+std::string hex_byte(std::uint8_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", value);
+    return text;
+}
+
+// The standard-error notes of a run that reads the records, from the
+// reference model, up to the point where an image is written or not.
+std::vector<std::string> source_notes(const test_support::ModelFindings &found, const std::string &record_file) {
+    if (found.wrong_checksums == 0) return {};
+    const std::size_t n = found.wrong_checksums;
+    return {record_file + ": " + std::to_string(n) + (n == 1 ? " data record has" : " data records have") +
+            " a wrong checksum, the first at offset " + std::to_string(found.first_wrong_offset) + " (found " +
+            hex_byte(found.first_wrong_found) + ", expected " + hex_byte(found.first_wrong_expected) +
+            "); the image holds the record's bytes as they stand"};
+}
+
+// What the walk's end adds to the notes once the image is written.
+void add_end_notes(std::vector<std::string> &notes, const Bytes &records, const test_support::ModelWalk &walk,
+                   const Call &call) {
+    const std::string stop = std::to_string(walk.stop);
+    const bool ends_well = walk.end == WalkEnd::end_record || walk.end == WalkEnd::end_of_file;
+    if (walk.records.empty() && ends_well)
+        notes.push_back(call.record_file + ": holds no data record; the image is fill only");
+    if (walk.end == WalkEnd::rejected) {
+        notes.push_back(call.record_file + ": no valid record at offset " + stop);
+        if (walk.stop == 0 && records.size() >= 2 && records[0] == 'S' && records[1] >= '0' && records[1] <= '9')
+            notes.push_back(call.record_file + ": starts with \"S" + static_cast<char>(records[1]) +
+                            "\" as a text S-record file does; these programs read the binary form");
+        notes.push_back(call.image_file + ": holds only the records before offset " + stop);
+    }
+    if (walk.end == WalkEnd::cut)
+        notes.push_back(call.image_file + ": holds the records before offset " + stop +
+                        " and the data of the one there up to the cut");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    fuzz::InputReader input(data, size);
+    const unsigned choice = input.take(1);
+    const Bytes records = input.rest();
+    const Call &call = calls[choice & 15];
+    const bool old_image = (choice & 0x10) != 0 && call.image_file != call.record_file && !call.image_file.empty();
+    const bool strict = (choice & 0x20) != 0;
+    const Keys &keys = key_scripts[choice >> 6 & 3];
+
+    std::vector<std::string> arguments = call.arguments;
+    if (strict) arguments.insert(arguments.begin(), "--strict");
+    host::MemoryFileSystem folder;
+    folder.put(call.record_file, records);
+    const Bytes old = {'o', 'l', 'd'};
+    if (old_image) folder.put(call.image_file, old);
+    std::map<std::string, Bytes> folder_before;
+    for (const auto &[name, bytes] : folder.files) folder_before[name] = *bytes;
+
+    host::MemoryScreen screen;
+    host::MemoryBreaks breaks;
+    int code = -1;
+    std::optional<program::ErrorStop> stop;
+    try {
+        code = unmint::run_unmint(arguments, folder, screen, breaks,
+                                  [&] { return std::make_unique<test_support::ScriptedKeys>(keys.keys); });
+    } catch (const program::ErrorStop &caught) {
+        stop = caught;
+    }
+    // The record file is never written, whatever happens.
+    FUZZ_REQUIRE(*folder.find(call.record_file) == records);
+    // Nothing but the image may appear or change.
+    const auto unchanged_but_the_image = [&] {
+        for (const auto &[name, bytes] : folder.files)
+            if (name != call.image_file && (folder_before.count(name) == 0 || folder_before.at(name) != *bytes))
+                return false;
+        return folder.files.size() <= folder_before.size() + 1;
+    };
+    FUZZ_REQUIRE(unchanged_but_the_image());
+    const auto image_as_before = [&] {
+        const Bytes *image = folder.find(call.image_file);
+        return old_image ? image && *image == old : image == nullptr || call.image_file == call.record_file;
+    };
+
+    if (call.reach == Reach::help) {
+        FUZZ_REQUIRE(!stop && code == 0);
+        FUZZ_REQUIRE(screen.output == lines_of(unmint::text::help));
+        FUZZ_REQUIRE(screen.notes.empty() && folder.files.size() == folder_before.size());
+        return 0;
+    }
+    std::string output = lines_of(unmint::text::banner);
+    if (call.reach == Reach::usage) {
+        FUZZ_REQUIRE(!stop && code == 1);
+        FUZZ_REQUIRE(screen.output == output + line(unmint::text::usage));
+        FUZZ_REQUIRE(call.mistake.empty()
+                         ? screen.notes.empty()
+                         : screen.notes.size() == 1 && screen.notes[0].find(call.mistake) != std::string::npos);
+        FUZZ_REQUIRE(image_as_before());
+        return 0;
+    }
+
+    std::optional<std::uint8_t> fill = call.fill;
+    if (!fill) {
+        output += lines_of(unmint::text::fill_prompt);
+        if (!keys.fill) {
+            FUZZ_REQUIRE(!stop && code == (keys.quit ? 0 : 1));
+            FUZZ_REQUIRE(screen.output == output);
+            FUZZ_REQUIRE(screen.notes == (keys.quit ? std::vector<std::string>{}
+                                                    : std::vector<std::string>{"no fill byte chosen before the end "
+                                                                               "of input"}));
+            FUZZ_REQUIRE(image_as_before());
+            return 0;
+        }
+        fill = keys.fill;
+    }
+    output += line(unmint::text::please_wait);
+
+    if (!folder_before.count(call.arguments.back())) {
+        FUZZ_REQUIRE(stop && stop->code == program::code::file_not_found &&
+                     stop->role == program::Role::record_file);
+        FUZZ_REQUIRE(screen.output == output && screen.notes.empty());
+        FUZZ_REQUIRE(image_as_before());
+        return 0;
+    }
+    if (call.image_file == call.record_file) {
+        FUZZ_REQUIRE(!stop && code == 1);
+        FUZZ_REQUIRE(screen.output ==
+                     output + line(std::string(unmint::text::image_is_record_file[0]) + call.image_file +
+                                   std::string(unmint::text::image_is_record_file[1])));
+        FUZZ_REQUIRE(screen.notes.empty() && folder.files.size() == folder_before.size());
+        return 0;
+    }
+
+    const test_support::ModelWalk walk = test_support::model_walk(records, test_support::WalkRules::unmint);
+    const test_support::ModelFindings found =
+        test_support::model_findings(records, test_support::WalkRules::unmint);
+    std::vector<std::string> notes = source_notes(found, call.record_file);
+    if (strict && !notes.empty()) {
+        notes.push_back("nothing written, as --strict asks");
+        FUZZ_REQUIRE(!stop && code == 1);
+        FUZZ_REQUIRE(screen.output == output && screen.notes == notes);
+        FUZZ_REQUIRE(image_as_before());
+        return 0;
+    }
+
+    // The image, byte for byte, whatever the walk met.
+    Bytes image(test_support::image_bytes, *fill);
+    test_support::put_data(records, walk, image.data());
+    const Bytes *written = folder.find(call.image_file);
+    FUZZ_REQUIRE(written && *written == image);
+
+    add_end_notes(notes, records, walk, call);
+    FUZZ_REQUIRE(screen.notes == notes);
+    switch (walk.end) {
+    case WalkEnd::rejected:
+        FUZZ_REQUIRE(!stop && code == 1);
+        FUZZ_REQUIRE(screen.output == output + line(unmint::text::source_error));
+        break;
+    case WalkEnd::cut:
+        FUZZ_REQUIRE(stop && stop->code == program::code::short_read && stop->role == program::Role::record_file);
+        FUZZ_REQUIRE(screen.output == output);
+        break;
+    default:
+        FUZZ_REQUIRE(!stop && code == 0);
+        FUZZ_REQUIRE(screen.output == output);
+        break;
+    }
+    return 0;
+}

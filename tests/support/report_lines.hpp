@@ -1,0 +1,75 @@
+#pragma once
+// The standard-error lines a whole remint run must give, built from the
+// reference model's counts, and a comparison that names what differs.
+#include "tests/support/record_model.hpp"
+#include "tests/support/screen_text.hpp"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// What remint must tell of `records` patched against `image`: the count
+// that starts each standard-error line.
+struct ReportCounts {
+    std::size_t wrong_checksums = 0;         // in the source, among records with their checksum
+    std::size_t contradicting_addresses = 0; // given two different values by two records
+    std::size_t lost_edits = 0;              // image bytes no record reaches that differ from the commonest of them
+    std::size_t changed_bytes = 0;           // data bytes that differ from the image
+    std::size_t changed_records = 0;
+};
+
+inline ReportCounts report_counts(const Bytes &records, const Bytes &image) {
+    const ModelFindings found = model_findings(records, WalkRules::remint);
+    const ModelChanges changes = model_changes(records, image.data());
+    return {found.wrong_checksums, found.contradicted_addresses,
+            model_lost_edits(found.covered, image.data()).count, changes.bytes, changes.records};
+}
+
+// How the standard-error lines of a whole remint run start, in order.
+inline std::vector<std::string> remint_report_starts(const Bytes &records, const Bytes &image,
+                                                     const std::string &record_name, const std::string &image_name,
+                                                     const std::string &copy_name = "updated.sb7") {
+    const ReportCounts c = report_counts(records, image);
+    const auto n = [](std::size_t count, const char *one, const char *more) {
+        return std::to_string(count) + " " + (count == 1 ? one : more);
+    };
+    std::vector<std::string> starts;
+    if (c.wrong_checksums)
+        starts.push_back("remint: " + record_name + ": " +
+                         n(c.wrong_checksums, "data record has", "data records have") + " a wrong checksum");
+    if (c.contradicting_addresses)
+        starts.push_back("remint: " + record_name + ": " +
+                         n(c.contradicting_addresses, "address gets", "addresses get") + " different values");
+    if (c.lost_edits)
+        starts.push_back("remint: " + image_name + ": " +
+                         n(c.lost_edits, "changed byte lies", "changed bytes lie") + " where no record reaches");
+    if (c.changed_bytes)
+        starts.push_back("remint: " + copy_name + ": " + n(c.changed_bytes, "data byte", "data bytes") + " in " +
+                         n(c.changed_records, "record", "records") + " changed, " +
+                         n(c.wrong_checksums, "checksum", "checksums") + " corrected");
+    else
+        starts.push_back("remint: " + image_name + ": changes no data byte of " + record_name);
+    return starts;
+}
+
+// Empty when `errors` holds exactly one line for each of `starts`, in
+// order, each beginning with it; else what differs. A line ends at the
+// first line end after its start, so names in the starts may hold any byte.
+inline std::string report_mismatch(const std::string &errors, const std::vector<std::string> &starts) {
+    const std::string end = config::program_line_end;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        if (errors.compare(at, starts[i].size(), starts[i]) != 0)
+            return "line " + std::to_string(i + 1) + " does not start with \"" + starts[i] + "\":\n" + errors;
+        const std::size_t next = errors.find(end, at + starts[i].size());
+        if (next == std::string::npos) return "line " + std::to_string(i + 1) + " has no line end:\n" + errors;
+        at = next + end.size();
+    }
+    if (at != errors.size())
+        return "more lines than the " + std::to_string(starts.size()) + " expected:\n" + errors;
+    return "";
+}
+
+} // namespace test_support
