@@ -4,6 +4,7 @@
 // prompt (bits 6-7), then the record bytes.
 #include "fuzz/fuzz_support.hpp"
 #include "host/memory_host.hpp"
+#include "program/options.hpp"
 #include "tests/support/record_model.hpp"
 #include "tests/support/scripted_source.hpp"
 #include "unmint/run_unmint.hpp"
@@ -159,7 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     if (call.reach == Reach::help) {
         FUZZ_REQUIRE(!stop && code == 0);
-        FUZZ_REQUIRE(screen.output == lines_of(unmint::text::help));
+        std::string help = lines_of(unmint::text::help_head);
+        for (const std::string &option : program::option_help_lines(program::Program::unmint)) help += line(option);
+        FUZZ_REQUIRE(screen.output == help + lines_of(unmint::text::help_tail));
         FUZZ_REQUIRE(screen.notes.empty() && folder.files.size() == folder_before.size());
         return 0;
     }
