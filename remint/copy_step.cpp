@@ -10,7 +10,9 @@ WorkingCopy take_working_copy(program::FileSystem &files, program::File &origina
         try {
             return make_working_copy(files, original, image_path, name);
         } catch (program::ErrorStop &stop) {
-            if (stop.role == program::Role::working_copy) stop.reason += report::write_elsewhere_with_o();
+            if (stop.role == program::Role::working_copy &&
+                (stop.operation == program::Operation::open || stop.operation == program::Operation::create))
+                stop.reason += report::write_elsewhere_with_o();
             throw;
         }
     }

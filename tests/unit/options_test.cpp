@@ -163,7 +163,7 @@ std::set<std::string> page_spellings(const std::string &page) {
     EXPECT_TRUE(in) << page;
     std::set<std::string> spellings;
     bool in_options = false, head_next = false;
-    const std::regex spelling(R"((^|[\s",])((\\-)+[A-Za-z?][A-Za-z-]*|\\-\\-)(?=$|[\s",]))");
+    const std::regex spelling(R"((^|[\s",])((\\-)+[A-Za-z?]([A-Za-z]|\\-)*|\\-\\-)(?=$|[\s",]))");
     for (std::string line; std::getline(in, line);) {
         if (line.rfind(".SH", 0) == 0) in_options = line == ".SH OPTIONS";
         if (!in_options) continue;

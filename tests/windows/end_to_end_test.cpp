@@ -403,7 +403,8 @@ TEST_F(Windows, RemintWorkingCopyLockedByAnotherRunIsLeftAsItWas) {
     EXPECT_EQ(outcome.exit_code, 1u);
     EXPECT_EQ(outcome.output,
               text(listing("o.sb7", "m.bin") + Lines{"updated.sb7 is in use by another run! Nothing written."}));
-    EXPECT_EQ(outcome.errors, "remint: updated.sb7: another run holds its lock\r\n");
+    EXPECT_EQ(outcome.errors,
+              "remint: updated.sb7: another run holds its lock; wait for it, or write elsewhere with -o\r\n");
     EXPECT_EQ(contents("updated.sb7"), garbage);
 }
 
