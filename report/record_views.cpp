@@ -67,7 +67,7 @@ std::vector<std::string> coverage_lines(const format::Coverage &coverage, bool s
     }
     lines.push_back("covered in all: " + counted(bytes, "byte", "bytes") + " of " +
                     std::to_string(format::image_size) + " in " +
-                    counted(coverage.ranges.size(), "range", "ranges") + ", " +
+                    counted(coverage.ranges.size(), "range", "ranges") + ", by " +
                     counted(records, "record", "records") + " with data");
     lines.push_back("");
     lines.push_back("map: a line a 2 KiB, a character a 32 bytes");

@@ -13,7 +13,7 @@ namespace report {
 // its offset, its address range ("-" without data), how many data bytes
 // change (decimal), the first 8 of them as ADDRESS:OLD>NEW then "+N" for
 // the rest, and "ck:OLD>NEW" ("none" for a checksum the file lacks; no
-// field for a record cut inside its data, which gets none).
+// field for a record cut inside its data, which gets no checksum).
 std::string change_line(const format::RecordChange &change);
 
 // The covered ranges, then a legend and 64 lines of 2 KiB, a character a
