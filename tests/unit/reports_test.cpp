@@ -119,6 +119,17 @@ const Bytes contradicting = joined({record_a, record_b, data_record(0xFF, {0x01,
 const Bytes unchanged_image = image_with(two_records, {});
 const Bytes edited_data = image_with(two_records, {{0x100, 0x01}, {0x8000, 0x02}, {0x8001, 0x03}});
 
+// Records of 10 bytes each, 18 bytes apart in the file; 0xFF - (0x0F +
+// 0x10 + 45) = 0xB3 is the first one's checksum, which data_records makes
+// wrong in every other record by 0x5A.
+test_support::DataRuns runs_of(std::size_t count) {
+    test_support::DataRuns runs;
+    for (std::uint32_t i = 0; i < count; ++i) runs.push_back({0x1000 + 0x100 * i, test_support::counting(10)});
+    return runs;
+}
+const test_support::DataRuns ten_runs = runs_of(10);
+const test_support::DataRuns twenty_runs = runs_of(20);
+
 // Ten separate edits where no record reaches.
 Bytes scattered_edits() {
     Bytes image = unchanged_image;
@@ -440,6 +451,67 @@ const ReportCase report_cases[] = {
      nullptr,
      {},
      {"rom.bin"}},
+    {"remint_many_wrong_checksums_list_eight_offsets",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", joined({test_support::data_records(ten_runs, true), end_record()})},
+      {"rom.bin", test_support::image_with(0xFF, ten_runs)}},
+     0,
+     complete,
+     {"rom.sb7: 5 data records have a wrong checksum, the first at offset 0 (found 0xE9, expected 0xB3), then "
+      "at offsets 36, 72, 108, 144; corrected in updated.sb7",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
+    {"remint_more_wrong_checksums_than_listed",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", joined({test_support::data_records(twenty_runs, true), end_record()})},
+      {"rom.bin", test_support::image_with(0xFF, twenty_runs)}},
+     0,
+     complete,
+     {"rom.sb7: 10 data records have a wrong checksum, the first at offset 0 (found 0xE9, expected 0xB3), then "
+      "at offsets 36, 72, 108, 144, 180, 216, 252 and 2 more; corrected in updated.sb7",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
+    {"remint_image_named_first",
+     Program::remint,
+     {"HC11.bin", "HC11.SB7"},
+     {{"HC11.SB7", two_records}, {"HC11.bin", unchanged_image}},
+     1,
+     abort_notice,
+     {"the record file comes first, then the image: HC11.SB7 HC11.bin"}},
+    {"remint_pattern_matches_several_files",
+     Program::remint,
+     {"rom.sb7", "c*.bin"},
+     {{"rom.sb7", two_records},
+      {"check.bin", edited_data},
+      {"c1.bin", unchanged_image},
+      {"c2.bin", unchanged_image},
+      {"c3.bin", unchanged_image},
+      {"c4.bin", unchanged_image},
+      {"c5.bin", unchanged_image},
+      {"clean.bin", unchanged_image}},
+     0,
+     complete,
+     {"c*.bin: took c1.bin; also matches c2.bin, c3.bin, c4.bin, c5.bin and 2 more",
+      "c1.bin: changes no data byte of rom.sb7; is it the right image?"}},
+    {"remint_pattern_matches_two_files",
+     Program::remint,
+     {"r*.sb7", "c*.bin"},
+     {{"rom.sb7", two_records}, {"rum.sb7", two_records}, {"check.bin", edited_data}},
+     0,
+     complete,
+     {"r*.sb7: took rom.sb7; also matches rum.sb7",
+      "updated.sb7: 3 data bytes in 2 records changed, 0 checksums corrected"}},
+    {"unmint_two_names",
+     Program::unmint,
+     {"a.sb7", "b.sb7"},
+     {{"a.sb7", two_records}},
+     1,
+     test_support::line("Usage: unmint.exe <*.sb7 file>"),
+     {"got 2 names, but takes one record file; a name with blanks needs quotes around it"},
+     "2",
+     nullptr,
+     {},
+     {"a.bin"}},
     {"unmint_dashes_end_the_options",
      Program::unmint,
      {"--", "--help"},
