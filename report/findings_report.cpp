@@ -66,7 +66,8 @@ void tell_rejected_record(program::Screen &screen, program::File &records, const
     if (records.read_at(0, first, sizeof first) == sizeof first && first[0] == 'S' && first[1] >= '0' &&
         first[1] <= '9')
         screen.note(name, std::string("starts with \"S") + static_cast<char>(first[1]) +
-                              "\" as a text S-record file does; these programs read the binary form");
+                              "\" as a text S-record file does; these programs read the binary form, which "
+                              "srec_to_sb7 makes of it");
 }
 
 } // namespace report
