@@ -276,7 +276,8 @@ const ReportCase report_cases[] = {
      1,
      aborted,
      {"rom.sb7: no valid record at offset 0",
-      "rom.sb7: starts with \"S3\" as a text S-record file does; these programs read the binary form, which srec_to_sb7 makes of it",
+      "rom.sb7: starts with \"S3\" as a text S-record file does; these programs read the binary form, which "
+      "srec_to_sb7 makes of it",
       "updated.sb7: incomplete: the records from offset 0 on are not patched"}},
     {"remint_strict_refuses_a_lost_edit",
      Program::remint,
@@ -394,7 +395,8 @@ const ReportCase report_cases[] = {
      1,
      rejected,
      {"rom.sb7: no valid record at offset 0",
-      "rom.sb7: starts with \"S0\" as a text S-record file does; these programs read the binary form, which srec_to_sb7 makes of it",
+      "rom.sb7: starts with \"S0\" as a text S-record file does; these programs read the binary form, which "
+      "srec_to_sb7 makes of it",
       "rom.bin: holds only the records before offset 0"}},
     {"unmint_fill_without_prompt",
      Program::unmint,
