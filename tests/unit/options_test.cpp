@@ -177,6 +177,21 @@ std::set<std::string> page_spellings(const std::string &page) {
     return spellings;
 }
 
+// The flags that show what a run does: both spellings of the dry run, and
+// --changes only for remint, a name to unmint.
+TEST(OptionTable, ViewFlags) {
+    const program::Options remint =
+        program::parse_options({"-n", "--changes", "--map", "a.sb7", "b.bin"}, Program::remint);
+    EXPECT_TRUE(remint.dry_run && remint.changes && remint.map);
+    EXPECT_EQ(remint.positional, (std::vector<std::string>{"a.sb7", "b.bin"}));
+    const program::Options unmint = program::parse_options({"--dry-run", "--map", "--changes"}, Program::unmint);
+    EXPECT_TRUE(unmint.dry_run && unmint.map);
+    EXPECT_FALSE(unmint.changes);
+    EXPECT_EQ(unmint.positional, (std::vector<std::string>{"--changes"}));
+    const program::Options after_dashes = program::parse_options({"--", "-n", "--map"}, Program::remint);
+    EXPECT_FALSE(after_dashes.dry_run || after_dashes.map);
+}
+
 TEST(OptionTable, ManualPagesListEveryOptionOfTheirProgram) {
     EXPECT_EQ(page_spellings("unmint.1"), table_spellings(Program::unmint));
     EXPECT_EQ(page_spellings("remint.1"), table_spellings(Program::remint));
