@@ -86,10 +86,6 @@ std::vector<std::string> coverage_lines(const format::Coverage &coverage, bool s
     return lines;
 }
 
-} // namespace report
-
-namespace report {
-
 std::unique_ptr<format::RecordCapture> capture_for(const ViewRequest &request) {
     if (!request.changes && !request.map) return nullptr;
     return std::make_unique<format::RecordCapture>(request.changes, request.map);

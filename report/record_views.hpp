@@ -2,7 +2,9 @@
 // The standard-output views a run shows when asked: the list of changed
 // records (--changes) and the map of what the records cover (--map).
 #include "format/record_changes.hpp"
+#include "program/screen.hpp"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,14 +24,6 @@ std::vector<std::string> coverage_lines(const format::Coverage &coverage, bool s
 
 // The character of each kind of cell.
 char cell_mark(format::Cell cell);
-
-} // namespace report
-
-#include "program/screen.hpp"
-
-#include <memory>
-
-namespace report {
 
 // What a run asked to see after its own lines.
 struct ViewRequest {
