@@ -1,5 +1,7 @@
 #include "format/record_findings.hpp"
 
+#include "format/record_changes.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -60,15 +62,12 @@ void RecordFindings::cover(std::uint32_t address, std::size_t length) {
 void RecordFindings::note_data_record(std::uint64_t record_offset, const RecordScan &record,
                                       const std::uint8_t *checksum, std::optional<std::uint8_t> expected) {
     ++data_records;
+    if (capture) capture->note_data_record(record);
     const std::size_t length = record.data_present;
     const std::uint8_t *data = record.data;
     if (checksum && length == data_length(record.record_count)) {
         if (!expected) expected = record_checksum(record.record_count, data - 4, data, length);
-        if (*checksum != *expected && wrong_checksums.count++ == 0) {
-            wrong_checksums.first_offset = record_offset;
-            wrong_checksums.found = *checksum;
-            wrong_checksums.expected = *expected;
-        }
+        if (*checksum != *expected) note_wrong_checksum(record_offset, *checksum, *expected);
     }
     if (!covered_ || length == 0) return;
     // Most files set each address once, or again with the same value: one
@@ -79,6 +78,15 @@ void RecordFindings::note_data_record(std::uint64_t record_offset, const RecordS
     if (covered_before || any_covered(address, length)) note_contradictions(record_offset, address, data, length);
     std::memcpy(shadow_.get() + address, data, length);
     if (!covered_before) cover(address, length);
+}
+
+void RecordFindings::note_wrong_checksum(std::uint64_t record_offset, std::uint8_t found, std::uint8_t expected) {
+    if (wrong_checksums.count < wrong_offsets_listed)
+        wrong_checksums.offsets[wrong_checksums.count] = record_offset;
+    if (wrong_checksums.count++ > 0) return;
+    wrong_checksums.first_offset = record_offset;
+    wrong_checksums.found = found;
+    wrong_checksums.expected = expected;
 }
 
 void RecordFindings::note_contradictions(std::uint64_t record_offset, std::uint32_t address,

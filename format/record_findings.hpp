@@ -1,12 +1,15 @@
 #pragma once
 #include "format/record_format.hpp"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace format {
+
+class RecordCapture;
 
 // What a walk notices on its way that no byte of the output shows: source
 // checksums that are wrong, addresses that two records give different
@@ -36,10 +39,12 @@ class RecordFindings {
     bool all_covered(std::uint32_t address, std::size_t length) const;
 
     std::uint64_t data_records = 0;
+    static constexpr std::size_t wrong_offsets_listed = 8;
     struct {
         std::uint64_t count = 0;
         std::uint64_t first_offset = 0; // of the record
         std::uint8_t found = 0, expected = 0;
+        std::array<std::uint64_t, wrong_offsets_listed> offsets{}; // of the first records, up to that many
     } wrong_checksums;
     struct {
         std::uint64_t addresses = 0;
@@ -48,6 +53,9 @@ class RecordFindings {
     } contradictions;
     std::uint64_t changed_data_bytes = 0;
     std::uint64_t changed_records = 0;
+    // Hears of every data record too, when a run asks for its changes or
+    // its map.
+    RecordCapture *capture = nullptr;
 
     // Bytes of `image` at addresses no record covers that differ from the
     // fill, taken as the most common value there: edits that cannot reach
@@ -66,6 +74,7 @@ class RecordFindings {
   private:
     static constexpr std::size_t words = image_size / 64;
 
+    void note_wrong_checksum(std::uint64_t record_offset, std::uint8_t found, std::uint8_t expected);
     void note_contradictions(std::uint64_t record_offset, std::uint32_t address, const std::uint8_t *data,
                              std::size_t length);
     bool any_covered(std::uint32_t address, std::size_t length) const;

@@ -88,15 +88,21 @@ std::string hex_byte(std::uint8_t value) {
 std::vector<std::string> source_notes(const test_support::ModelFindings &found, const std::string &record_file) {
     if (found.wrong_checksums == 0) return {};
     const std::size_t n = found.wrong_checksums;
+    // The offsets of the next records, up to eight listed in all.
+    std::string later;
+    for (std::size_t i = 1; i < n && i < 8; ++i)
+        later += (i == 1 ? (n == 2 ? ", then at offset " : ", then at offsets ") : ", ") +
+                 std::to_string(found.wrong_offsets[i]);
+    if (n > 8) later += " and " + std::to_string(n - 8) + " more";
     return {record_file + ": " + std::to_string(n) + (n == 1 ? " data record has" : " data records have") +
             " a wrong checksum, the first at offset " + std::to_string(found.first_wrong_offset) + " (found " +
-            hex_byte(found.first_wrong_found) + ", expected " + hex_byte(found.first_wrong_expected) +
-            "); the image holds the record's bytes as they stand"};
+            hex_byte(found.first_wrong_found) + ", expected " + hex_byte(found.first_wrong_expected) + ")" + later +
+            "; the image holds the record's bytes as they stand"};
 }
 
 // What the walk's end adds to the notes once the image is written.
 void add_end_notes(std::vector<std::string> &notes, const Bytes &records, const test_support::ModelWalk &walk,
-                   const Call &call) {
+                   const Call &call, std::uint8_t fill) {
     const std::string stop = std::to_string(walk.stop);
     const bool ends_well = walk.end == WalkEnd::end_record || walk.end == WalkEnd::end_of_file;
     if (walk.records.empty() && ends_well)
@@ -105,12 +111,17 @@ void add_end_notes(std::vector<std::string> &notes, const Bytes &records, const 
         notes.push_back(call.record_file + ": no valid record at offset " + stop);
         if (walk.stop == 0 && records.size() >= 2 && records[0] == 'S' && records[1] >= '0' && records[1] <= '9')
             notes.push_back(call.record_file + ": starts with \"S" + static_cast<char>(records[1]) +
-                            "\" as a text S-record file does; these programs read the binary form");
+                            "\" as a text S-record file does; these programs read the binary form, which "
+                            "srec_to_sb7 makes of it");
         notes.push_back(call.image_file + ": holds only the records before offset " + stop);
     }
     if (walk.end == WalkEnd::cut)
         notes.push_back(call.image_file + ": holds the records before offset " + stop +
                         " and the data of the one there up to the cut");
+    if (ends_well)
+        notes.push_back(call.image_file + ": written: the data of " + std::to_string(walk.records.size()) +
+                        (walk.records.size() == 1 ? " data record, " : " data records, ") + hex_byte(fill) +
+                        " wherever none reaches");
 }
 
 } // namespace
@@ -227,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Bytes *written = folder.find(call.image_file);
     FUZZ_REQUIRE(written && *written == image);
 
-    add_end_notes(notes, records, walk, call);
+    add_end_notes(notes, records, walk, call, *fill);
     FUZZ_REQUIRE(screen.notes == notes);
     switch (walk.end) {
     case WalkEnd::rejected:

@@ -1,10 +1,12 @@
 #include "host/directory_search.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
+#include <vector>
 
 namespace host {
 
@@ -30,15 +32,15 @@ std::optional<program::FoundFile> find_first_file(std::string_view argument) {
     const std::unique_ptr<DIR, int (*)(DIR *)> listing(::opendir(folder.empty() ? "." : folder.c_str()),
                                                        ::closedir);
     if (!listing) return std::nullopt;
-    std::optional<program::FoundFile> first;
+    std::vector<std::string> names;
     while (const dirent *entry = ::readdir(listing.get())) {
         const std::string_view name = entry->d_name;
-        if (!name_matches(target->pattern, name)) continue;
-        if (first && name >= first->name) continue;
-        std::string path = folder + std::string(name);
-        if (is_regular_file(path)) first = program::FoundFile{std::string(name), std::move(path)};
+        if (name_matches(target->pattern, name) && is_regular_file(folder + std::string(name)))
+            names.emplace_back(name);
     }
-    return first;
+    if (names.empty()) return std::nullopt;
+    std::sort(names.begin(), names.end());
+    return first_of_matches(names, folder);
 }
 
 program::SearchMiss why_not_found(std::string_view argument, const SearchTarget &target) {

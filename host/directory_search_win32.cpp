@@ -3,7 +3,9 @@
 #include "host/host_error.hpp"
 #include "host/wide_text_win32.hpp"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace host {
 
@@ -35,19 +37,19 @@ std::optional<program::FoundFile> find_first_file(std::string_view argument) {
                                             FindExSearchNameMatch, nullptr, 0);
     if (found == INVALID_HANDLE_VALUE) return std::nullopt;
     const std::unique_ptr<void, SearchCloser> search(found);
-    std::wstring first;
-    bool any = false;
+    std::vector<std::wstring> names;
     do {
         if (entry.dwFileAttributes & not_ordinary) continue;
         if (wildcard && (entry.dwFileAttributes & out_of_sight)) continue;
-        const std::wstring name = entry.cFileName;
-        // Ordinal: by UTF-16 code unit, the same order on every machine.
-        if (!any || name < first) first = name;
-        any = true;
+        names.emplace_back(entry.cFileName);
     } while (::FindNextFileW(found, &entry));
-    if (!any) return std::nullopt;
-    std::string name = utf8_from_wide(first);
-    return program::FoundFile{name, folder + name};
+    if (names.empty()) return std::nullopt;
+    // Ordinal: by UTF-16 code unit, the same order on every machine.
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> utf8_names;
+    utf8_names.reserve(names.size());
+    for (const std::wstring &name : names) utf8_names.push_back(utf8_from_wide(name));
+    return first_of_matches(utf8_names, folder);
 }
 
 program::SearchMiss why_not_found(std::string_view argument, const SearchTarget &target) {

@@ -59,9 +59,11 @@ class MemoryFileSystem final : public program::FileSystem {
     }
     std::optional<program::FoundFile> find_first_file(std::string_view argument) override {
         if (argument.empty() || host::is_absolute_path(argument)) return std::nullopt;
+        std::vector<std::string> names;
         for (const auto &entry : files) // in byte order of the name
-            if (host::name_matches(argument, entry.first)) return program::FoundFile{entry.first, entry.first};
-        return std::nullopt;
+            if (host::name_matches(argument, entry.first)) names.push_back(entry.first);
+        if (names.empty()) return std::nullopt;
+        return host::first_of_matches(names, "");
     }
     std::size_t file_name_start(std::string_view path) override { return host::file_name_start(path); }
     program::SearchMiss why_not_found(std::string_view argument) override {

@@ -2,6 +2,8 @@
 
 #include "host/path.hpp"
 
+#include <algorithm>
+
 namespace host {
 
 bool name_matches(std::string_view pattern, std::string_view name) {
@@ -34,6 +36,14 @@ std::optional<SearchTarget> search_target(std::string_view argument) {
     target.pattern = argument.substr(target.folder.size());
     if (target.pattern.empty()) return std::nullopt;
     return target;
+}
+
+program::FoundFile first_of_matches(const std::vector<std::string> &names, const std::string &folder) {
+    program::FoundFile found{names.front(), folder + names.front()};
+    found.other_match_count = names.size() - 1;
+    const std::size_t listed = std::min(found.other_match_count, program::FoundFile::others_listed);
+    found.other_matches.assign(names.begin() + 1, names.begin() + 1 + static_cast<std::ptrdiff_t>(listed));
+    return found;
 }
 
 } // namespace host

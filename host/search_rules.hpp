@@ -1,9 +1,12 @@
 #pragma once
 // The rules of a folder search that need no system call: what a pattern
 // matches and what an argument asks for.
+#include "program/file_system.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -21,5 +24,9 @@ struct SearchTarget {
     bool wildcard() const { return pattern.find_first_of("*?") != std::string_view::npos; }
 };
 std::optional<SearchTarget> search_target(std::string_view argument);
+
+// The first of `names` found in `folder`, with the others as facts;
+// `names`, at least one, are in the order the first is taken by.
+program::FoundFile first_of_matches(const std::vector<std::string> &names, const std::string &folder);
 
 } // namespace host

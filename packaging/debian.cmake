@@ -59,7 +59,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "bytes, with a fill byte wherever no record puts one. remint writes an\n"
     "edited image back into a copy of the record file in which only data\n"
     "bytes and checksums change. sb7_to_srec writes the text S3/S7 form of a\n"
-    "record file for tools that read only that.")
+    "record file for tools that read only that; srec_to_sb7 turns a text\n"
+    "S-record file into a record file.")
 string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${UNMINT_REMINT_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -70,7 +71,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 if(CMAKE_OBJCOPY)
   set(CPACK_UNMINT_REMINT_OBJCOPY ${CMAKE_OBJCOPY})
-  set(CPACK_UNMINT_REMINT_PROGRAMS unmint remint sb7_to_srec)
+  set(CPACK_UNMINT_REMINT_PROGRAMS unmint remint sb7_to_srec srec_to_sb7)
   set(CPACK_UNMINT_REMINT_BINDIR ${CMAKE_INSTALL_BINDIR})
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_strip.cmake)
 endif()

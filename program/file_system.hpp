@@ -13,12 +13,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace program {
 
 struct FoundFile {
     std::string name; // as the folder holds it, without the folder
     std::string path; // the folder and that name, to open it by
+    // The other files a pattern matches, in the order the first is taken
+    // by: the first few of them by name, and how many there are in all.
+    static constexpr std::size_t others_listed = 4;
+    std::vector<std::string> other_matches = {};
+    std::size_t other_match_count = 0;
 };
 
 // Why a folder search found nothing, as facts: report/ words them.

@@ -19,7 +19,14 @@ const OptionSpec *option_spelled(std::string_view argument, Program program) {
 
 // Where the option's value goes: a flag, or the text that follows it.
 bool &flag_of(Options &options, OptionName name) {
-    return name == OptionName::help ? options.help : name == OptionName::version ? options.version : options.strict;
+    switch (name) {
+    case OptionName::help: return options.help;
+    case OptionName::version: return options.version;
+    case OptionName::dry_run: return options.dry_run;
+    case OptionName::changes: return options.changes;
+    case OptionName::map: return options.map;
+    default: return options.strict;
+    }
 }
 std::optional<std::string> &value_of(Options &options, OptionName name) {
     return name == OptionName::output ? options.output : options.fill;

@@ -14,7 +14,7 @@ namespace program {
 
 enum class Program { unmint, remint };
 
-enum class OptionName { help, version, strict, output, fill };
+enum class OptionName { help, version, strict, output, fill, dry_run, changes, map };
 
 struct OptionSpec {
     OptionName name;
@@ -42,6 +42,15 @@ constexpr OptionSpec option_table[] = {
      "write nothing when an edit would be lost, the image is\n"
      "too long, or the record file has wrong checksums or\n"
      "records that give one address two values"},
+    {OptionName::dry_run, "-n", "--dry-run", "", "read and report everything, but write no image",
+     "read and report everything, but make no copy and\n"
+     "take no lock"},
+    {OptionName::changes, "", "--changes", "", "",
+     "then list each changed record: offset, addresses,\n"
+     "changed bytes, first 8 as ADDRESS:OLD>NEW, checksum"},
+    {OptionName::map, "", "--map", "", "then show the ranges the records cover and a map",
+     "then show the ranges the records cover and a map\n"
+     "of them, with the changed bytes and lost edits"},
     {OptionName::help, "-h", "--help", "", "show this text", "show this text"},
     {OptionName::version, "-V", "--version", "", "show the version", "show the version"},
 };
@@ -61,6 +70,9 @@ struct Options {
     bool help = false;
     bool version = false;
     bool strict = false;
+    bool dry_run = false;
+    bool changes = false;
+    bool map = false;
     std::optional<std::string> output;
     std::optional<std::string> fill;
     std::vector<std::string> positional;

@@ -1,5 +1,7 @@
 #include "remint/patch_records.hpp"
 
+#include "format/record_changes.hpp"
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -49,6 +51,9 @@ void patch_record(const format::RecordScan &record, const std::uint8_t *count_by
         }
         if (length > 0) findings->note_patched_record(changed);
         // Told before the sink may change the bytes.
+        if (findings->capture)
+            findings->capture->note_patch(data_offset - format::header_length, record, wanted, first, old_checksum,
+                                          with_checksum ? std::optional<std::uint8_t>(checksum) : std::nullopt);
         findings->note_data_record(data_offset - format::header_length, record, old_checksum,
                                    with_checksum
                                        ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(checksum - moved))

@@ -1,10 +1,12 @@
 #include "remint/run_remint.hpp"
 
 #include "program/options.hpp"
+#include "remint/copy_step.hpp"
 #include "remint/patch_working_copy.hpp"
 #include "remint/screen_texts.hpp"
 #include "remint/working_copy.hpp"
 #include "report/findings_report.hpp"
+#include "report/record_views.hpp"
 #include "report/run_notes.hpp"
 #include "report/search_miss.hpp"
 
@@ -37,6 +39,8 @@ std::string argument_mistake(const program::Options &options) {
     const std::string record = program::argument(options.positional, 0);
     const std::string image = program::argument(options.positional, 1);
     if (record.empty()) return report::no_record_file_given();
+    if (!holds(record, ".sb7", ".SB7") && holds(record, ".bin", ".BIN") && holds(image, ".sb7", ".SB7"))
+        return report::arguments_swapped(record, image);
     if (!holds(record, ".sb7", ".SB7")) return report::lacks_extension(record, ".sb7", ".SB7");
     if (image.empty()) return report::no_image_file_given();
     if (!holds(image, ".bin", ".BIN")) return report::lacks_extension(image, ".bin", ".BIN");
@@ -78,6 +82,20 @@ void tell_what_changed(Screen &screen, const format::RecordFindings &findings, c
 
 bool walked_all(WalkEnd end) { return end == WalkEnd::end_record || end == WalkEnd::end_of_file; }
 
+// In place of a real run's closing lines: what it would have written, and
+// that a copy already there is not this run's.
+void tell_dry_run_end(Screen &screen, program::FileSystem &files, const std::string &copy_name) {
+    screen.line("");
+    screen.line(std::string(text::dry_run_end[0]) + copy_name + std::string(text::dry_run_end[1]));
+    if (files.same_file(copy_name, copy_name)) screen.note(copy_name, report::left_as_it_was());
+}
+
+// The other files a pattern matched, so that a user sees which one was taken.
+void tell_other_matches(Screen &screen, const std::string &argument, const program::FoundFile &found) {
+    if (found.other_match_count > 0)
+        screen.note(argument, report::other_matches(found.name, found.other_matches, found.other_match_count));
+}
+
 } // namespace
 
 int run_remint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
@@ -100,6 +118,8 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     for (const auto &[found, argument] : {std::pair{&record, &record_argument}, {&image, &image_argument}})
         if (!*found) screen.note(*argument, report::why_not_found(files.why_not_found(*argument)));
     if (!record || !image) return abort_update(screen);
+    tell_other_matches(screen, record_argument, *record);
+    tell_other_matches(screen, image_argument, *image);
     list_found_files(screen, record->name, image->name);
 
     const std::string copy_name = options.output.value_or(working_copy_name);
@@ -120,10 +140,11 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
             return 1;
         }
     }
-    const WorkingCopy copy = make_working_copy(files, *original, image->path, copy_name);
+    const WorkingCopy copy = take_working_copy(files, *original, image->path, copy_name, options.dry_run);
     switch (copy.refusal) {
     case CopyRefusal::input_is_working_copy:
         screen.line(copy_name + std::string(text::input_is_working_copy));
+        screen.note(copy_name, report::copy_is_an_input());
         return 1;
     case CopyRefusal::working_copy_in_use:
         screen.line(copy_name + std::string(text::working_copy_in_use));
@@ -133,13 +154,17 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     }
 
     format::RecordFindings findings;
+    const report::ViewRequest views{options.changes, options.map};
+    const std::unique_ptr<format::RecordCapture> capture = report::capture_for(views);
+    findings.capture = capture.get();
     std::uint64_t patched_before = 0;
     const auto incomplete = [&](std::uint64_t from) { screen.note(copy_name, report::copy_incomplete_from(from)); };
     format::WalkStep walk{};
     try {
         breaks.take_deferred();
         if (!options.strict) image_size = load_image(files, image->path, *image_data);
-        walk = patch_working_copy(*copy.file, breaks, *image_data, findings, patched_before);
+        walk = copy.file ? patch_working_copy(*copy.file, breaks, *image_data, findings, patched_before)
+                         : survey_records(*original, *image_data, findings);
     } catch (...) {
         incomplete(patched_before);
         throw;
@@ -149,7 +174,11 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
         program::error_stop(program::code::short_read, program::Role::working_copy, program::Operation::read,
                             record->path, report::ends_inside_record(walk.consumed));
     }
-    copy.file->close();
+    if (copy.file) copy.file->close();
+    const auto show_views = [&] {
+        report::show_views(screen, views, findings, capture.get(),
+                           walked_all(walk.end) ? image_data.get() : nullptr, true);
+    };
 
     for (const Warning &warning : data_warnings(record->path, image->path, image_size, *image_data, findings,
                                                 copy_name, walked_all(walk.end)))
@@ -159,13 +188,18 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
         incomplete(walk.consumed);
         screen.line("");
         screen.line(text::decode_aborted);
+        if (options.dry_run) tell_dry_run_end(screen, files, copy_name);
+        show_views();
         return 1;
     }
     tell_what_changed(screen, findings, record->path, image->path, copy_name);
-    if (walk.end == WalkEnd::end_record) {
+    if (options.dry_run) {
+        tell_dry_run_end(screen, files, copy_name);
+    } else if (walk.end == WalkEnd::end_record) {
         screen.line("");
         screen.line(text::update_complete);
     }
+    show_views();
     return 0;
 }
 

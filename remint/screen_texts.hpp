@@ -9,9 +9,9 @@ namespace remint::text {
 constexpr std::string_view banner[] = {
     "This program is remint updater.",
     "",
-    "Writes a changed flat image back into a copy of its record file,",
-    "changing only data bytes and checksums.",
-    "Usage: remint original.sb7 modified.bin",
+    "Writes an edited 128 KiB image back into a copy of its record file,",
+    "updated.sb7, changing only data bytes and checksums.",
+    "See remint --help for the options, such as -n to try a run first.",
     "Teamwork... zizadi! ;-)",
 };
 constexpr std::string_view abort_notice[] = {
@@ -29,6 +29,8 @@ constexpr std::string_view decode_aborted = "Internal error! Decode process abor
 // After the working copy's name.
 constexpr std::string_view input_is_working_copy = " is one of the input files! Nothing written.";
 constexpr std::string_view working_copy_in_use = " is in use by another run! Nothing written.";
+// A dry run's closing line, around the working copy's name.
+constexpr std::string_view dry_run_end[] = {"Dry run: nothing was written; a real run would write ", "."};
 
 constexpr std::string_view version = "remint " UNMINT_REMINT_VERSION;
 // Help: these lines, the option lines from the options table, then the tail.

@@ -1,5 +1,6 @@
 #include "report/findings_report.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace report {
@@ -20,13 +21,29 @@ std::string hex_byte(std::uint8_t value) {
     return text;
 }
 
+namespace {
+
+// ", then at offsets 10, 20 and 5 more": the records after the first of
+// those listed, and how many more there are.
+template <std::size_t n>
+std::string later_offsets(std::uint64_t count, const std::array<std::uint64_t, n> &offsets) {
+    if (count < 2) return "";
+    const std::uint64_t listed = std::min<std::uint64_t>(count, n);
+    std::string text = listed == 2 ? ", then at offset " : ", then at offsets ";
+    for (std::size_t i = 1; i < listed; ++i) text += (i == 1 ? "" : ", ") + std::to_string(offsets[i]);
+    if (count > listed) text += " and " + std::to_string(count - listed) + " more";
+    return text;
+}
+
+} // namespace
+
 std::vector<std::string> source_warnings(const format::RecordFindings &findings, const SourceOutcome &outcome) {
     std::vector<std::string> lines;
     if (const auto &wrong = findings.wrong_checksums; wrong.count > 0)
         lines.push_back(counted(wrong.count, "data record has", "data records have") +
                         " a wrong checksum, the first at offset " + std::to_string(wrong.first_offset) +
-                        " (found " + hex_byte(wrong.found) + ", expected " + hex_byte(wrong.expected) + "); " +
-                        outcome.for_checksums);
+                        " (found " + hex_byte(wrong.found) + ", expected " + hex_byte(wrong.expected) + ")" +
+                        later_offsets(wrong.count, wrong.offsets) + "; " + outcome.for_checksums);
     if (const auto &both = findings.contradictions; both.addresses > 0)
         lines.push_back(counted(both.addresses, "address gets", "addresses get") +
                         " different values from two records, the first " + hex_address(both.first_address) +
@@ -49,7 +66,8 @@ void tell_rejected_record(program::Screen &screen, program::File &records, const
     if (records.read_at(0, first, sizeof first) == sizeof first && first[0] == 'S' && first[1] >= '0' &&
         first[1] <= '9')
         screen.note(name, std::string("starts with \"S") + static_cast<char>(first[1]) +
-                              "\" as a text S-record file does; these programs read the binary form");
+                              "\" as a text S-record file does; these programs read the binary form, which "
+                              "srec_to_sb7 makes of it");
 }
 
 } // namespace report

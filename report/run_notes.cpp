@@ -32,7 +32,32 @@ std::string lacks_extension(const std::string &argument, const char *lower, cons
 }
 
 std::string nothing_written_as_strict_asks() { return "nothing written, as --strict asks"; }
-std::string lock_held_elsewhere() { return "another run holds its lock"; }
+std::string lock_held_elsewhere() { return "another run holds its lock; wait for it, or write elsewhere with -o"; }
+std::string copy_is_an_input() { return "name another file for the copy with -o"; }
+std::string write_elsewhere_with_o() { return "; write the copy elsewhere with -o"; }
+
+std::string left_as_it_was() { return "exists and is left as it was; it is not this run's result"; }
+
+std::string image_written(std::uint64_t data_records, std::uint8_t fill) {
+    return "written: the data of " + counted(data_records, "data record", "data records") + ", " + hex_byte(fill) +
+           " wherever none reaches";
+}
+
+std::string too_many_names(std::size_t count, const char *takes) {
+    return "got " + std::to_string(count) + " names, but takes " + takes +
+           "; a name with blanks needs quotes around it";
+}
+
+std::string arguments_swapped(const std::string &first, const std::string &second) {
+    return "the record file comes first, then the image: " + second + " " + first;
+}
+
+std::string other_matches(const std::string &taken, const std::vector<std::string> &others, std::size_t count) {
+    std::string text = "took " + taken + "; also matches";
+    for (std::size_t i = 0; i < others.size(); ++i) text += (i == 0 ? " " : ", ") + others[i];
+    if (count > others.size()) text += " and " + std::to_string(count - others.size()) + " more";
+    return text;
+}
 
 std::string ends_inside_record(std::uint64_t offset) {
     return "the file ends inside the record at offset " + std::to_string(offset);

@@ -23,6 +23,22 @@ std::string lacks_extension(const std::string &argument, const char *lower, cons
 
 std::string nothing_written_as_strict_asks();
 std::string lock_held_elsewhere();
+// After the working copy's name when it is one of the inputs, and after a
+// host's reason for a failure on the copy.
+std::string copy_is_an_input();
+std::string write_elsewhere_with_o();
+
+// A dry run: the file a real run would write already exists.
+std::string left_as_it_was();
+// unmint's closing note after writing the image.
+std::string image_written(std::uint64_t data_records, std::uint8_t fill);
+
+// More names than a program takes; they may be one name with blanks.
+std::string too_many_names(std::size_t count, const char *takes);
+// remint's arguments in the wrong order: an image first, a record file second.
+std::string arguments_swapped(const std::string &first, const std::string &second);
+// The other files a pattern matched besides the one taken.
+std::string other_matches(const std::string &taken, const std::vector<std::string> &others, std::size_t count);
 
 // The record file ends inside the record at `offset`.
 std::string ends_inside_record(std::uint64_t offset);

@@ -114,6 +114,10 @@ int run(std::vector<std::string> arguments) {
         write_standard_output(std::string(usage) + "\n");
         return 0;
     }
+    if (!arguments.empty() && (arguments[0] == "-V" || arguments[0] == "--version")) {
+        write_standard_output("sb7_to_srec " UNMINT_REMINT_VERSION "\n");
+        return 0;
+    }
     if (!arguments.empty() && arguments[0] == "--") arguments.erase(arguments.begin());
     if (arguments.size() > 1) refuse("", std::string("takes one file; ") + usage);
     const std::string name = arguments.empty() ? "standard input" : arguments[0];

@@ -3,6 +3,7 @@
 #include "format/block_feed.hpp"
 #include "program/options.hpp"
 #include "report/findings_report.hpp"
+#include "report/record_views.hpp"
 #include "report/run_notes.hpp"
 #include "unmint/extract_records.hpp"
 #include "unmint/image_name.hpp"
@@ -43,6 +44,13 @@ std::optional<std::uint8_t> fill_named(std::string value) {
     return std::nullopt;
 }
 
+// In place of a real run's closing line: what it would have written, and
+// that an image already there is not this run's.
+void tell_dry_run_end(Screen &screen, program::FileSystem &files, const std::string &image_name) {
+    screen.line(std::string(text::dry_run_end[0]) + image_name + std::string(text::dry_run_end[1]));
+    if (files.same_file(image_name, image_name)) screen.note(image_name, report::left_as_it_was());
+}
+
 } // namespace
 
 int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
@@ -57,6 +65,8 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
     if (mistake.empty() && options.fill && !chosen_fill) mistake = report::fill_not_understood(*options.fill);
     if (!mistake.empty() || options.positional.size() != 1) {
         if (!mistake.empty()) screen.note("", mistake);
+        if (mistake.empty() && options.positional.size() > 1)
+            screen.note("", report::too_many_names(options.positional.size(), "one record file"));
         screen.line(text::usage);
         return 1;
     }
@@ -72,7 +82,7 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
         }
         fill = answer.fill_byte;
     }
-    screen.line(text::please_wait);
+    if (!options.dry_run) screen.line(text::please_wait);
     const auto image = std::make_unique<format::Image>();
     image->fill(fill);
     const std::string image_name =
@@ -84,7 +94,12 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
                     std::string(text::image_is_record_file[1]));
         return 1;
     }
-    format::RecordFindings findings(format::RecordFindings::Watch::checksums);
+    // Coverage costs a big file's walk dearly, so it is watched only for the map.
+    format::RecordFindings findings(options.map ? format::RecordFindings::Watch::everything
+                                                : format::RecordFindings::Watch::checksums);
+    const report::ViewRequest views{false, options.map};
+    const std::unique_ptr<format::RecordCapture> capture = report::capture_for(views);
+    findings.capture = capture.get();
     const format::WalkStep walk = extract_file(*record_file, *image, findings);
     const std::vector<std::string> warnings = report::source_warnings(findings, report::extraction_outcome());
     for (const std::string &warning : warnings) screen.note(record_name, warning);
@@ -92,7 +107,11 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
         screen.note("", report::nothing_written_as_strict_asks());
         return 1;
     }
-    write_image(files, breaks, image_name, *image);
+    if (options.dry_run)
+        tell_dry_run_end(screen, files, image_name);
+    else
+        write_image(files, breaks, image_name, *image);
+    const auto show_views = [&] { report::show_views(screen, views, findings, capture.get(), nullptr, false); };
 
     if (findings.data_records == 0 && (walk.end == WalkEnd::end_record || walk.end == WalkEnd::end_of_file))
         screen.note(record_name, report::holds_no_data_record("the image is fill only"));
@@ -101,12 +120,16 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
         screen.line(text::source_error);
         report::tell_rejected_record(screen, *record_file, record_name, walk.consumed);
         screen.note(image_name, report::image_holds_records_before(walk.consumed));
+        show_views();
         return 1;
     case WalkEnd::cut:
         screen.note(image_name, report::image_holds_records_before_cut(walk.consumed));
         program::error_stop(program::code::short_read, Role::record_file, program::Operation::read, record_name,
                             report::ends_inside_record(walk.consumed));
-    default: return 0;
+    default:
+        if (!options.dry_run) screen.note(image_name, report::image_written(findings.data_records, fill));
+        show_views();
+        return 0;
     }
 }
 

@@ -81,7 +81,9 @@ TEST_P(UnmintNames, ProcessTheNamedFileAndNothingElse) {
 
     EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
     EXPECT_TRUE(ends_with(outcome.output, unmint_prompt + unmint_wait)) << outcome.output;
-    EXPECT_EQ(outcome.errors, "");
+    std::size_t data_records = 0;
+    for_each_data_record(records, [&](std::size_t, std::uint8_t, std::uint32_t) { ++data_records; });
+    EXPECT_EQ(outcome.errors, unmint_written(c.image_file, data_records, 0xFF));
     ASSERT_TRUE(is_regular_file(folder / c.image_file));
     EXPECT_TRUE(read_file(folder / c.image_file) == image_of(records, 0xFF));
     expected[c.image_file] = describe(folder / c.image_file);

@@ -137,6 +137,12 @@ TEST_F(Remint, PatternTakesTheFirstMatchInByteOrder) {
     EXPECT_EQ(outcome.exit_code, 0) << outcome.output << outcome.errors;
     EXPECT_EQ(outcome.output, text(banner + listing("C.sb7", "M.BIN") + complete));
     EXPECT_EQ(contents(working_copy), patched_file(chosen, other_image));
+    // The other matches are named, so that a user sees which file was taken.
+    const std::string others = complaint("remint", "*.sb7: took C.sb7; also matches a.sb7, b.sb7") +
+                               complaint("remint", "sub/?.BIN: took M.BIN; also matches N.BIN, m.BIN");
+    if (!config::windows_programs) {
+        EXPECT_EQ(outcome.errors.rfind(others, 0), 0u) << outcome.errors;
+    }
 }
 
 // A star in a name is a byte like any other; the pattern's star still

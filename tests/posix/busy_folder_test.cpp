@@ -320,7 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
 // ------------------------------------------- two runs of remint in one folder
 
 constexpr const char *refused_end = "wait\nupdated.sb7 is in use by another run! Nothing written.\n";
-constexpr const char *refusal_reason = "remint: updated.sb7: another run holds its lock\n";
+constexpr const char *refusal_reason =
+    "remint: updated.sb7: another run holds its lock; wait for it, or write elsewhere with -o\n";
 
 struct RunPair {
     const char *name;
@@ -487,7 +488,7 @@ TEST_P(IgnoredSignals, StayIgnored) {
         EXPECT_TRUE(ends_with(outcome.output, c.remint ? complete : "Please wait !!! \n")) << outcome.output;
         EXPECT_EQ(report_mismatch(outcome.errors, c.remint
                                                       ? remint_report_starts(records, image, "big.sb7", "edit.bin")
-                                                      : std::vector<std::string>{}),
+                                                      : std::vector<std::string>{"unmint: big.bin: written: "}),
                   "");
         EXPECT_TRUE(read_file(result) == expected);
         if (unfinished) ++came_early;
@@ -621,7 +622,7 @@ TEST_P(MemoryLimits, EndWithTheOutOfMemoryStopOrFinish) {
             EXPECT_TRUE(ends_with(outcome.output, c.remint ? complete : "Please wait !!! \n")) << outcome.output;
             EXPECT_EQ(report_mismatch(outcome.errors,
                                       c.remint ? remint_report_starts(records, image, "rom.sb7", "rom.bin")
-                                               : std::vector<std::string>{}),
+                                               : std::vector<std::string>{"unmint: rom.bin: written: "}),
                       "");
             EXPECT_TRUE(read_file(result) == finished);
             continue;

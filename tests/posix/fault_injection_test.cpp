@@ -266,24 +266,25 @@ INSTANTIATE_TEST_SUITE_P(
                     update_started + runtime_error("101", "0003:0007"), "updated.sb7: File too large",
                     CopyLeft::copied_in_part, 87, false, 87},
         RemintFault{"read_only_folder", [](const std::string &f) { set_mode(f, 0555); }, 5,
-                    update_started + runtime_error("005", "0003:0002"), "updated.sb7: Permission denied",
-                    CopyLeft::nothing, 0, true},
+                    update_started + runtime_error("005", "0003:0002"),
+                    "updated.sb7: Permission denied; write the copy elsewhere with -o", CopyLeft::nothing, 0, true},
         RemintFault{"read_only_working_copy",
                     [](const std::string &f) {
                         write_file(join(f, "updated.sb7"), Bytes(40, 'S'));
                         set_mode(join(f, "updated.sb7"), 0444);
                     },
-                    5, update_started + runtime_error("005", "0003:0002"), "updated.sb7: Permission denied",
-                    CopyLeft::as_it_was, 0, true},
+                    5, update_started + runtime_error("005", "0003:0002"),
+                    "updated.sb7: Permission denied; write the copy elsewhere with -o", CopyLeft::as_it_was, 0,
+                    true},
         RemintFault{"working_copy_is_a_folder", [](const std::string &f) { make_folder(join(f, "updated.sb7")); },
-                    5, update_started + runtime_error("005", "0003:0002"), "updated.sb7: Is a directory",
-                    CopyLeft::as_it_was},
+                    5, update_started + runtime_error("005", "0003:0002"),
+                    "updated.sb7: Is a directory; write the copy elsewhere with -o", CopyLeft::as_it_was},
         RemintFault{"working_copy_is_a_fifo", [](const std::string &f) { make_fifo(join(f, "updated.sb7")); }, 5,
-                    update_started + runtime_error("005", "0003:0002"), "updated.sb7: Not a regular file",
-                    CopyLeft::as_it_was},
+                    update_started + runtime_error("005", "0003:0002"),
+                    "updated.sb7: Not a regular file; write the copy elsewhere with -o", CopyLeft::as_it_was},
         RemintFault{"working_copy_is_a_socket", [](const std::string &f) { make_socket(join(f, "updated.sb7")); },
-                    5, update_started + runtime_error("005", "0003:0002"), "updated.sb7: Not a regular file",
-                    CopyLeft::as_it_was},
+                    5, update_started + runtime_error("005", "0003:0002"),
+                    "updated.sb7: Not a regular file; write the copy elsewhere with -o", CopyLeft::as_it_was},
         // Found by the search (it is a file), refused at the open after the copy.
         RemintFault{"image_unreadable", [](const std::string &f) { set_mode(join(f, "rom.bin"), 0); }, 5,
                     update_started + runtime_error("005", "0002:0001"), "rom.bin: Permission denied",
@@ -540,6 +541,8 @@ TEST_P(UnmintSignals, LeaveNoImageOrAWholeOne) {
     write_file(folder / "big.sb7", records);
     const Bytes image = image_of(records, 0xFF);
     const std::string image_file = folder / "big.bin";
+    std::size_t data_records = 0;
+    for_each_data_record(records, [&](std::size_t, std::uint8_t, std::uint32_t) { ++data_records; });
 
     const auto start = std::chrono::steady_clock::now();
     const Outcome whole = run_program(unmint_path(), {"big.sb7"}, folder.path(), "2", 120);
@@ -566,7 +569,7 @@ TEST_P(UnmintSignals, LeaveNoImageOrAWholeOne) {
         const Outcome outcome = run_program(unmint_path(), {"big.sb7"}, folder.path(), options);
 
         EXPECT_TRUE(ends_with(outcome.output, unmint_wait)) << outcome.output;
-        EXPECT_EQ(outcome.errors, "");
+        EXPECT_EQ(outcome.errors, outcome.exit_code == 0 ? unmint_written("big.bin", data_records, 0xFF) : "");
         if (outcome.exit_code == 0) {
             ++finished;
         } else {

@@ -76,7 +76,7 @@ TEST(UnmintRecordFile, ReadOnlyRecordFileWorks) {
     const Outcome outcome = run_program(unmint_path(), {"rom.sb7"}, root.path(), "2");
     EXPECT_EQ(outcome.output, wait);
     EXPECT_EQ(outcome.exit_code, 0);
-    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(outcome.errors, unmint_written("rom.bin", records_data.size(), 0xFF));
     EXPECT_EQ(read_file(root / "rom.bin"), image_with(0xFF, records_data));
     EXPECT_EQ(read_file(root / "rom.sb7"), records);
 }
@@ -92,7 +92,7 @@ TEST(UnmintPrompt, WaitsForAKeyOnANonBlockingInput) {
     options.nonblocking_input = true;
     const Outcome outcome = run_program(unmint_path(), {"rom.sb7"}, root.path(), options);
     EXPECT_EQ(outcome.output, wait);
-    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(outcome.errors, unmint_written("rom.bin", records_data.size(), 0xFF));
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(read_file(root / "rom.bin"), image_with(0xFF, records_data));
 }

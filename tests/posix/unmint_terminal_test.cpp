@@ -233,7 +233,12 @@ TEST_P(UnmintTerminal, KeysAndEnds) {
         run.send(c.keys);
     EXPECT_EQ(run.finish(), c.exit_code);
 
-    EXPECT_EQ(run.output(), prompt + c.last_line);
+    // The terminal shows standard error too: the closing note after an image.
+    std::size_t data_records = 0;
+    for_each_data_record(records(), [&](std::size_t, std::uint8_t, std::uint32_t) { ++data_records; });
+    const std::string closing =
+        c.fill != no_image && c.exit_code == 0 ? unmint_written("rom.bin", data_records, c.fill) : "";
+    EXPECT_EQ(run.output(), prompt + c.last_line + closing);
     EXPECT_TRUE(same_settings(run.settings(), found));
     if (c.fill == no_image) {
         EXPECT_FALSE(file_exists(folder / "rom.bin"));

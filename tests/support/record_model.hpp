@@ -83,6 +83,13 @@ inline ModelWalk model_walk(const Bytes &bytes, WalkRules rules) {
     }
 }
 
+// Calls visit(record_start, count, address) for each data record that
+// unmint's walk takes whole, in file order.
+template <class Visit> void for_each_data_record(const Bytes &records, Visit &&visit) {
+    for (const ModelRecord &record : model_walk(records, WalkRules::unmint).records)
+        if (record.data_present == record.data_length) visit(record.start, record.count, record.address);
+}
+
 // The checksum of a record whose count and address are the five bytes at
 // `count_and_address` and whose data are `data`.
 inline std::uint8_t model_checksum(const std::uint8_t *count_and_address, const std::uint8_t *data,
@@ -144,6 +151,7 @@ struct ModelFindings {
     std::size_t wrong_checksums = 0;
     std::size_t first_wrong_offset = 0;
     std::uint8_t first_wrong_found = 0, first_wrong_expected = 0;
+    std::vector<std::size_t> wrong_offsets; // of every record with a wrong checksum
     // Addresses given two different values by two records, each counted
     // once: the first found in file order, and the record that gave it its
     // second value.
@@ -161,6 +169,7 @@ inline ModelFindings model_findings(const Bytes &records, WalkRules rules) {
         ++found.data_records;
         if (record.has_checksum) {
             const std::uint8_t right = right_checksum(records, record);
+            if (records[record.checksum_at()] != right) found.wrong_offsets.push_back(record.start);
             if (records[record.checksum_at()] != right && found.wrong_checksums++ == 0) {
                 found.first_wrong_offset = record.start;
                 found.first_wrong_found = records[record.checksum_at()];

@@ -74,6 +74,14 @@ const std::string unmint_prompt = unmint_banner + text({"Input : 1 - 00", "     
 const std::string unmint_wait = line("Please wait !!! ");
 const std::string unmint_rejected = line("Error in sourse file");
 
+// unmint's closing note once it has written `image_name`.
+inline std::string unmint_written(const std::string &image_name, std::size_t data_records, unsigned fill) {
+    const char *digits = "0123456789ABCDEF";
+    return complaint("unmint", image_name + ": written: the data of " + std::to_string(data_records) +
+                                   (data_records == 1 ? " data record, 0x" : " data records, 0x") +
+                                   digits[fill >> 4] + digits[fill & 0xF] + " wherever none reaches");
+}
+
 inline std::string unmint_same_file(const std::string &image_name) {
     return line("The image name " + image_name + " is the record file itself! Nothing written.");
 }
@@ -82,9 +90,9 @@ inline std::string unmint_same_file(const std::string &image_name) {
 
 const Lines remint_banner = {"This program is remint updater.",
                              "",
-                             "Writes a changed flat image back into a copy of its record file,",
-                             "changing only data bytes and checksums.",
-                             "Usage: remint original.sb7 modified.bin",
+                             "Writes an edited 128 KiB image back into a copy of its record file,",
+                             "updated.sb7, changing only data bytes and checksums.",
+                             "See remint --help for the options, such as -n to try a run first.",
                              "Teamwork... zizadi! ;-)"};
 
 const Lines remint_abort = {"", "Update process aborted!", "", "File not found or sintax error! ",

@@ -163,7 +163,7 @@ std::set<std::string> page_spellings(const std::string &page) {
     EXPECT_TRUE(in) << page;
     std::set<std::string> spellings;
     bool in_options = false, head_next = false;
-    const std::regex spelling(R"((^|[\s",])((\\-)+[A-Za-z?][A-Za-z-]*|\\-\\-)(?=$|[\s",]))");
+    const std::regex spelling(R"((^|[\s",])((\\-)+[A-Za-z?]([A-Za-z]|\\-)*|\\-\\-)(?=$|[\s",]))");
     for (std::string line; std::getline(in, line);) {
         if (line.rfind(".SH", 0) == 0) in_options = line == ".SH OPTIONS";
         if (!in_options) continue;
@@ -175,6 +175,21 @@ std::set<std::string> page_spellings(const std::string &page) {
         head_next = line == ".TP";
     }
     return spellings;
+}
+
+// The flags that show what a run does: both spellings of the dry run, and
+// --changes only for remint, a name to unmint.
+TEST(OptionTable, ViewFlags) {
+    const program::Options remint =
+        program::parse_options({"-n", "--changes", "--map", "a.sb7", "b.bin"}, Program::remint);
+    EXPECT_TRUE(remint.dry_run && remint.changes && remint.map);
+    EXPECT_EQ(remint.positional, (std::vector<std::string>{"a.sb7", "b.bin"}));
+    const program::Options unmint = program::parse_options({"--dry-run", "--map", "--changes"}, Program::unmint);
+    EXPECT_TRUE(unmint.dry_run && unmint.map);
+    EXPECT_FALSE(unmint.changes);
+    EXPECT_EQ(unmint.positional, (std::vector<std::string>{"--changes"}));
+    const program::Options after_dashes = program::parse_options({"--", "-n", "--map"}, Program::remint);
+    EXPECT_FALSE(after_dashes.dry_run || after_dashes.map);
 }
 
 TEST(OptionTable, ManualPagesListEveryOptionOfTheirProgram) {

@@ -157,7 +157,13 @@ TEST_P(UnmintWrites, TheExactImage) {
     const Outcome outcome = unmint({c.argument}, c.keys);
     EXPECT_EQ(outcome.exit_code, 0u) << outcome.output << outcome.errors;
     EXPECT_EQ(outcome.output, text(please_wait));
-    EXPECT_EQ(outcome.errors, "");
+    // The image as unmint names it: the argument up to the first "." of its file name.
+    const std::size_t name_start = c.argument.find_last_of("/\\") + 1;
+    std::size_t data_records = 0;
+    test_support::for_each_data_record(records, [&](std::size_t, std::uint8_t, std::uint32_t) { ++data_records; });
+    EXPECT_EQ(outcome.errors,
+              test_support::unmint_written(c.argument.substr(0, c.argument.find('.', name_start)) + ".bin",
+                                           data_records, c.fill));
     EXPECT_EQ(contents(c.image_name), test_support::image_of(records, c.fill));
     EXPECT_EQ(contents(c.record_name), records);
 }
@@ -253,6 +259,7 @@ struct PassCase {
     Entries entries;
     std::vector<std::string> arguments;
     std::string record_listed, image_listed;
+    test_support::Lines other_matches = {}; // the notes on them, before the reports
 };
 
 std::ostream &operator<<(std::ostream &out, const PassCase &c) { return out << c.name; }
@@ -275,9 +282,9 @@ TEST_P(RemintPasses, ListsTheFilesAsStoredAndPatches) {
         return argument.substr(0, argument.find_last_of("\\/") + 1) + listed;
     };
     EXPECT_EQ(test_support::report_mismatch(
-                  outcome.errors,
-                  test_support::remint_report_starts(records, image, found_path(c.arguments[0], c.record_listed),
-                                                     found_path(c.arguments[1], c.image_listed))),
+                  outcome.errors, c.other_matches + test_support::remint_report_starts(
+                                                        records, image, found_path(c.arguments[0], c.record_listed),
+                                                        found_path(c.arguments[1], c.image_listed))),
               "");
     EXPECT_EQ(contents("updated.sb7"), patched);
     for (const Entry &entry : c.entries.files) EXPECT_EQ(contents(entry.name), entry.bytes) << entry.name;
@@ -329,7 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{{"a.sb7", garbage}, {"B.sb7", records}, {"m.bin", image}}},
                  {"*.sb7", "*.bin"},
                  "B.sb7",
-                 "m.bin"},
+                 "m.bin",
+                 {"remint: *.sb7: took B.sb7; also matches a.sb7"}},
         PassCase{"read_only_inputs_are_enough",
                  {{{"o.sb7", records, FILE_ATTRIBUTE_READONLY}, {"m.bin", image, FILE_ATTRIBUTE_READONLY}}},
                  {"o.sb7", "m.bin"},
@@ -405,7 +413,8 @@ TEST_F(Windows, RemintWorkingCopyLockedByAnotherRunIsLeftAsItWas) {
     EXPECT_EQ(outcome.exit_code, 1u);
     EXPECT_EQ(outcome.output,
               text(listing("o.sb7", "m.bin") + Lines{"updated.sb7 is in use by another run! Nothing written."}));
-    EXPECT_EQ(outcome.errors, "remint: updated.sb7: another run holds its lock\r\n");
+    EXPECT_EQ(outcome.errors,
+              "remint: updated.sb7: another run holds its lock; wait for it, or write elsewhere with -o\r\n");
     EXPECT_EQ(contents("updated.sb7"), garbage);
 }
 

@@ -1,0 +1,80 @@
+#include "format/record_changes.hpp"
+
+#include <algorithm>
+
+namespace format {
+
+RecordCapture::RecordCapture(bool keep_changes, bool keep_map) : keep_changes_(keep_changes) {
+    if (!keep_map) return;
+    starts_.reset(new std::uint32_t[image_size]());
+    changed_.reset(new std::uint64_t[image_size / 64]());
+}
+
+void RecordCapture::note_patch(std::uint64_t record_offset, const RecordScan &record, const std::uint8_t *wanted,
+                               std::size_t first, const std::uint8_t *old_checksum,
+                               std::optional<std::uint8_t> new_checksum) {
+    const std::size_t length = record.data_present;
+    const bool checksum_changes = new_checksum && (!old_checksum || *old_checksum != *new_checksum);
+    if (first >= length && !checksum_changes) return;
+    RecordChange change;
+    change.record_offset = record_offset;
+    change.load_address = record.load_address;
+    change.data_length = length;
+    if (old_checksum) change.old_checksum = *old_checksum;
+    change.new_checksum = new_checksum;
+    for (std::size_t i = first; i < length; ++i) {
+        if (record.data[i] == wanted[i]) continue;
+        const std::uint32_t address = record.load_address + static_cast<std::uint32_t>(i);
+        if (change.changed_bytes < RecordChange::bytes_listed)
+            change.first[change.changed_bytes] = {address, record.data[i], wanted[i]};
+        ++change.changed_bytes;
+        if (changed_) changed_[address / 64] |= std::uint64_t{1} << (address % 64);
+    }
+    if (keep_changes_) changes_.push_back(change);
+}
+
+namespace {
+
+std::vector<CoveredRange> covered_ranges(const RecordFindings &findings, const RecordCapture &capture) {
+    std::vector<CoveredRange> ranges;
+    for (std::uint32_t at = 0; at < image_size;) {
+        if (!findings.covered(at)) {
+            ++at;
+            continue;
+        }
+        CoveredRange range{at, at, 0};
+        for (; at < image_size && findings.covered(at); ++at) {
+            range.last = at;
+            range.records += capture.records_starting_at(at);
+        }
+        ranges.push_back(range);
+    }
+    return ranges;
+}
+
+} // namespace
+
+Coverage coverage_of(const RecordFindings &findings, const RecordCapture &capture, const Image *image) {
+    Coverage coverage;
+    coverage.ranges = covered_ranges(findings, capture);
+    std::optional<std::uint8_t> fill;
+    if (image)
+        if (const RecordFindings::LostEdits lost = findings.lost_edits(*image, 0); lost.count > 0) fill = lost.fill;
+    for (std::size_t cell = 0; cell < cell_count; ++cell) {
+        std::size_t covered = 0;
+        Cell mark = Cell::not_covered;
+        for (std::uint32_t at = static_cast<std::uint32_t>(cell * cell_size); at < (cell + 1) * cell_size; ++at) {
+            const bool is_covered = findings.covered(at);
+            covered += is_covered;
+            if (is_covered && capture.changed(at)) mark = std::max(mark, Cell::changed);
+            if (!is_covered && fill && (*image)[at] != *fill) mark = Cell::lost_edit;
+        }
+        const Cell covering = covered == cell_size ? Cell::all_covered
+                              : covered > 0        ? Cell::partly_covered
+                                                   : Cell::not_covered;
+        coverage.cells[cell] = std::max(mark, covering);
+    }
+    return coverage;
+}
+
+} // namespace format

@@ -1,0 +1,87 @@
+#pragma once
+// What a walk keeps only when a run asks to show it: each data record a
+// patch changes (--changes), and which records put data where (--map). A
+// walk hands the records over through RecordFindings::capture, so a run
+// that asks for neither pays one test of a null pointer a record.
+#include "format/record_findings.hpp"
+#include "format/record_format.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace format {
+
+struct ChangedByte {
+    std::uint32_t address;
+    std::uint8_t old_value, new_value;
+};
+
+// One data record a patch changes: its data, its checksum or both.
+struct RecordChange {
+    static constexpr std::size_t bytes_listed = 8;
+    std::uint64_t record_offset = 0;
+    std::uint32_t load_address = 0;
+    std::size_t data_length = 0;                   // the data bytes the file holds of it
+    std::size_t changed_bytes = 0;                 // of those, the ones the image changes
+    std::array<ChangedByte, bytes_listed> first{}; // the first of them, up to bytes_listed
+    std::optional<std::uint8_t> old_checksum;      // none when the file ends before it
+    std::optional<std::uint8_t> new_checksum;      // none when the record is cut inside its data
+};
+
+class RecordCapture {
+  public:
+    // What to keep: the change list, what the map needs, or both.
+    RecordCapture(bool keep_changes, bool keep_map);
+
+    // Every data record as the source holds it, from RecordFindings.
+    void note_data_record(const RecordScan &record) {
+        if (starts_ && record.data_present) ++starts_[record.load_address];
+    }
+    // A record the patch walk has judged, before any of its bytes change:
+    // `wanted` is the image at its address (null for a record without
+    // data), `first` its first data byte that differs from it.
+    void note_patch(std::uint64_t record_offset, const RecordScan &record, const std::uint8_t *wanted,
+                    std::size_t first, const std::uint8_t *old_checksum, std::optional<std::uint8_t> new_checksum);
+
+    // In file order.
+    const std::vector<RecordChange> &changes() const { return changes_; }
+    // Only when the map is kept.
+    bool changed(std::uint32_t address) const { return changed_[address / 64] >> (address % 64) & 1; }
+    std::uint32_t records_starting_at(std::uint32_t address) const { return starts_[address]; }
+    bool keeps_map() const { return starts_ != nullptr; }
+
+  private:
+    bool keep_changes_;
+    std::vector<RecordChange> changes_;
+    std::unique_ptr<std::uint32_t[]> starts_;  // data records whose data start at each address
+    std::unique_ptr<std::uint64_t[]> changed_; // a bit per address where a patch changes a byte
+};
+
+// What the records cover, for the map: the runs of covered addresses and
+// what each cell of cell_size addresses holds.
+constexpr std::size_t cell_size = 32;
+constexpr std::size_t cell_count = image_size / cell_size;
+
+struct CoveredRange {
+    std::uint32_t first, last;
+    std::uint64_t records; // data records whose data lie in it
+};
+
+// Ordered so that a cell shows the highest that holds of it.
+enum class Cell : std::uint8_t { not_covered, partly_covered, all_covered, changed, lost_edit };
+
+struct Coverage {
+    std::vector<CoveredRange> ranges;
+    std::array<Cell, cell_count> cells{};
+};
+
+// From the findings of a walk that watched everything and a capture that
+// kept the map. With `image`, the uncovered bytes that differ from its
+// fill are lost edits, as RecordFindings::lost_edits counts them.
+Coverage coverage_of(const RecordFindings &findings, const RecordCapture &capture, const Image *image = nullptr);
+
+} // namespace format

@@ -1,0 +1,43 @@
+#pragma once
+// The standard-output views a run shows when asked: the list of changed
+// records (--changes) and the map of what the records cover (--map).
+#include "format/record_changes.hpp"
+#include "program/screen.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace report {
+
+// One changed record, in the form the manual page fixes:
+//   0x000102 0x08010-0x08019 3 0x08011:34>CD 0x08012:56>EF 0x08015:00>01 ck:45>9A
+// its offset, its address range ("-" without data), how many data bytes
+// change (decimal), the first 8 of them as ADDRESS:OLD>NEW then "+N" for
+// the rest, and "ck:OLD>NEW" ("none" for a checksum the file lacks; no
+// field for a record cut inside its data, which gets no checksum).
+std::string change_line(const format::RecordChange &change);
+
+// The covered ranges, then a legend and 64 lines of 2 KiB, a character a
+// cell. `shows_edits` adds the marks of changed bytes and lost edits.
+std::vector<std::string> coverage_lines(const format::Coverage &coverage, bool shows_edits);
+
+// The character of each kind of cell.
+char cell_mark(format::Cell cell);
+
+// What a run asked to see after its own lines.
+struct ViewRequest {
+    bool changes = false;
+    bool map = false;
+};
+
+// The capture a walk needs for `request`; null when it asks for nothing,
+// so that the walk keeps nothing.
+std::unique_ptr<format::RecordCapture> capture_for(const ViewRequest &request);
+
+// The views of `request` on standard output, changes first. `image`, for
+// remint's map, marks the lost edits; `shows_edits` is remint's legend.
+void show_views(program::Screen &screen, const ViewRequest &request, const format::RecordFindings &findings,
+                const format::RecordCapture *capture, const format::Image *image, bool shows_edits);
+
+} // namespace report

@@ -1,0 +1,170 @@
+// srec_to_sb7 run as a user would: the exact bytes of small files, every
+// refusal with its line and reason and nothing on standard output, and
+// the round trip through both converters over generated record files.
+#include "tests/support/record_model.hpp"
+#include "tests/support/records.hpp"
+#include "tests/support/screen_text.hpp"
+#include "tests/support/run_program.hpp"
+#include "tools/record_generator.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace test_support;
+
+// 0xAA 0xBB at 0x100; the binary form of S30700000100AABB92.
+const Bytes record_a = data_record(0x100, {0xAA, 0xBB});
+const Bytes end_binary = generator::end_record();
+
+struct ConversionCase {
+    const char *name;
+    std::string text;
+    Bytes records;
+    bool from_standard_input = false;
+};
+
+void PrintTo(const ConversionCase &c, std::ostream *out) { *out << c.name; }
+
+// A data record of 252 bytes at 0x1000 as S1 text: more than one binary
+// record holds.
+std::string long_text_record() {
+    std::string line = "S1FF1000";
+    unsigned sum = 0xFF + 0x10;
+    for (int i = 0; i < 252; ++i) {
+        line += "5A";
+        sum += 0x5A;
+    }
+    char checksum[4];
+    std::snprintf(checksum, sizeof checksum, "%02X", 0xFF - (sum & 0xFF));
+    return line + checksum + "\n";
+}
+
+const ConversionCase conversion_cases[] = {
+    {"s3_with_header_and_end", "S0030000FC\nS30700000100AABB92\nS70500000000FA\n", joined({record_a, end_binary})},
+    {"standard_input", "S30700000100AABB92\n", joined({record_a, end_binary}), true},
+    // 0xFF - (0x05 + 0x01 + 0xAA + 0xBB) = 0x94
+    {"s1", "S1050100AABB94\n", joined({record_a, end_binary})},
+    // 0xFF - (0x06 + 0x01 + 0xAA + 0xBB) = 0x93
+    {"s2", "S206000100AABB93\n", joined({record_a, end_binary})},
+    {"lower_case_hex_and_crlf", "S30700000100aabb92\r\n", joined({record_a, end_binary})},
+    {"empty_lines_are_skipped", "\nS30700000100AABB92\n\n", joined({record_a, end_binary})},
+    {"no_line_end_at_the_end", "S30700000100AABB92", joined({record_a, end_binary})},
+    {"count_records_carry_no_data", "S30700000100AABB92\nS5030001FB\n", joined({record_a, end_binary})},
+    {"reading_stops_at_the_end_record", "S30700000100AABB92\nS9030000FC\nnot a record\n",
+     joined({record_a, end_binary})},
+    {"a_record_without_data", "S30500004000BA\n", joined({data_record(0x4000, {}), end_binary})},
+    {"a_record_at_the_last_address", "S3060001FFFF5AA0\n", joined({data_record(0x1FFFF, {0x5A}), end_binary})},
+    {"a_long_record_becomes_two", long_text_record(),
+     joined({data_record(0x1000, Bytes(250, 0x5A)), data_record(0x1000 + 250, {0x5A, 0x5A}), end_binary})},
+    {"only_a_header", "S0030000FC\n", end_binary},
+};
+
+class SrecToSb7Converts : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(SrecToSb7Converts, WritesTheBinaryForm) {
+    const ConversionCase &c = GetParam();
+    TempFolder folder;
+    write_file(folder / "rom.s19", Bytes(c.text.begin(), c.text.end()));
+    const Outcome outcome = c.from_standard_input ? run_program(SREC_TO_SB7_PATH, {}, folder.path(), c.text)
+                                                  : run_program(SREC_TO_SB7_PATH, {"rom.s19"}, folder.path());
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
+    EXPECT_EQ(outcome.output, text_of(c.records));
+    EXPECT_EQ(outcome.errors, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SrecToSb7Converts, testing::ValuesIn(conversion_cases),
+                         [](const testing::TestParamInfo<ConversionCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+struct RefusalCase {
+    const char *name;
+    std::string text;
+    std::string error; // the one line on standard error, after "srec_to_sb7: rom.s19: "
+};
+
+void PrintTo(const RefusalCase &c, std::ostream *out) { *out << c.name; }
+
+const RefusalCase refusal_cases[] = {
+    {"empty_file", "", "is empty: a text S-record file holds at least one record"},
+    {"not_a_record", "S30700000100AABB92\nhello\n", "line 2: does not start with \"S\""},
+    {"bad_hex", "S30700000100AXBB92\n", "line 1: \"X\" is not a hex digit"},
+    {"odd_digits", "S30700000100AABB9\n", "line 1: an odd number of hex digits"},
+    {"count_too_big", "S30800000100AABB92\n", "line 1: its count says 8 bytes follow, but 7 do"},
+    {"wrong_checksum", "S0030000FC\nS30700000100AABB93\n", "line 2: wrong checksum 0x93, expected 0x92"},
+    {"unknown_type", "S40700000100AABB92\n", "line 1: \"S4\" is no S-record type"},
+    {"past_the_image", "S306000200005A9D\n",
+     "line 1: its data at 0x20000 reach past 0x1FFFF, the image's last address"},
+    {"crossing_the_end_of_the_image", "S3070001FFFF5A5A45\n",
+     "line 1: its data at 0x1FFFF reach past 0x1FFFF, the image's last address"},
+    {"binary_records", std::string(record_a.begin(), record_a.end()),
+     "line 1: starts with \"SB\": it is a binary record file already"},
+    {"only_an_s", "S\n", "line 1: ends after the \"S\""},
+    {"lower_case_s", "s30700000100AABB92\n", "line 1: does not start with \"S\""},
+};
+
+class SrecToSb7Refuses : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(SrecToSb7Refuses, WithTheLineAndTheReasonAndNoOutput) {
+    const RefusalCase &c = GetParam();
+    TempFolder folder;
+    write_file(folder / "rom.s19", Bytes(c.text.begin(), c.text.end()));
+    const Outcome outcome = run_program(SREC_TO_SB7_PATH, {"rom.s19"}, folder.path());
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.errors, "srec_to_sb7: rom.s19: " + c.error + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SrecToSb7Refuses, testing::ValuesIn(refusal_cases),
+                         [](const testing::TestParamInfo<RefusalCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(SrecToSb7, HelpVersionAndTwoFiles) {
+    TempFolder folder;
+    for (const char *spelling : {"-h", "--help"}) {
+        const Outcome help = run_program(SREC_TO_SB7_PATH, {spelling}, folder.path());
+        EXPECT_EQ(help.exit_code, 0);
+        EXPECT_EQ(help.output.rfind("usage: srec_to_sb7 ", 0), 0u) << help.output;
+    }
+    for (const char *spelling : {"-V", "--version"}) {
+        const Outcome version = run_program(SREC_TO_SB7_PATH, {spelling}, folder.path());
+        EXPECT_EQ(version.exit_code, 0);
+        EXPECT_EQ(version.output.rfind("srec_to_sb7 1.", 0), 0u) << version.output;
+        const Outcome other = run_program(SB7_TO_SREC_PATH, {spelling}, folder.path());
+        EXPECT_EQ(other.exit_code, 0);
+        EXPECT_EQ(other.output.rfind("sb7_to_srec 1.", 0), 0u) << other.output;
+    }
+    const Outcome two = run_program(SREC_TO_SB7_PATH, {"a.s19", "b.s19"}, folder.path());
+    EXPECT_EQ(two.exit_code, 1);
+    EXPECT_EQ(two.output, "");
+    EXPECT_EQ(two.errors.rfind("srec_to_sb7: takes one file; ", 0), 0u) << two.errors;
+}
+
+// sb7_to_srec then srec_to_sb7 gives back every data record as it was, in
+// order, then the programs' own end record; and the text form of the
+// result is the text form it came from.
+TEST(ConvertersRoundTrip, GiveBackTheRecordsAndTheirText) {
+    TempFolder folder;
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const Bytes records = seed % 3 == 0   ? generator::full_records(seed)
+                              : seed % 3 == 1 ? generator::random_records(seed, 40 * seed, seed % 2 == 0)
+                                              : generator::sparse_records(seed, 10 * seed);
+        write_file(folder / "rom.sb7", records);
+        const Outcome text = run_program(SB7_TO_SREC_PATH, {"rom.sb7"}, folder.path());
+        ASSERT_EQ(text.exit_code, 0) << text.errors;
+        const Outcome binary = run_program(SREC_TO_SB7_PATH, {}, folder.path(), text.output);
+        ASSERT_EQ(binary.exit_code, 0) << binary.errors;
+        EXPECT_EQ(binary.output, text_of(records));
+        const Outcome again = run_program(SB7_TO_SREC_PATH, {}, folder.path(), binary.output);
+        EXPECT_EQ(again.output, text.output);
+    }
+}
+
+} // namespace
