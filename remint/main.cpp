@@ -14,7 +14,7 @@ namespace {
 int run(int argc, char **argv) {
     try {
         return remint::run_remint(host::command_line_arguments(argc, argv), host::host_file_system(),
-                                  host::host_screen(), host::host_breaks());
+                                  host::host_screen(), host::host_breaks(), host::host_spellings());
     } catch (...) {
         return program::report_early_end(std::current_exception(), host::host_screen(), host::end_by_break);
     }

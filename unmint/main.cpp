@@ -14,9 +14,9 @@ namespace {
 
 int run(int argc, char **argv) {
     try {
-        return unmint::run_unmint(host::command_line_arguments(argc, argv), host::host_file_system(),
-                                  host::host_screen(), host::host_breaks(),
-                                  [] { return std::make_unique<host::Keyboard>(); });
+        return unmint::run_unmint(
+            host::command_line_arguments(argc, argv), host::host_file_system(), host::host_screen(),
+            host::host_breaks(), [] { return std::make_unique<host::Keyboard>(); }, host::host_spellings());
     } catch (...) {
         return program::report_early_end(std::current_exception(), host::host_screen(), host::end_by_break);
     }

@@ -113,6 +113,22 @@ class Windows : public testing::Test {
 
 // --- unmint ---------------------------------------------------------------
 
+// "/?" is help, as in Windows' own programs, and help says so; after "--"
+// it is a file name like any other argument there.
+TEST_F(Windows, SlashQuestionMarkIsHelpBeforeTheEndOfOptions) {
+    for (const std::string &program : {unmint_path(), remint_path()}) {
+        const Outcome slash = run(program, {"/?"}, folder.path());
+        const Outcome dash = run(program, {"-h"}, folder.path());
+        EXPECT_EQ(slash.exit_code, 0u);
+        EXPECT_EQ(slash.output, dash.output);
+        EXPECT_NE(slash.output.find("\r\n  -h, --help, /? show this text\r\n"), std::string::npos) << slash.output;
+        EXPECT_EQ(slash.errors, "");
+        const Outcome name = run(program, {"--", "/?"}, folder.path(), "2");
+        EXPECT_NE(name.exit_code, 0u);
+        EXPECT_EQ(name.output.find("show this text"), std::string::npos) << name.output;
+    }
+}
+
 TEST_F(Windows, UnmintWithoutArgumentsShowsItsUsage) {
     const Outcome outcome = unmint({}, "");
     EXPECT_EQ(outcome.exit_code, 1u);
