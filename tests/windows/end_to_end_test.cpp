@@ -127,6 +127,9 @@ TEST_F(Windows, SlashQuestionMarkIsHelpBeforeTheEndOfOptions) {
         EXPECT_NE(name.exit_code, 0u);
         EXPECT_EQ(name.output.find("show this text"), std::string::npos) << name.output;
     }
+    const Outcome converter = run(sb7_to_srec_path(), {"/?"}, folder.path());
+    EXPECT_EQ(converter.exit_code, 0u);
+    EXPECT_EQ(converter.output.rfind("usage: sb7_to_srec ", 0), 0u) << converter.output;
 }
 
 TEST_F(Windows, UnmintWithoutArgumentsShowsItsUsage) {
