@@ -20,9 +20,9 @@ failures=0
 # complete WORD... : the replies for the last word, sorted, joined by "|".
 complete_words() {
     local -a words=("$@")
-    local spec function
-    spec=$(complete -p "${words[0]##*/}" 2>/dev/null) || { echo "(no completion for ${words[0]})"; return; }
-    [[ $spec =~ -F\ ([^ ]+) ]] || { echo "(not a function: $spec)"; return; }
+    local registered function
+    registered=$(complete -p "${words[0]##*/}" 2>/dev/null) || { echo "(no completion for ${words[0]})"; return; }
+    [[ $registered =~ -F\ ([^ ]+) ]] || { echo "(not a function: $registered)"; return; }
     function=${BASH_REMATCH[1]}
     COMP_WORDS=("${words[@]}")
     COMP_CWORD=$((${#words[@]} - 1))
@@ -62,9 +62,9 @@ check() {
 
 # Registered for each command by name.
 for command in unmint remint sb7_to_srec; do
-    spec=$(complete -p "$command" 2>&1)
-    if [[ $spec != "complete -F "*" $command" ]]; then
-        echo "FAIL: complete -p $command gives: $spec"
+    registered=$(complete -p "$command" 2>&1)
+    if [[ $registered != "complete -F "*" $command" ]]; then
+        echo "FAIL: complete -p $command gives: $registered"
         ((++failures))
     fi
 done
