@@ -1,4 +1,6 @@
 #pragma once
+#include "program/options.hpp"
+
 #include <string>
 #include <vector>
 
@@ -8,5 +10,8 @@ namespace host {
 // and as UTF-8: no length cut, so a long name never turns silently into
 // another one.
 std::vector<std::string> command_line_arguments(int argc, char **argv);
+
+// The spellings this host's own programs take beside the options table's.
+program::HostSpellings host_spellings();
 
 } // namespace host

@@ -63,4 +63,7 @@ std::vector<std::string> command_line_arguments(int, char **) {
     return arguments;
 }
 
+// Windows' own programs take "/?" for help, and no file name can hold "?".
+program::HostSpellings host_spellings() { return {"/?"}; }
+
 } // namespace host

@@ -9,4 +9,6 @@ std::size_t file_name_start(std::string_view path) {
 
 bool is_absolute_path(std::string_view path) { return !path.empty() && path[0] == '/'; }
 
+bool has_drive(std::string_view) { return false; }
+
 } // namespace host

@@ -2,14 +2,10 @@
 
 namespace host {
 
-namespace {
-
 bool has_drive(std::string_view path) {
     return path.size() >= 2 && path[1] == ':' &&
            ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
-
-} // namespace
 
 // "C:rom.sb7" names rom.sb7 in drive C's current folder, so the drive is
 // a folder part of its own.

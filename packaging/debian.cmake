@@ -1,7 +1,7 @@
 # The Debian package, made by `cpack -G DEB` in the build folder: the two
-# programs, sb7_to_srec and their manual pages, with the copyright file
-# and the changelog Debian's policy asks for. The programs are linked
-# statically, so the package depends on nothing.
+# programs, sb7_to_srec, their manual pages and their bash completion,
+# with the copyright file and the changelog Debian's policy asks for. The
+# programs are linked statically, so the package depends on nothing.
 set(UNMINT_REMINT_MAINTAINER "The unmint and remint developers <unmint-remint@example.org>"
     CACHE STRING "The Maintainer field of the Debian package")
 
@@ -37,7 +37,7 @@ file(WRITE ${deb_files}/changelog
      "${deb_name} (${PROJECT_VERSION}) unstable; urgency=medium\n"
      "\n"
      "  * First packaged release: unmint, remint and sb7_to_srec with their\n"
-     "    manual pages.\n"
+     "    manual pages and bash completion.\n"
      "\n"
      " -- ${UNMINT_REMINT_MAINTAINER}  Tue, 22 Dec 2026 12:00:00 +0000\n")
 find_program(UNMINT_REMINT_GZIP gzip)

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace program {
@@ -41,9 +42,17 @@ struct SearchMiss {
         only_unlisted_match,  // folders, devices, hidden or system files
         nothing_matches,      // in `folder`
     };
+    SearchMiss(Kind kind, std::string folder, std::string reason)
+        : kind(kind), folder(std::move(folder)), reason(std::move(reason)) {}
+
     Kind kind;
     std::string folder; // as given, empty for the current folder
     std::string reason; // the system's own words, where it gave any
+    // An absolute_path with a drive: `folder` is the folder to change to
+    // (its drive and folder part) and `name` the argument from there, so
+    // that the report can say how to give it relative.
+    bool has_drive = false;
+    std::string name;
 };
 
 class File {

@@ -9,10 +9,12 @@ namespace {
 // Help lines put the spellings in a column of this width after two blanks.
 constexpr std::size_t spelling_column = 15;
 
-const OptionSpec *option_spelled(std::string_view argument, Program program) {
+const OptionSpec *option_spelled(std::string_view argument, Program program, HostSpellings host) {
     for (const OptionSpec &spec : option_table)
-        if (spec.taken_by(program) && ((!spec.short_spelling.empty() && argument == spec.short_spelling) ||
-                                       (!spec.long_spelling.empty() && argument == spec.long_spelling)))
+        if (spec.taken_by(program) &&
+            ((!spec.short_spelling.empty() && argument == spec.short_spelling) ||
+             (!spec.long_spelling.empty() && argument == spec.long_spelling) ||
+             (spec.name == OptionName::help && !host.help.empty() && argument == host.help)))
             return &spec;
     return nullptr;
 }
@@ -52,12 +54,12 @@ void add_help(std::vector<std::string> &lines, std::string_view spelling, std::s
 
 } // namespace
 
-Options parse_options(const std::vector<std::string> &arguments, Program program) {
+Options parse_options(const std::vector<std::string> &arguments, Program program, HostSpellings host) {
     Options options;
     bool ended = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
-        const OptionSpec *spec = ended ? nullptr : option_spelled(argument, program);
+        const OptionSpec *spec = ended ? nullptr : option_spelled(argument, program, host);
         if (!ended && argument == end_of_options) {
             ended = true;
         } else if (!spec) {
@@ -75,13 +77,14 @@ Options parse_options(const std::vector<std::string> &arguments, Program program
     return options;
 }
 
-std::vector<std::string> option_help_lines(Program program) {
+std::vector<std::string> option_help_lines(Program program, HostSpellings host) {
     std::vector<std::string> lines;
     for (const OptionSpec &spec : option_table) {
         if (!spec.taken_by(program)) continue;
         std::string spelling(spec.short_spelling);
         if (!spec.short_spelling.empty() && !spec.long_spelling.empty()) spelling += ", ";
         spelling += spec.long_spelling;
+        if (spec.name == OptionName::help && !host.help.empty()) spelling += ", " + std::string(host.help);
         if (!spec.value.empty()) spelling += " " + std::string(spec.value);
         add_help(lines, spelling, spec.help_for(program));
     }

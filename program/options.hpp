@@ -66,6 +66,14 @@ struct OptionMistake {
     std::string spelling; // of the option
 };
 
+// What a host's command line adds to the table: another spelling of help,
+// as the host's own programs take it ("/?" on Windows, where no file name
+// can hold "?"); empty where there is none. Like the table's spellings it
+// is an option only before "--".
+struct HostSpellings {
+    std::string_view help;
+};
+
 struct Options {
     bool help = false;
     bool version = false;
@@ -79,17 +87,18 @@ struct Options {
     OptionMistake mistake; // the first one met
 };
 
-Options parse_options(const std::vector<std::string> &arguments, Program program);
+Options parse_options(const std::vector<std::string> &arguments, Program program, HostSpellings host = {});
 
-// The option lines of `program`'s help text, from the table.
-std::vector<std::string> option_help_lines(Program program);
+// The option lines of `program`'s help text, from the table, with the
+// host's spelling of help after the table's.
+std::vector<std::string> option_help_lines(Program program, HostSpellings host = {});
 
 // The whole help text: `head`, the option lines, then `tail`.
 template <std::size_t h, std::size_t t>
 void show_help(Screen &screen, Program program, const std::string_view (&head)[h],
-               const std::string_view (&tail)[t]) {
+               const std::string_view (&tail)[t], HostSpellings host = {}) {
     show(screen, head);
-    for (const std::string &line : option_help_lines(program)) screen.line(line);
+    for (const std::string &line : option_help_lines(program, host)) screen.line(line);
     show(screen, tail);
 }
 

@@ -1,6 +1,7 @@
 // remint: writes a changed image back into a copy of its record file.
 #include "host/arguments.hpp"
 #include "host/console.hpp"
+#include "host/end_pause.hpp"
 #include "host/host_file.hpp"
 #include "host/signals.hpp"
 #include "program/error_stop.hpp"
@@ -8,13 +9,23 @@
 
 #include <exception>
 
-int main(int argc, char **argv) {
-    host::start_program("remint");
-    host::watch_breaks();
+namespace {
+
+int run(int argc, char **argv) {
     try {
         return remint::run_remint(host::command_line_arguments(argc, argv), host::host_file_system(),
-                                  host::host_screen(), host::host_breaks());
+                                  host::host_screen(), host::host_breaks(), host::host_spellings());
     } catch (...) {
         return program::report_early_end(std::current_exception(), host::host_screen(), host::end_by_break);
     }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    host::start_program("remint");
+    host::watch_breaks();
+    const int exit_code = run(argc, argv);
+    host::pause_before_closing();
+    return exit_code;
 }

@@ -99,10 +99,10 @@ void tell_other_matches(Screen &screen, const std::string &argument, const progr
 } // namespace
 
 int run_remint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
-               program::Breaks &breaks) {
-    const program::Options options = program::parse_options(arguments, program::Program::remint);
+               program::Breaks &breaks, program::HostSpellings host) {
+    const program::Options options = program::parse_options(arguments, program::Program::remint, host);
     if (options.help)
-        return program::show_help(screen, program::Program::remint, text::help_head, text::help_tail), 0;
+        return program::show_help(screen, program::Program::remint, text::help_head, text::help_tail, host), 0;
     if (options.version) return screen.line(text::version), 0;
     program::show(screen, text::banner);
     if (const std::string mistake = argument_mistake(options); !mistake.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "program/breaks.hpp"
 #include "program/file_system.hpp"
+#include "program/options.hpp"
 #include "program/screen.hpp"
 
 #include <string>
@@ -13,6 +14,6 @@ namespace remint {
 // file's argument must hold ".sb7" or ".SB7" and the image's ".bin" or
 // ".BIN", anywhere and in exactly that case.
 int run_remint(const std::vector<std::string> &arguments, program::FileSystem &files, program::Screen &screen,
-               program::Breaks &breaks);
+               program::Breaks &breaks, program::HostSpellings host = {});
 
 } // namespace remint

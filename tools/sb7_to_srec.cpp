@@ -9,6 +9,7 @@
 // mean the same in both. The whole file is judged before a line is written,
 // so a file it refuses leaves no half-converted output behind.
 #include "format/record_format.hpp"
+#include "host/arguments.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -109,8 +111,14 @@ void write_standard_output(const std::string &text) {
         refuse("standard output", std::strerror(errno));
 }
 
+// -h and --help, and the host's own spelling of help ("/?" on Windows).
+bool asks_for_help(const std::string &argument) {
+    const std::string_view host_help = host::host_spellings().help;
+    return argument == "-h" || argument == "--help" || (!host_help.empty() && argument == host_help);
+}
+
 int run(std::vector<std::string> arguments) {
-    if (!arguments.empty() && (arguments[0] == "-h" || arguments[0] == "--help")) {
+    if (!arguments.empty() && asks_for_help(arguments[0])) {
         write_standard_output(std::string(usage) + "\n");
         return 0;
     }

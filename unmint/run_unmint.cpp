@@ -54,10 +54,10 @@ void tell_dry_run_end(Screen &screen, program::FileSystem &files, const std::str
 } // namespace
 
 int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
-               program::Breaks &breaks, const KeyOpener &open_keys) {
-    const program::Options options = program::parse_options(arguments, program::Program::unmint);
+               program::Breaks &breaks, const KeyOpener &open_keys, program::HostSpellings host) {
+    const program::Options options = program::parse_options(arguments, program::Program::unmint, host);
     if (options.help)
-        return program::show_help(screen, program::Program::unmint, text::help_head, text::help_tail), 0;
+        return program::show_help(screen, program::Program::unmint, text::help_head, text::help_tail, host), 0;
     if (options.version) return screen.line(text::version), 0;
     program::show(screen, text::banner);
     const std::optional<std::uint8_t> chosen_fill = options.fill ? fill_named(*options.fill) : std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 #include "program/breaks.hpp"
 #include "program/file_system.hpp"
+#include "program/options.hpp"
 #include "program/screen.hpp"
 #include "unmint/fill_prompt.hpp"
 
@@ -13,6 +14,6 @@ namespace unmint {
 // screen, breaks and keys. Failures leave as exceptions, for main to
 // report.
 int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &files, program::Screen &screen,
-               program::Breaks &breaks, const KeyOpener &open_keys);
+               program::Breaks &breaks, const KeyOpener &open_keys, program::HostSpellings host = {});
 
 } // namespace unmint

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -215,6 +216,52 @@ TEST(OptionTable, HelpLinesListEachOptionInOneColumn) {
             }
         }
         EXPECT_EQ(listed, table_spellings(program));
+    }
+}
+
+// A host's own spelling of help ("/?" on Windows) is help like -h, and
+// only before "--"; without it that argument is a file name. Help shows it
+// after the table's spellings.
+struct HostSpellingCase {
+    const char *name;
+    std::string_view host_help;
+    std::vector<std::string> arguments;
+    bool help;
+    std::vector<std::string> positional;
+};
+
+class HostSpelling : public testing::TestWithParam<HostSpellingCase> {};
+
+TEST_P(HostSpelling, IsHelpOnlyWhereTheHostTakesIt) {
+    const HostSpellingCase &c = GetParam();
+    for (const Program program : {Program::unmint, Program::remint}) {
+        const program::Options options = program::parse_options(c.arguments, program, {c.host_help});
+        EXPECT_EQ(options.help, c.help);
+        EXPECT_EQ(options.positional, c.positional);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostSpelling,
+    testing::Values(HostSpellingCase{"alone", "/?", {"/?"}, true, {}},
+                    HostSpellingCase{"after_a_file_name", "/?", {"rom.sb7", "/?"}, true, {"rom.sb7"}},
+                    HostSpellingCase{"after_the_end_of_options", "/?", {"--", "/?"}, false, {"/?"}},
+                    HostSpellingCase{"other_case_is_a_name", "/?", {"/H"}, false, {"/H"}},
+                    HostSpellingCase{"host_without_it", "", {"/?"}, false, {"/?"}}),
+    [](const testing::TestParamInfo<HostSpellingCase> &info) { return std::string(info.param.name); });
+
+TEST(HostSpelling, HelpListsItAfterTheTablesSpellingsOfHelp) {
+    for (const Program program : {Program::unmint, Program::remint}) {
+        const std::vector<std::string> plain = program::option_help_lines(program);
+        const std::vector<std::string> lines = program::option_help_lines(program, {"/?"});
+        ASSERT_EQ(lines.size(), plain.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (plain[i].rfind("  -h, --help ", 0) == 0) {
+                EXPECT_EQ(lines[i], "  -h, --help, /? show this text");
+            } else {
+                EXPECT_EQ(lines[i], plain[i]);
+            }
+        }
     }
 }
 

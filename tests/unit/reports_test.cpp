@@ -4,6 +4,7 @@
 #include "host/memory_host.hpp"
 #include "program/error_stop.hpp"
 #include "remint/run_remint.hpp"
+#include "report/search_miss.hpp"
 #include "tests/support/bytes.hpp"
 #include "tests/support/case_name.hpp"
 #include "tests/support/record_model.hpp"
@@ -559,6 +560,19 @@ TEST(Options, HelpAndVersionComeAloneAndBeforeAnyPrompt) {
             EXPECT_TRUE(folder.files.empty()) << option;
         }
     }
+}
+
+// A refused absolute name: how to give it relative where the host says
+// it has a drive, the plain refusal elsewhere.
+TEST(SearchMissReport, AbsoluteNameWithADriveSaysWhereToChangeTo) {
+    using Kind = program::SearchMiss::Kind;
+    program::SearchMiss with_drive{Kind::absolute_path, "C:\\My Firmware", ""};
+    with_drive.has_drive = true;
+    with_drive.name = "ROM.SB7";
+    EXPECT_EQ(report::why_not_found(with_drive), "an absolute path; give it relative to the current folder: "
+                                                 "cd /d \"C:\\My Firmware\", then name it ROM.SB7");
+    EXPECT_EQ(report::why_not_found({Kind::absolute_path, "", ""}),
+              "an absolute path; give it relative to the current folder");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -112,6 +113,25 @@ class Windows : public testing::Test {
 
 // --- unmint ---------------------------------------------------------------
 
+// "/?" is help, as in Windows' own programs, and help says so; after "--"
+// it is a file name like any other argument there.
+TEST_F(Windows, SlashQuestionMarkIsHelpBeforeTheEndOfOptions) {
+    for (const std::string &program : {unmint_path(), remint_path()}) {
+        const Outcome slash = run(program, {"/?"}, folder.path());
+        const Outcome dash = run(program, {"-h"}, folder.path());
+        EXPECT_EQ(slash.exit_code, 0u);
+        EXPECT_EQ(slash.output, dash.output);
+        EXPECT_NE(slash.output.find("\r\n  -h, --help, /? show this text\r\n"), std::string::npos) << slash.output;
+        EXPECT_EQ(slash.errors, "");
+        const Outcome name = run(program, {"--", "/?"}, folder.path(), "2");
+        EXPECT_NE(name.exit_code, 0u);
+        EXPECT_EQ(name.output.find("show this text"), std::string::npos) << name.output;
+    }
+    const Outcome converter = run(sb7_to_srec_path(), {"/?"}, folder.path());
+    EXPECT_EQ(converter.exit_code, 0u);
+    EXPECT_EQ(converter.output.rfind("usage: sb7_to_srec ", 0), 0u) << converter.output;
+}
+
 TEST_F(Windows, UnmintWithoutArgumentsShowsItsUsage) {
     const Outcome outcome = unmint({}, "");
     EXPECT_EQ(outcome.exit_code, 1u);
@@ -179,6 +199,20 @@ INSTANTIATE_TEST_SUITE_P(
                     ImageCase{"name_in_another_case", "rom.sb7", "ROM.SB7", "2", 0xFF, "rom.bin"},
                     ImageCase{"read_only_record_file", "rom.sb7", "rom.sb7", "2", 0xFF, "rom.bin", true}),
     test_support::CaseName());
+
+// A record file dropped on unmint.exe in Explorer: the program starts in
+// another folder, given the file's full path, and the image lands beside
+// the file.
+TEST_F(Windows, UnmintGivenTheFullPathOfADroppedFileWritesTheImageBesideIt) {
+    put("My Firmware\\ROM.SB7", records);
+    TempFolder elsewhere;
+    const Outcome outcome = run(unmint_path(), {folder / "My Firmware\\ROM.SB7"}, elsewhere.path(), "2");
+    EXPECT_EQ(outcome.exit_code, 0u) << outcome.errors;
+    EXPECT_EQ(outcome.output, text(please_wait));
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(contents("My Firmware\\ROM.bin"), test_support::image_of(records, 0xFF));
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::u8path(elsewhere.path())));
+}
 
 TEST_F(Windows, UnmintRecordFileInAnotherCaseOfItsImageNameIsRefused) {
     put("ROM.BIN", records);
@@ -354,6 +388,7 @@ struct AbortCase {
     const char *name;
     std::vector<Entry> files;
     std::vector<std::string> arguments;
+    std::string errors = {}; // standard error, "@" for the folder; not checked when empty
 };
 
 std::ostream &operator<<(std::ostream &out, const AbortCase &c) { return out << c.name; }
@@ -374,17 +409,39 @@ TEST_P(RemintAborts, WithTheNoticeAndNoWorkingCopy) {
     EXPECT_EQ(outcome.exit_code, 1u);
     EXPECT_EQ(outcome.output, text(abort_notice));
     EXPECT_FALSE(exists("updated.sb7"));
+    std::string errors = c.errors;
+    for (std::size_t at = 0; (at = errors.find('@', at)) != std::string::npos; at += folder.path().size())
+        errors.replace(at, 1, folder.path());
+    if (!errors.empty()) {
+        EXPECT_EQ(outcome.errors, errors);
+    }
 }
 
 const std::vector<Entry> inputs = {{"o.sb7", records}, {"m.bin", image}};
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RemintAborts,
-    testing::Values(AbortCase{"record_file_by_drive_and_folder", inputs, {"@\\o.sb7", "m.bin"}},
-                    AbortCase{"image_by_drive_and_folder", inputs, {"o.sb7", "@\\m.bin"}},
-                    AbortCase{"drive_relative_name", inputs, {"c:o.sb7", "m.bin"}},
+    testing::Values(AbortCase{"record_file_by_drive_and_folder",
+                              inputs,
+                              {"@\\o.sb7", "m.bin"},
+                              "remint: @\\o.sb7: an absolute path; give it relative to the current folder: "
+                              "cd /d \"@\", then name it o.sb7\r\n"},
+                    AbortCase{"image_by_drive_and_folder",
+                              inputs,
+                              {"o.sb7", "@\\m.bin"},
+                              "remint: @\\m.bin: an absolute path; give it relative to the current folder: "
+                              "cd /d \"@\", then name it m.bin\r\n"},
+                    AbortCase{"drive_relative_name",
+                              inputs,
+                              {"c:o.sb7", "m.bin"},
+                              "remint: c:o.sb7: an absolute path; give it relative to the current folder: "
+                              "cd /d \"c:\", then name it o.sb7\r\n"},
                     AbortCase{"leading_backslash", inputs, {"\\o.sb7", "m.bin"}},
-                    AbortCase{"unc_name", inputs, {"\\\\server\\share\\o.sb7", "m.bin"}},
+                    AbortCase{"unc_name",
+                              inputs,
+                              {"\\\\server\\share\\o.sb7", "m.bin"},
+                              "remint: \\\\server\\share\\o.sb7: an absolute path; give it relative to the "
+                              "current folder\r\n"},
                     AbortCase{"unc_name_with_slashes", inputs, {"o.sb7", "//server/share/m.bin"}},
                     AbortCase{"only_a_hidden_match",
                               {{"h.sb7", records, FILE_ATTRIBUTE_HIDDEN}, {"m.bin", image}},
@@ -466,5 +523,25 @@ INSTANTIATE_TEST_SUITE_P(
                     // image is too short: the copy stays unpatched.
                     StopCase{"image_held", "m.bin", false, "Runtime error 005 at 0002:0001.", records}),
     test_support::CaseName());
+
+// --- the end of a run ------------------------------------------------------
+
+// Alone on a console of its own, as Explorer or `start` gives it, but with
+// standard input from a pipe: the run ends at once, without waiting for a
+// key and without the line that asks for one, after a refusal too. (The
+// wait itself needs a key typed into that console.)
+TEST_F(Windows, AloneOnItsConsoleWithInputFromAPipeEndsWithoutWaiting) {
+    ::SetEnvironmentVariableW(L"UNMINT_REMINT_NO_PAUSE", nullptr);
+    put("rom.sb7", records);
+    const Outcome done = run(unmint_path(), {"rom.sb7"}, folder.path(), "2", 10000, CREATE_NEW_CONSOLE);
+    EXPECT_EQ(done.exit_code, 0u);
+    EXPECT_EQ(done.output, text(please_wait));
+    EXPECT_EQ(done.errors, "");
+    EXPECT_EQ(contents("rom.bin"), test_support::image_of(records, 0xFF));
+    const Outcome refused =
+        run(remint_path(), {"rom.sb7", "gone.bin"}, folder.path(), "", 10000, CREATE_NEW_CONSOLE);
+    EXPECT_EQ(refused.exit_code, 1u);
+    EXPECT_EQ(refused.errors, "remint: gone.bin: nothing matches in the current folder\r\n");
+}
 
 } // namespace

@@ -1,4 +1,6 @@
-// The Windows path rules: both separators, drive letters, UNC names.
+// The Windows path rules: both separators, drive letters, UNC names, and
+// what a refused absolute name tells.
+#include "host/directory_search.hpp"
 #include "host/path.hpp"
 #include "tests/support/case_name.hpp"
 #include "unmint/image_name.hpp"
@@ -46,5 +48,44 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"colon_later_is_no_drive", "ab:rom.sb7", 0, false, "ab:rom.bin"},
                     PathCase{"digit_is_no_drive_letter", "1:rom.sb7", 0, false, "1:rom.bin"}),
     test_support::CaseName());
+
+// What remint's refusal of an absolute name needs to say how to give it
+// relative: with a drive, the folder to change to and the name from there.
+struct AbsoluteCase {
+    const char *name;
+    const char *argument;
+    bool has_drive;
+    const char *folder;
+    const char *relative_name;
+};
+
+std::ostream &operator<<(std::ostream &out, const AbsoluteCase &c) { return out << c.argument; }
+
+class WindowsAbsoluteName : public testing::TestWithParam<AbsoluteCase> {};
+
+TEST_P(WindowsAbsoluteName, IsRefusedWithTheFolderToChangeTo) {
+    const AbsoluteCase &c = GetParam();
+    const program::SearchMiss miss = host::why_not_found(c.argument);
+    EXPECT_EQ(miss.kind, program::SearchMiss::Kind::absolute_path);
+    EXPECT_EQ(miss.has_drive, c.has_drive);
+    EXPECT_EQ(miss.folder, c.folder);
+    EXPECT_EQ(miss.name, c.relative_name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, WindowsAbsoluteName,
+                         testing::Values(AbsoluteCase{"drive_and_folder", "C:\\My Firmware\\ROM.SB7", true,
+                                                      "C:\\My Firmware", "ROM.SB7"},
+                                         AbsoluteCase{"slashes", "d:/fw/v2/*.bin", true, "d:/fw/v2", "*.bin"},
+                                         AbsoluteCase{"drive_root", "C:\\rom.sb7", true, "C:\\", "rom.sb7"},
+                                         AbsoluteCase{"drive_relative", "c:rom.sb7", true, "c:", "rom.sb7"},
+                                         // cmd cannot change to these with cd /d.
+                                         AbsoluteCase{"leading_backslash", "\\fw\\rom.sb7", false, "", ""},
+                                         AbsoluteCase{"unc_share", "\\\\server\\share\\rom.sb7", false, "", ""},
+                                         AbsoluteCase{"device_prefix", "\\\\?\\C:\\rom.sb7", false, "", ""},
+                                         // No name to give from there.
+                                         AbsoluteCase{"drive_and_folder_only", "C:\\fw\\", false, "", ""}),
+                         [](const testing::TestParamInfo<AbsoluteCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

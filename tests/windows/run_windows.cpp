@@ -75,7 +75,7 @@ std::wstring quoted_argument(const std::wstring &argument) {
 }
 
 Outcome run(const std::string &program, const std::vector<std::string> &arguments, const std::string &folder,
-            const std::string &input, unsigned long timeout_ms) {
+            const std::string &input, unsigned long timeout_ms, unsigned long creation_flags) {
     std::wstring line = quoted_argument(wide_from_utf8(program));
     for (const std::string &argument : arguments) line += L" " + quoted_argument(wide_from_utf8(argument));
 
@@ -91,8 +91,8 @@ Outcome run(const std::string &program, const std::vector<std::string> &argument
     start.hStdError = err_child.value;
     PROCESS_INFORMATION process{};
     const std::wstring wide_folder = wide_from_utf8(folder);
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, wide_folder.c_str(), &start,
-                          &process))
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, creation_flags, nullptr,
+                          wide_folder.c_str(), &start, &process))
         fail("CreateProcessW " + program);
     Handle process_handle, thread_handle;
     process_handle.value = process.hProcess;
@@ -124,6 +124,7 @@ Outcome run(const std::string &program, const std::vector<std::string> &argument
 
 std::string unmint_path() { return (module_folder() / PROGRAMS_FROM_TESTS / "unmint.exe").u8string(); }
 std::string remint_path() { return (module_folder() / PROGRAMS_FROM_TESTS / "remint.exe").u8string(); }
+std::string sb7_to_srec_path() { return (module_folder() / PROGRAMS_FROM_TESTS / "sb7_to_srec.exe").u8string(); }
 
 TempFolder::TempFolder() {
     static unsigned counter = 0;

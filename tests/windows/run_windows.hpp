@@ -18,15 +18,18 @@ struct Outcome {
 // Runs `program` (a UTF-8 path) with `arguments`, quoted for the C runtime,
 // in `folder`; `input` is written to standard input, which is then closed.
 // A run that takes longer than `timeout_ms` is ended and fails the test.
+// `creation_flags` go to CreateProcessW (CREATE_NEW_CONSOLE: a console of
+// the program's own, as Explorer gives it).
 Outcome run(const std::string &program, const std::vector<std::string> &arguments, const std::string &folder,
-            const std::string &input = "", unsigned long timeout_ms = 20000);
+            const std::string &input = "", unsigned long timeout_ms = 20000, unsigned long creation_flags = 0);
 
 // One argument as the C runtime will split it back out of a command line.
 std::wstring quoted_argument(const std::wstring &argument);
 
-// unmint.exe and remint.exe beside this test's build.
+// unmint.exe, remint.exe and sb7_to_srec.exe beside this test's build.
 std::string unmint_path();
 std::string remint_path();
+std::string sb7_to_srec_path();
 
 // A fresh folder under the user's temporary folder, removed with what it
 // holds, attributes and all, when the object goes.

@@ -12,10 +12,19 @@ unmint_remint_discover_tests(windows_unit_tests unit "")
 # folders, as Windows users run them.
 unmint_remint_test_executable(windows_end_to_end_tests
   windows/end_to_end_test.cpp
+  windows/version_resource_test.cpp
+  windows/file_properties.cpp
   windows/run_windows.cpp)
 target_include_directories(windows_end_to_end_tests PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/generated)
 file(RELATIVE_PATH programs_from_tests ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_BINARY_DIR})
 target_compile_definitions(windows_end_to_end_tests PRIVATE PROGRAMS_FROM_TESTS="${programs_from_tests}")
-target_link_libraries(windows_end_to_end_tests PRIVATE record_generator GTest::gtest_main)
-add_dependencies(windows_end_to_end_tests unmint remint)
+target_compile_definitions(windows_end_to_end_tests PRIVATE UNMINT_REMINT_VERSION="${PROJECT_VERSION}")
+target_link_libraries(windows_end_to_end_tests PRIVATE record_generator GTest::gtest_main version)
+add_dependencies(windows_end_to_end_tests unmint remint sb7_to_srec)
+
+# Details as Explorer's Properties show them, read back from any program:
+# scripts/test shows those of the zip's programs.
+unmint_remint_test_executable(show_file_properties windows/show_file_properties.cpp windows/file_properties.cpp)
+target_include_directories(show_file_properties PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(show_file_properties PRIVATE version)
 unmint_remint_discover_tests(windows_end_to_end_tests e2e "")
