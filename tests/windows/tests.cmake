@@ -19,3 +19,10 @@ target_compile_definitions(windows_end_to_end_tests PRIVATE PROGRAMS_FROM_TESTS=
 target_link_libraries(windows_end_to_end_tests PRIVATE record_generator GTest::gtest_main)
 add_dependencies(windows_end_to_end_tests unmint remint)
 unmint_remint_discover_tests(windows_end_to_end_tests e2e "")
+
+# scripts/wine-run's own word when nobody, as whom it runs Wine for root,
+# cannot reach the program or the current folder.
+add_test(NAME wine_run_names_the_folder_nobody_cannot_enter
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_run_test.sh ${PROJECT_SOURCE_DIR}/scripts/wine-run
+                 $<TARGET_FILE:unmint>)
+set_tests_properties(wine_run_names_the_folder_nobody_cannot_enter PROPERTIES LABELS e2e SKIP_RETURN_CODE 77)
