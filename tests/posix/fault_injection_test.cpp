@@ -9,6 +9,7 @@
 // rely on a mode therefore run the program as "nobody" when the tests run as
 // root (RunOptions::unprivileged), from a copy that "nobody" can reach; as
 // an ordinary user they run as that user, whom the modes stop alike.
+#include "program/error_stop.hpp"
 #include "tests/support/folder_snapshot.hpp"
 #include "tests/support/posix_files.hpp"
 #include "tests/support/record_oracle.hpp"
@@ -394,8 +395,8 @@ struct SignalCase {
 void PrintTo(const SignalCase &c, std::ostream *out) { *out << c.name; }
 
 const auto signal_cases =
-    testing::Values(SignalCase{"sigint", SIGINT, 255}, SignalCase{"sigterm", SIGTERM, 128 + SIGTERM},
-                    SignalCase{"sighup", SIGHUP, 128 + SIGHUP});
+    testing::Values(SignalCase{"sigint", SIGINT, program::code::user_break},
+                    SignalCase{"sigterm", SIGTERM, 128 + SIGTERM}, SignalCase{"sighup", SIGHUP, 128 + SIGHUP});
 
 std::string signal_case_name(const testing::TestParamInfo<SignalCase> &info) { return info.param.name; }
 
