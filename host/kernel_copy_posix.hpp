@@ -1,6 +1,7 @@
 #pragma once
-// The kernel's own file-to-file copy, where the host has one;
-// kernel_copy_${kernel_copy}_posix.cpp is picked by a CMake check.
+// The kernel's own file-to-file copy, where the host has one: CMake's
+// check HAVE_COPY_FILE_RANGE picks kernel_copy_copy_file_range_posix.cpp,
+// and kernel_copy_blocks_posix.cpp (always declined) where it fails.
 #include <cstdint>
 
 namespace host {

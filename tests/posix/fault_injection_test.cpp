@@ -9,6 +9,7 @@
 // rely on a mode therefore run the program as "nobody" when the tests run as
 // root (RunOptions::unprivileged), from a copy that "nobody" can reach; as
 // an ordinary user they run as that user, whom the modes stop alike.
+#include "program/error_stop.hpp"
 #include "tests/support/case_name.hpp"
 #include "tests/support/folder_snapshot.hpp"
 #include "tests/support/posix_files.hpp"
@@ -395,8 +396,8 @@ struct SignalCase {
 void PrintTo(const SignalCase &c, std::ostream *out) { *out << c.name; }
 
 const auto signal_cases =
-    testing::Values(SignalCase{"sigint", SIGINT, 255}, SignalCase{"sigterm", SIGTERM, 128 + SIGTERM},
-                    SignalCase{"sighup", SIGHUP, 128 + SIGHUP});
+    testing::Values(SignalCase{"sigint", SIGINT, program::code::user_break},
+                    SignalCase{"sigterm", SIGTERM, 128 + SIGTERM}, SignalCase{"sighup", SIGHUP, 128 + SIGHUP});
 
 // The number of leading records patched when `working` is `original` with
 // a prefix of its records patched as in `patched`; nothing when it is not.

@@ -2,6 +2,7 @@
 // escape sequences swallowed whole, the break key, the signals that reach a
 // waiting prompt, and the terminal handed back as it was found on every
 // end, with nothing in the folder touched but the image.
+#include "program/error_stop.hpp"
 #include "tests/support/case_name.hpp"
 #include "tests/support/folder_snapshot.hpp"
 #include "tests/support/record_model.hpp"
@@ -254,6 +255,7 @@ TEST_P(UnmintTerminal, KeysAndEnds) {
 
 const std::string &wait = unmint_wait;
 const std::string ctrl_c = line("^C");
+constexpr int user_break = program::code::user_break;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnmintTerminal,
@@ -276,13 +278,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  0, 0, wait, 0xFF},
                     TerminalCase{"quit_with_q", "q", 0, 0, "", no_image},
                     TerminalCase{"quit_after_a_sequence", "\x1b[Aq", 0, 0, "", no_image},
-                    TerminalCase{"ctrl_c", "\x03", 0, 255, ctrl_c, no_image},
-                    TerminalCase{"ctrl_c_after_ignored_keys", "x\x1b[A\x03", 0, 255, ctrl_c, no_image},
+                    TerminalCase{"ctrl_c", "\x03", 0, user_break, ctrl_c, no_image},
+                    TerminalCase{"ctrl_c_after_ignored_keys", "x\x1b[A\x03", 0, user_break, ctrl_c, no_image},
                     // The signals that reach a waiting prompt from outside.
                     TerminalCase{"sigterm_at_the_prompt", "", SIGTERM, 128 + SIGTERM, "", no_image},
                     TerminalCase{"sighup_at_the_prompt", "", SIGHUP, 128 + SIGHUP, "", no_image},
                     TerminalCase{"sigquit_at_the_prompt", "", SIGQUIT, 128 + SIGQUIT, "", no_image},
-                    TerminalCase{"sigint_from_another_process", "", SIGINT, 255, ctrl_c, no_image}),
+                    TerminalCase{"sigint_from_another_process", "", SIGINT, user_break, ctrl_c, no_image}),
     test_support::CaseName());
 
 } // namespace

@@ -28,3 +28,10 @@ unmint_remint_test_executable(show_file_properties windows/show_file_properties.
 target_include_directories(show_file_properties PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(show_file_properties PRIVATE version)
 unmint_remint_discover_tests(windows_end_to_end_tests e2e "")
+
+# scripts/wine-run's own word when nobody, as whom it runs Wine for root,
+# cannot reach the program or the current folder.
+add_test(NAME wine_run_names_the_folder_nobody_cannot_enter
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_run_test.sh ${PROJECT_SOURCE_DIR}/scripts/wine-run
+                 $<TARGET_FILE:unmint>)
+set_tests_properties(wine_run_names_the_folder_nobody_cannot_enter PROPERTIES LABELS e2e SKIP_RETURN_CODE 77)
