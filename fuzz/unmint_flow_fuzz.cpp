@@ -45,7 +45,7 @@ const Call calls[16] = {
     {{"--fill", "0X00", "-o", "out.bin", "rom.sb7"}, Reach::run, "rom.sb7", 0x00, "out.bin"},
     {{"-o", "out.bin", "rom.sb7"}, Reach::run, "rom.sb7", std::nullopt, "out.bin"},
     {{"--fill", "7F", "rom.sb7"}, Reach::usage, "rom.sb7", std::nullopt, "", "--fill takes 00 or FF, not 7F"},
-    {{"rom.sb7", "other.sb7"}, Reach::usage, "rom.sb7", std::nullopt, ""},
+    {{"rom.sb7", "other.sb7"}, Reach::usage, "rom.sb7", std::nullopt, "", "got 2 names, but takes one record file"},
     // The record file is missing: the folder holds only rom.sb7.
     {{"none.sb7"}, Reach::run, "rom.sb7", std::nullopt, "none.bin"},
     // A record file named like its image, by its own name or by -o.
