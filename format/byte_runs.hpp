@@ -99,19 +99,19 @@ inline std::uint8_t copy_and_sum(std::uint8_t *to, const std::uint8_t *from, std
 }
 
 // How many of the first `length` bytes of `a` and `b` are alike before the
-// first that differ: `length` when all are.
+// first that differ: `length` when all are. Thirty-two bytes are compared
+// at a time, then words of eight, then single bytes.
 inline std::size_t first_difference(const std::uint8_t *a, const std::uint8_t *b, std::size_t length) {
     using namespace byte_lanes;
-    constexpr std::size_t half = width / 2;
+    constexpr std::size_t word = 8;
     std::size_t at = 0;
-    for (; at + width <= length; at += width) {
-        const Lanes differ = load(a + at) ^ load(b + at);
+    for (; at + 2 * width <= length; at += 2 * width) {
+        const Lanes differ = (load(a + at) ^ load(b + at)) | (load(a + at + width) ^ load(b + at + width));
         std::uint64_t halves[2];
         std::memcpy(halves, &differ, width);
-        if ((halves[0] | halves[1]) == 0) continue;
-        if (halves[0] == 0) at += half;
-        break;
+        if ((halves[0] | halves[1]) != 0) break;
     }
+    while (at + word <= length && std::memcmp(a + at, b + at, word) == 0) at += word;
     while (at < length && a[at] == b[at]) ++at;
     return at;
 }
