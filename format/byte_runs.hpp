@@ -76,26 +76,30 @@ inline std::uint8_t copy_and_sum(std::uint8_t *to, const std::uint8_t *from, std
         for (std::size_t i = 0; i < length; ++i) sum = static_cast<std::uint8_t>(sum + (to[i] = from[i]));
         return sum;
     }
+    const auto copy = [&](std::size_t at) {
+        const Lanes lanes = load(from + at);
+        std::memcpy(to + at, &lanes, width);
+        return lanes;
+    };
     Lanes sum{}, other{};
     std::size_t at = 0;
     for (; at + 2 * width <= length; at += 2 * width) {
-        const Lanes a = load(from + at), b = load(from + at + width);
-        std::memcpy(to + at, &a, width);
-        std::memcpy(to + at + width, &b, width);
-        sum += a;
-        other += b;
+        sum += copy(at);
+        other += copy(at + width);
     }
     if (at + width <= length) {
-        const Lanes a = load(from + at);
-        std::memcpy(to + at, &a, width);
-        sum += a;
+        sum += copy(at);
         at += width;
     }
     // The last window again: its first bytes are copied twice, alike.
-    const Lanes last = load(from + length - width);
-    std::memcpy(to + length - width, &last, width);
-    sum += other + (last & keep_last(length - at));
+    sum += other + (copy(length - width) & keep_last(length - at));
     return total(sum);
+}
+
+// The same for a length known when compiling, such as the longest
+// record's, which most record files are made of: without a loop.
+template <std::size_t length> std::uint8_t copy_and_sum(std::uint8_t *to, const std::uint8_t *from) {
+    return copy_and_sum(to, from, length);
 }
 
 // How many of the first `length` bytes of `a` and `b` are alike before the
