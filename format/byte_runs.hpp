@@ -3,10 +3,10 @@
 // walk passes through them, so the cost per record is a few instructions
 // per sixteen bytes, without a byte-by-byte loop at the end of the run:
 // the last sixteen bytes are read once more, with those already counted
-// masked off. Nothing outside the run is read. The vector type is the
-// compilers' own extension (GCC and clang, on every target they build
-// for), which a plain loop leaves to the optimiser's judgement and its
-// byte-by-byte tail.
+// masked off. Nothing outside the run is read or written. They use the
+// vector type of GCC and clang, which both offer on every target (as
+// plain bytes where a target has no vectors): a plain loop leaves the
+// width to the optimiser and ends in a byte-by-byte tail.
 
 #include <cstddef>
 #include <cstdint>
@@ -97,7 +97,8 @@ inline std::uint8_t copy_and_sum(std::uint8_t *to, const std::uint8_t *from, std
 }
 
 // The same for a length known when compiling, such as the longest
-// record's, which most record files are made of: without a loop.
+// record's, which most record files are made of: the compiler unrolls it
+// into straight code.
 template <std::size_t length> std::uint8_t copy_and_sum(std::uint8_t *to, const std::uint8_t *from) {
     return copy_and_sum(to, from, length);
 }

@@ -44,9 +44,11 @@ constexpr std::size_t data_length(std::uint8_t record_count) {
 // The flat image: byte N holds address N.
 using Image = std::array<std::uint8_t, image_size>;
 
-// Only the sum's low byte counts, so a byte-wide sum is exact, and it lets
-// many data bytes be added per instruction; inline, since every record of
-// a walk asks for it. `data_sum` is the sum of the data bytes.
+// A record's checksum: the one's complement of the low byte of the sum of
+// its count, address and data. Only the sum's low byte counts, so a
+// byte-wide sum is exact, and it lets many data bytes be added per
+// instruction; inline, since every record of a walk asks for it. A walk
+// that has summed the data already, as it copied them, gives `data_sum`.
 inline std::uint8_t record_checksum_of_sum(std::uint8_t record_count, const std::uint8_t *load_address_bytes,
                                            std::uint8_t data_sum) {
     std::uint8_t sum = static_cast<std::uint8_t>(record_count + data_sum);

@@ -34,10 +34,10 @@ class Extraction {
     // its load address may lie anywhere and must not be turned into a place
     // in the image.
     std::uint8_t put_data(const format::RecordScan &record) {
+        if (record.data_present == 0) return 0;
         std::uint8_t *const to = image_.data() + record.load_address;
         if (record.data_present == format::largest_data_length)
             return format::copy_and_sum<format::largest_data_length>(to, record.data);
-        if (record.data_present == 0) return 0;
         return format::copy_and_sum(to, record.data, record.data_present);
     }
 
