@@ -96,13 +96,6 @@ inline std::uint8_t copy_and_sum(std::uint8_t *to, const std::uint8_t *from, std
     return total(sum);
 }
 
-// The same for a length known when compiling, such as the longest
-// record's, which most record files are made of: the compiler unrolls it
-// into straight code.
-template <std::size_t length> std::uint8_t copy_and_sum(std::uint8_t *to, const std::uint8_t *from) {
-    return copy_and_sum(to, from, length);
-}
-
 // How many of the first `length` bytes of `a` and `b` are alike before the
 // first that differ: `length` when all are. Thirty-two bytes are compared
 // at a time, then words of eight, then single bytes.

@@ -44,6 +44,18 @@ constexpr std::size_t data_length(std::uint8_t record_count) {
 // The flat image: byte N holds address N.
 using Image = std::array<std::uint8_t, image_size>;
 
+// The sum of a record's data, modulo 256, and the same while copying them
+// to `to`. Most record files are made of records of the longest length:
+// for them the length is a constant, and the compiler unrolls the loops
+// into straight code.
+inline std::uint8_t data_sum(const std::uint8_t *data, std::size_t length) {
+    return length == largest_data_length ? byte_sum(data, largest_data_length) : byte_sum(data, length);
+}
+inline std::uint8_t copy_data(std::uint8_t *to, const std::uint8_t *data, std::size_t length) {
+    return length == largest_data_length ? copy_and_sum(to, data, largest_data_length)
+                                         : copy_and_sum(to, data, length);
+}
+
 // A record's checksum: the one's complement of the low byte of the sum of
 // its count, address and data. Only the sum's low byte counts, so a
 // byte-wide sum is exact, and it lets many data bytes be added per
@@ -58,7 +70,7 @@ inline std::uint8_t record_checksum_of_sum(std::uint8_t record_count, const std:
 
 inline std::uint8_t record_checksum(std::uint8_t record_count, const std::uint8_t *load_address_bytes,
                                     const std::uint8_t *data, std::size_t length) {
-    return record_checksum_of_sum(record_count, load_address_bytes, byte_sum(data, length));
+    return record_checksum_of_sum(record_count, load_address_bytes, data_sum(data, length));
 }
 
 // What lies at the start of a stretch of record bytes. A record is only

@@ -31,7 +31,7 @@ void patch_record(const format::RecordScan &record, const std::uint8_t *count_by
         change = format::replace_run(run, record.data + first, wanted + first, present - first);
         wanted_sum = static_cast<std::uint8_t>(format::byte_sum(wanted, first) + change.new_sum);
     } else if (with_checksum) {
-        wanted_sum = format::byte_sum(wanted, present);
+        wanted_sum = format::data_sum(wanted, present);
     }
     const std::size_t length = present - first;
     const std::uint8_t checksum =

@@ -1,6 +1,5 @@
 #include "unmint/extract_records.hpp"
 
-#include "format/byte_runs.hpp"
 #include "format/record_walk.hpp"
 
 namespace unmint {
@@ -35,10 +34,7 @@ class Extraction {
     // in the image.
     std::uint8_t put_data(const format::RecordScan &record) {
         if (record.data_present == 0) return 0;
-        std::uint8_t *const to = image_.data() + record.load_address;
-        if (record.data_present == format::largest_data_length)
-            return format::copy_and_sum<format::largest_data_length>(to, record.data);
-        return format::copy_and_sum(to, record.data, record.data_present);
+        return format::copy_data(image_.data() + record.load_address, record.data, record.data_present);
     }
 
     std::uint64_t offset_;
