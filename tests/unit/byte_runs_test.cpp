@@ -79,17 +79,18 @@ TEST(ByteSum, AllOnesWrapsModulo256) {
     EXPECT_EQ(format::byte_sum(ones.data(), ones.size()), static_cast<std::uint8_t>(250 * 0xFF));
 }
 
-TEST(CopyAndSum, CopiesOnlyTheRunAndSumsIt) {
+TEST(CopyAndSum, CopiesOnlyTheRunAndSumsItAtEveryTargetAlignment) {
     for (const std::size_t start : starts)
-        for (std::size_t length = 0; length <= longest_run; ++length) {
-            const Bytes source = noise(length, 7 + static_cast<std::uint32_t>(length));
-            const Source from = source_of(source, start);
-            Target to = target_of(length, (start + 3) % 16, 0x5A);
-            const std::uint8_t sum = format::copy_and_sum(to.data(), from.data(), length);
-            ASSERT_EQ(sum, plain_sum(source.data(), length)) << "length " << length << ", start " << start;
-            ASSERT_EQ(to.run(), source) << "length " << length;
-            ASSERT_TRUE(to.guards_hold()) << "length " << length << ", start " << start;
-        }
+        for (std::size_t target_start = 0; target_start < 16; ++target_start)
+            for (std::size_t length = 0; length <= longest_run; ++length) {
+                const Bytes source = noise(length, 7 + static_cast<std::uint32_t>(length));
+                const Source from = source_of(source, start);
+                Target to = target_of(length, target_start, 0x5A);
+                const std::uint8_t sum = format::copy_and_sum(to.data(), from.data(), length);
+                ASSERT_EQ(sum, plain_sum(source.data(), length)) << "length " << length << ", start " << start;
+                ASSERT_EQ(to.run(), source) << "length " << length;
+                ASSERT_TRUE(to.guards_hold()) << "length " << length << ", start " << start;
+            }
 }
 
 TEST(FirstDifference, FindsTheFirstOfTwoDifferencesWhereverTheyLie) {
