@@ -16,17 +16,25 @@ RecordFindings::RecordFindings(Watch watch) {
 
 namespace {
 
+constexpr std::uint64_t all_bits = ~std::uint64_t{0};
+
 // Calls visit(word_index, mask) for the words of a bit per address that
-// hold the addresses from `address` on, `length` of them.
+// hold the addresses from `address` on, `length` of them, until it
+// returns false. The masks of the first and the last word are made once,
+// those between hold every bit.
 template <class Visit> void for_each_word(std::uint32_t address, std::size_t length, Visit &&visit) {
-    const std::size_t end = address + length;
-    for (std::size_t at = address; at < end;) {
-        const std::size_t word_end = std::min(end, (at / 64 + 1) * 64);
-        const std::size_t bits = word_end - at;
-        const std::uint64_t mask = (bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1) << (at % 64);
-        if (!visit(at / 64, mask)) return;
-        at = word_end;
+    if (length == 0) return;
+    const std::size_t last_address = address + length - 1;
+    const std::size_t first = address / 64, last = last_address / 64;
+    const std::uint64_t head = all_bits << (address % 64), tail = all_bits >> (63 - last_address % 64);
+    if (first == last) {
+        visit(first, head & tail);
+        return;
     }
+    if (!visit(first, head)) return;
+    for (std::size_t word = first + 1; word < last; ++word)
+        if (!visit(word, all_bits)) return;
+    visit(last, tail);
 }
 
 } // namespace
@@ -59,20 +67,12 @@ void RecordFindings::cover(std::uint32_t address, std::size_t length) {
     });
 }
 
-void RecordFindings::note_data_record(std::uint64_t record_offset, const RecordScan &record,
-                                      const std::uint8_t *checksum, std::optional<std::uint8_t> expected) {
-    ++data_records;
-    if (capture) capture->note_data_record(record);
-    const std::size_t length = record.data_present;
-    const std::uint8_t *data = record.data;
-    if (checksum && length == data_length(record.record_count)) {
-        if (!expected) expected = record_checksum(record.record_count, data - 4, data, length);
-        if (*checksum != *expected) note_wrong_checksum(record_offset, *checksum, *expected);
-    }
-    if (!covered_ || length == 0) return;
+void RecordFindings::note_capture(const RecordScan &record) { capture->note_data_record(record); }
+
+void RecordFindings::note_data(std::uint64_t record_offset, std::uint32_t address, const std::uint8_t *data,
+                               std::size_t length) {
     // Most files set each address once, or again with the same value: one
     // wide compare with the shadow settles that.
-    const std::uint32_t address = record.load_address;
     const bool covered_before = all_covered(address, length);
     if (covered_before && std::memcmp(shadow_.get() + address, data, length) == 0) return;
     if (covered_before || any_covered(address, length)) note_contradictions(record_offset, address, data, length);
@@ -102,12 +102,6 @@ void RecordFindings::note_contradictions(std::uint64_t record_offset, std::uint3
         }
     }
 }
-
-namespace {
-
-constexpr std::uint64_t all_bits = ~std::uint64_t{0};
-
-} // namespace
 
 RecordFindings::LostEdits RecordFindings::lost_edits(const Image &image, std::size_t ranges_listed) const {
     // Images come from the extraction, so the fill is nearly always 0x00 or

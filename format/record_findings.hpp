@@ -25,8 +25,18 @@ class RecordFindings {
     // A data record starting at `record_offset` in the file; `checksum` is
     // its checksum byte, or null when the file ends before it. A walk that
     // has summed the data already gives the checksum it should carry.
+    // Inline: a walk tells it of every record.
     void note_data_record(std::uint64_t record_offset, const RecordScan &record, const std::uint8_t *checksum,
-                          std::optional<std::uint8_t> expected = std::nullopt);
+                          std::optional<std::uint8_t> expected = std::nullopt) {
+        ++data_records;
+        if (capture) note_capture(record);
+        const std::size_t length = record.data_present;
+        if (checksum && length == data_length(record.record_count)) {
+            if (!expected) expected = record_checksum(record.record_count, record.data - 4, record.data, length);
+            if (*checksum != *expected) note_wrong_checksum(record_offset, *checksum, *expected);
+        }
+        if (covered_ && length > 0) note_data(record_offset, record.load_address, record.data, length);
+    }
     // A patch changed `data_bytes` data bytes of one record.
     void note_patched_record(std::size_t data_bytes) {
         changed_data_bytes += data_bytes;
@@ -75,6 +85,9 @@ class RecordFindings {
     static constexpr std::size_t words = image_size / 64;
 
     void note_wrong_checksum(std::uint64_t record_offset, std::uint8_t found, std::uint8_t expected);
+    void note_capture(const RecordScan &record);
+    void note_data(std::uint64_t record_offset, std::uint32_t address, const std::uint8_t *data,
+                   std::size_t length);
     void note_contradictions(std::uint64_t record_offset, std::uint32_t address, const std::uint8_t *data,
                              std::size_t length);
     bool any_covered(std::uint32_t address, std::size_t length) const;

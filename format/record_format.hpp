@@ -11,6 +11,9 @@
 // The end record is 'S' '7'; nothing after its kind is ever read.
 // No separators: the next record starts right after the checksum byte.
 
+#include "format/byte_runs.hpp"
+
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -41,15 +44,33 @@ constexpr std::size_t data_length(std::uint8_t record_count) {
 // The flat image: byte N holds address N.
 using Image = std::array<std::uint8_t, image_size>;
 
-// Only the sum's low byte counts, so a byte-wide sum is exact, and it lets
-// the compiler add many data bytes per instruction; inline, since every
-// record of a walk asks for it.
+// The sum of a record's data, modulo 256, and the same while copying them
+// to `to`. Most record files are made of records of the longest length:
+// for them the length is a constant, and the compiler unrolls the loops
+// into straight code.
+inline std::uint8_t data_sum(const std::uint8_t *data, std::size_t length) {
+    return length == largest_data_length ? byte_sum(data, largest_data_length) : byte_sum(data, length);
+}
+inline std::uint8_t copy_data(std::uint8_t *to, const std::uint8_t *data, std::size_t length) {
+    return length == largest_data_length ? copy_and_sum(to, data, largest_data_length)
+                                         : copy_and_sum(to, data, length);
+}
+
+// A record's checksum: the one's complement of the low byte of the sum of
+// its count, address and data. Only the sum's low byte counts, so a
+// byte-wide sum is exact, and it lets many data bytes be added per
+// instruction; inline, since every record of a walk asks for it. A walk
+// that has summed the data already, as it copied them, gives `data_sum`.
+inline std::uint8_t record_checksum_of_sum(std::uint8_t record_count, const std::uint8_t *load_address_bytes,
+                                           std::uint8_t data_sum) {
+    std::uint8_t sum = static_cast<std::uint8_t>(record_count + data_sum);
+    for (std::size_t i = 0; i < 4; ++i) sum = static_cast<std::uint8_t>(sum + load_address_bytes[i]);
+    return static_cast<std::uint8_t>(0xFF - sum);
+}
+
 inline std::uint8_t record_checksum(std::uint8_t record_count, const std::uint8_t *load_address_bytes,
                                     const std::uint8_t *data, std::size_t length) {
-    std::uint8_t sum = record_count;
-    for (std::size_t i = 0; i < 4; ++i) sum = static_cast<std::uint8_t>(sum + load_address_bytes[i]);
-    for (std::size_t i = 0; i < length; ++i) sum = static_cast<std::uint8_t>(sum + data[i]);
-    return static_cast<std::uint8_t>(0xFF - sum);
+    return record_checksum_of_sum(record_count, load_address_bytes, data_sum(data, length));
 }
 
 // What lies at the start of a stretch of record bytes. A record is only
@@ -74,8 +95,33 @@ struct RecordScan {
     std::size_t length = 0;       // whole record, for a data record
 };
 
-// `available` must be at least 1.
-RecordScan scan_record(const std::uint8_t *at, std::size_t available);
+// `available` must be at least 1. Inline: a walk asks it of every record.
+inline RecordScan scan_record(const std::uint8_t *at, std::size_t available) {
+    if (at[0] != record_mark) return {RecordStatus::not_a_record};
+    if (available < 2) return {RecordStatus::cut};
+    if (at[1] == end_record_kind) return {RecordStatus::end_record};
+    if (at[1] != data_record_kind) return {RecordStatus::not_a_record};
+    if (available < header_length) return {RecordStatus::cut};
+
+    RecordScan scan{RecordStatus::data_record};
+    scan.record_count = at[2];
+    scan.load_address = decode_load_address(at + 3);
+    if (scan.record_count < record_count_overhead) {
+        scan.status = RecordStatus::short_count;
+        return scan;
+    }
+    const std::size_t length = data_length(scan.record_count);
+    if (length > 0 && std::uint64_t{scan.load_address} + length > image_size) {
+        scan.status = RecordStatus::outside_image;
+        return scan;
+    }
+    scan.data = at + header_length;
+    scan.data_present = std::min(length, available - header_length);
+    scan.length = header_length + length + 1;
+    if (available < scan.length)
+        scan.status = scan.data_present < length ? RecordStatus::cut : RecordStatus::missing_checksum;
+    return scan;
+}
 
 // How a walk over a stretch of record bytes stopped. `consumed` counts the
 // bytes of the records it finished; at a stop it is where the offending

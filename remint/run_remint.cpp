@@ -125,7 +125,8 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     const std::string copy_name = options.output.value_or(working_copy_name);
     breaks.defer();
     const std::unique_ptr<program::File> original = files.open_existing(record->path, program::Role::record_file);
-    const auto image_data = std::make_unique<format::Image>();
+    // Left unset: load_image fills every byte or stops the run.
+    const std::unique_ptr<format::Image> image_data(new format::Image);
     std::uint64_t image_size = 0;
     if (options.strict) {
         // Judged before anything is written, at the cost of a second read.

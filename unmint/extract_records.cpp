@@ -1,47 +1,53 @@
 #include "unmint/extract_records.hpp"
 
-#include <cstring>
+#include "format/record_walk.hpp"
 
 namespace unmint {
 
-using format::RecordStatus;
-using format::WalkEnd;
-
 namespace {
 
-// A record without data covers no address: its load address may lie
-// anywhere and must not be turned into a place in the image.
-void put_data(const format::RecordScan &record, format::Image &image) {
-    if (record.data_present) std::memcpy(image.data() + record.load_address, record.data, record.data_present);
-}
+// Writes each record's data into the image and tells the findings of it.
+class Extraction {
+  public:
+    Extraction(std::uint64_t offset, format::Image &image, format::RecordFindings *findings)
+        : offset_(offset), image_(image), findings_(findings) {}
+
+    // The data are summed as they are copied, so the findings need not
+    // read them again for the checksum.
+    void data_record(std::size_t at, const format::RecordScan &record) {
+        const std::uint8_t data_sum = put_data(record);
+        if (findings_)
+            findings_->note_data_record(
+                offset_ + at, record, record.data + record.data_present,
+                format::record_checksum_of_sum(record.record_count, record.data - 4, data_sum));
+    }
+    // The checksum is never read, so a record short of only its checksum
+    // is whole here.
+    void cut_record(std::size_t at, const format::RecordScan &record) {
+        if (findings_) findings_->note_data_record(offset_ + at, record, nullptr);
+        put_data(record);
+    }
+
+  private:
+    // Returns the sum of the data. A record without data covers no address:
+    // its load address may lie anywhere and must not be turned into a place
+    // in the image.
+    std::uint8_t put_data(const format::RecordScan &record) {
+        if (record.data_present == 0) return 0;
+        return format::copy_data(image_.data() + record.load_address, record.data, record.data_present);
+    }
+
+    std::uint64_t offset_;
+    format::Image &image_;
+    format::RecordFindings *findings_;
+};
 
 } // namespace
 
 format::WalkStep extract_records(const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final,
                                  format::Image &image, format::RecordFindings *findings) {
-    std::size_t at = 0;
-    for (;;) {
-        if (at == size) return {at, final ? WalkEnd::end_of_file : WalkEnd::need_more};
-        const format::RecordScan record = format::scan_record(bytes + at, size - at);
-        switch (record.status) {
-        case RecordStatus::data_record:
-            if (findings) findings->note_data_record(offset + at, record, record.data + record.data_present);
-            put_data(record, image);
-            at += record.length;
-            continue;
-        case RecordStatus::end_record: return {at, WalkEnd::end_record};
-        case RecordStatus::not_a_record:
-        case RecordStatus::short_count:
-        case RecordStatus::outside_image: return {at, WalkEnd::rejected};
-        case RecordStatus::missing_checksum:
-        case RecordStatus::cut:
-            if (!final) return {at, WalkEnd::need_more};
-            // The checksum is never read, so only missing data is a cut.
-            if (findings) findings->note_data_record(offset + at, record, nullptr);
-            put_data(record, image);
-            return {at, record.status == RecordStatus::cut ? WalkEnd::cut : WalkEnd::end_of_file};
-        }
-    }
+    Extraction extraction(offset, image, findings);
+    return format::walk_records<format::LeadRead::mark_alone>(bytes, size, final, extraction);
 }
 
 } // namespace unmint
