@@ -22,8 +22,10 @@ class Extraction {
                 format::record_checksum_of_sum(record.record_count, record.data - 4, data_sum));
     }
     // The checksum is never read, so a record short of only its checksum
-    // is whole here.
+    // is whole here. A record cut inside its header is no data record of the
+    // file: a lone "S" may as well be an end record's start.
     void cut_record(std::size_t at, const format::RecordScan &record) {
+        if (!record.data) return;
         if (findings_) findings_->note_data_record(offset_ + at, record, nullptr);
         put_data(record);
     }

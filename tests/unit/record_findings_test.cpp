@@ -121,16 +121,7 @@ struct FindingsCase {
     const char *name;
     Bytes (*records)();
     Bytes (*image)(const Bytes &records); // what remint is given; lost edits are judged on it
-    // Where unmint's walk is known to differ from the model, the fault:
-    // that row of the extract walk's test is skipped, saying so.
-    const char *unmint_fault = nullptr;
 };
-
-// A record cut inside its header may be no data record at all (a lone
-// "S" may be an end record's start), yet extract_records notes it as one.
-// Nothing the user sees counts it: unmint tells "holds no data record"
-// only after a walk that ends at an end record or the file's end.
-const char *const header_cut_counted = "extract_records counts a record cut inside its header as a data record";
 
 void PrintTo(const FindingsCase &c, std::ostream *out) { *out << c.name; }
 
@@ -174,12 +165,12 @@ const FindingsCase findings_cases[] = {
      [] {
          return joined({record_a, Bytes{'S', 'B', 0x10, 0x00}});
      },
-     [](const Bytes &) { return random_image(5); }, header_cut_counted},
+     [](const Bytes &) { return random_image(5); }},
     {"lone_mark_at_the_end",
      [] {
          return joined({record_a, Bytes{'S'}});
      },
-     [](const Bytes &) { return image_of(two_records, 0xFF); }, header_cut_counted},
+     [](const Bytes &) { return image_of(two_records, 0xFF); }},
     {"record_without_data_anywhere",
      [] {
          return joined({raw_record('S', 'B', 5, 0xFFFFFFF0, {0x00}), record_a, end_record()});
@@ -365,7 +356,6 @@ TEST_P(Findings, OfThePatchWalkInStretchesAreTheModels) {
 
 TEST_P(Findings, OfTheExtractWalkAreTheModels) {
     const FindingsCase &c = GetParam();
-    if (c.unmint_fault) GTEST_SKIP() << "known fault: " << c.unmint_fault;
     const Bytes records = c.records();
     const test_support::ModelFindings model = test_support::model_findings(records, WalkRules::unmint);
     auto image = std::make_unique<format::Image>();
