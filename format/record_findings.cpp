@@ -62,7 +62,7 @@ void RecordFindings::cover(std::uint32_t address, std::size_t length) {
 void RecordFindings::note_data_record(std::uint64_t record_offset, const RecordScan &record,
                                       const std::uint8_t *checksum, std::optional<std::uint8_t> expected) {
     ++data_records;
-    if (capture) capture->note_data_record(record);
+    if (capture) capture->note_data_record(record_offset, record);
     const std::size_t length = record.data_present;
     const std::uint8_t *data = record.data;
     if (checksum && length == data_length(record.record_count)) {
