@@ -5,7 +5,6 @@
 #include "tests/support/record_model.hpp"
 #include "tests/support/records.hpp"
 #include "tests/support/report_lines.hpp"
-#include "tests/support/screen_text.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/screen_text.hpp"
 #include "tools/record_generator.hpp"

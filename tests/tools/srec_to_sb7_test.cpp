@@ -3,8 +3,8 @@
 // the round trip through both converters over generated record files.
 #include "tests/support/record_model.hpp"
 #include "tests/support/records.hpp"
-#include "tests/support/screen_text.hpp"
 #include "tests/support/run_program.hpp"
+#include "tests/support/screen_text.hpp"
 #include "tools/record_generator.hpp"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,6 @@
 #include "tests/support/record_model.hpp"
 #include "tests/support/records.hpp"
 #include "tests/support/screen_text.hpp"
-#include "tests/support/records.hpp"
 #include "tools/record_generator.hpp"
 #include "unmint/run_unmint.hpp"
 
