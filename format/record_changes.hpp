@@ -73,7 +73,6 @@ class RecordCapture {
     std::int32_t holder(std::uint32_t address) const { return holders_[address]; }
     // The data records with data, in file order.
     const std::vector<RecordPlace> &held_records() const { return held_records_; }
-    bool keeps_holders() const { return holders_ != nullptr; }
 
   private:
     void note_holder(std::uint64_t record_offset, const RecordScan &record);

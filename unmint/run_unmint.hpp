@@ -14,7 +14,8 @@ namespace unmint {
 // unmint from its arguments to its exit code, over any file system,
 // screen, breaks and keys. Failures leave as exceptions, for main to
 // report. A `sink` is handed the walk's findings where the run shows its
-// views.
+// views; the walk then watches what --map needs, so the run reports what a
+// run with --map reports (addresses two records give different values).
 int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &files, program::Screen &screen,
                program::Breaks &breaks, const KeyOpener &open_keys, program::HostSpellings host = {},
                const report::ViewSink *sink = nullptr);
