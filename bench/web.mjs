@@ -65,7 +65,7 @@ const extract = await timings(async () => {
     buffer: records });
   await page.check('input[name="fill"][value="FF"]');
 }, '#unmint-run', '#unmint-result');
-// Choosing the files again drops the kept result, so each write-back runs.
+// Each round chooses the files afresh, as a user would.
 const writeBack = await timings(() => chooseRemintFiles(page, 'full.sb7', records, 'full.bin', edited),
   '#remint-run', '#remint-result');
 await browser.close();

@@ -4,10 +4,20 @@
 
 namespace format {
 
-RecordCapture::RecordCapture(bool keep_changes, bool keep_map) : keep_changes_(keep_changes) {
-    if (!keep_map) return;
+RecordCapture::RecordCapture(Keep keep) : keep_changes_(keep.changes) {
+    if (keep.holders) {
+        holders_.reset(new std::int32_t[image_size]);
+        std::fill_n(holders_.get(), image_size, -1);
+    }
+    if (!keep.map) return;
     starts_.reset(new std::uint32_t[image_size]());
     changed_.reset(new std::uint64_t[image_size / 64]());
+}
+
+void RecordCapture::note_holder(std::uint64_t record_offset, const RecordScan &record) {
+    std::fill_n(holders_.get() + record.load_address, record.data_present,
+                static_cast<std::int32_t>(held_records_.size()));
+    held_records_.push_back({record_offset, record.load_address, record.data_present});
 }
 
 void RecordCapture::note_patch(std::uint64_t record_offset, const RecordScan &record, const std::uint8_t *wanted,
@@ -54,20 +64,31 @@ std::vector<CoveredRange> covered_ranges(const RecordFindings &findings, const R
 
 } // namespace
 
+AddressMarks::AddressMarks(const RecordFindings &findings, const RecordCapture &capture, const Image *image)
+    : findings_(findings), capture_(capture), image_(image) {
+    if (image)
+        if (const RecordFindings::LostEdits lost = findings.lost_edits(*image, 0); lost.count > 0) {
+            any_lost_ = true;
+            lost_fill_ = lost.fill;
+        }
+}
+
+Cell AddressMarks::at(std::uint32_t address) const {
+    if (findings_.covered(address)) return capture_.changed(address) ? Cell::changed : Cell::all_covered;
+    return any_lost_ && (*image_)[address] != lost_fill_ ? Cell::lost_edit : Cell::not_covered;
+}
+
 Coverage coverage_of(const RecordFindings &findings, const RecordCapture &capture, const Image *image) {
     Coverage coverage;
     coverage.ranges = covered_ranges(findings, capture);
-    std::optional<std::uint8_t> fill;
-    if (image)
-        if (const RecordFindings::LostEdits lost = findings.lost_edits(*image, 0); lost.count > 0) fill = lost.fill;
+    const AddressMarks marks(findings, capture, image);
     for (std::size_t cell = 0; cell < cell_count; ++cell) {
         std::size_t covered = 0;
         Cell mark = Cell::not_covered;
         for (std::uint32_t at = static_cast<std::uint32_t>(cell * cell_size); at < (cell + 1) * cell_size; ++at) {
-            const bool is_covered = findings.covered(at);
-            covered += is_covered;
-            if (is_covered && capture.changed(at)) mark = std::max(mark, Cell::changed);
-            if (!is_covered && fill && (*image)[at] != *fill) mark = Cell::lost_edit;
+            const Cell address = marks.at(at);
+            covered += address == Cell::all_covered || address == Cell::changed;
+            if (address >= Cell::changed) mark = std::max(mark, address);
         }
         const Cell covering = covered == cell_size ? Cell::all_covered
                               : covered > 0        ? Cell::partly_covered

@@ -1,8 +1,9 @@
 #pragma once
 // What a walk keeps only when a run asks to show it: each data record a
-// patch changes (--changes), and which records put data where (--map). A
-// walk hands the records over through RecordFindings::capture, so a run
-// that asks for neither pays one test of a null pointer a record.
+// patch changes (--changes), which records put data where (--map), and the
+// record that holds each address (the page's map). A walk hands the
+// records over through RecordFindings::capture, so a run that asks for
+// none of it pays one test of a null pointer a record.
 #include "format/record_findings.hpp"
 #include "format/record_format.hpp"
 
@@ -32,14 +33,27 @@ struct RecordChange {
     std::optional<std::uint8_t> new_checksum;      // none when the record is cut inside its data
 };
 
+// Where a data record with data lies: its offset in the record file and
+// the addresses of the data the file holds of it.
+struct RecordPlace {
+    std::uint64_t record_offset;
+    std::uint32_t load_address;
+    std::size_t data_length;
+};
+
 class RecordCapture {
   public:
-    // What to keep: the change list, what the map needs, or both.
-    RecordCapture(bool keep_changes, bool keep_map);
+    // What to keep: the change list, what the map needs, the record that
+    // holds each address; any of them.
+    struct Keep {
+        bool changes = false, map = false, holders = false;
+    };
+    explicit RecordCapture(Keep keep);
 
     // Every data record as the source holds it, from RecordFindings.
-    void note_data_record(const RecordScan &record) {
+    void note_data_record(std::uint64_t record_offset, const RecordScan &record) {
         if (starts_ && record.data_present) ++starts_[record.load_address];
+        if (holders_ && record.data_present) note_holder(record_offset, record);
     }
     // A record the patch walk has judged, before any of its bytes change:
     // `wanted` is the image at its address (null for a record without
@@ -53,10 +67,20 @@ class RecordCapture {
     bool changed(std::uint32_t address) const { return changed_[address / 64] >> (address % 64) & 1; }
     std::uint32_t records_starting_at(std::uint32_t address) const { return starts_[address]; }
     bool keeps_map() const { return starts_ != nullptr; }
+    // Only when the holders are kept: the index in held_records() of the
+    // record that set `address` last, as a later record overwrites an
+    // earlier one in the extraction; -1 where no record reaches.
+    std::int32_t holder(std::uint32_t address) const { return holders_[address]; }
+    // The data records with data, in file order.
+    const std::vector<RecordPlace> &held_records() const { return held_records_; }
 
   private:
+    void note_holder(std::uint64_t record_offset, const RecordScan &record);
+
     bool keep_changes_;
     std::vector<RecordChange> changes_;
+    std::vector<RecordPlace> held_records_;
+    std::unique_ptr<std::int32_t[]> holders_;  // an index in held_records_ per address
     std::unique_ptr<std::uint32_t[]> starts_;  // data records whose data start at each address
     std::unique_ptr<std::uint64_t[]> changed_; // a bit per address where a patch changes a byte
 };
@@ -79,9 +103,26 @@ struct Coverage {
     std::array<Cell, cell_count> cells{};
 };
 
-// From the findings of a walk that watched everything and a capture that
-// kept the map. With `image`, the uncovered bytes that differ from its
-// fill are lost edits, as RecordFindings::lost_edits counts them.
+// What each address shows, by the rules of the map's cells: of a walk
+// that watched everything and a capture that kept the map. With `image`,
+// the uncovered bytes that differ from its fill are lost edits, as
+// RecordFindings::lost_edits counts them.
+class AddressMarks {
+  public:
+    AddressMarks(const RecordFindings &findings, const RecordCapture &capture, const Image *image);
+    // The first that holds of: an edit lost, a byte changed, covered
+    // (all_covered), not covered.
+    Cell at(std::uint32_t address) const;
+
+  private:
+    const RecordFindings &findings_;
+    const RecordCapture &capture_;
+    const Image *image_;
+    bool any_lost_ = false;
+    std::uint8_t lost_fill_ = 0; // the fill the lost edits differ from
+};
+
+// The ranges and the cells, by AddressMarks.
 Coverage coverage_of(const RecordFindings &findings, const RecordCapture &capture, const Image *image = nullptr);
 
 } // namespace format

@@ -67,7 +67,9 @@ void RecordFindings::cover(std::uint32_t address, std::size_t length) {
     });
 }
 
-void RecordFindings::note_capture(const RecordScan &record) { capture->note_data_record(record); }
+void RecordFindings::note_capture(std::uint64_t record_offset, const RecordScan &record) {
+    capture->note_data_record(record_offset, record);
+}
 
 void RecordFindings::note_data(std::uint64_t record_offset, std::uint32_t address, const std::uint8_t *data,
                                std::size_t length) {

@@ -29,7 +29,7 @@ class RecordFindings {
     void note_data_record(std::uint64_t record_offset, const RecordScan &record, const std::uint8_t *checksum,
                           std::optional<std::uint8_t> expected = std::nullopt) {
         ++data_records;
-        if (capture) note_capture(record);
+        if (capture) note_capture(record_offset, record);
         const std::size_t length = record.data_present;
         if (checksum && length == data_length(record.record_count)) {
             if (!expected) expected = record_checksum(record.record_count, record.data - 4, record.data, length);
@@ -85,7 +85,7 @@ class RecordFindings {
     static constexpr std::size_t words = image_size / 64;
 
     void note_wrong_checksum(std::uint64_t record_offset, std::uint8_t found, std::uint8_t expected);
-    void note_capture(const RecordScan &record);
+    void note_capture(std::uint64_t record_offset, const RecordScan &record);
     void note_data(std::uint64_t record_offset, std::uint32_t address, const std::uint8_t *data,
                    std::size_t length);
     void note_contradictions(std::uint64_t record_offset, std::uint32_t address, const std::uint8_t *data,

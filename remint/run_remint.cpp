@@ -99,7 +99,7 @@ void tell_other_matches(Screen &screen, const std::string &argument, const progr
 } // namespace
 
 int run_remint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
-               program::Breaks &breaks, program::HostSpellings host) {
+               program::Breaks &breaks, program::HostSpellings host, const report::ViewSink *sink) {
     const program::Options options = program::parse_options(arguments, program::Program::remint, host);
     if (options.help)
         return program::show_help(screen, program::Program::remint, text::help_head, text::help_tail, host), 0;
@@ -155,7 +155,7 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     }
 
     format::RecordFindings findings;
-    const report::ViewRequest views{options.changes, options.map};
+    const report::ViewRequest views{options.changes, options.map, sink};
     const std::unique_ptr<format::RecordCapture> capture = report::capture_for(views);
     findings.capture = capture.get();
     std::uint64_t patched_before = 0;

@@ -55,7 +55,7 @@ char cell_mark(format::Cell cell) {
     return '?';
 }
 
-std::vector<std::string> coverage_lines(const format::Coverage &coverage, bool shows_edits) {
+std::vector<std::string> covered_range_lines(const format::Coverage &coverage) {
     std::vector<std::string> lines;
     std::uint64_t bytes = 0, records = 0;
     for (const format::CoveredRange &range : coverage.ranges) {
@@ -69,6 +69,11 @@ std::vector<std::string> coverage_lines(const format::Coverage &coverage, bool s
                     std::to_string(format::image_size) + " in " +
                     counted(coverage.ranges.size(), "range", "ranges") + ", by " +
                     counted(records, "record", "records") + " with data");
+    return lines;
+}
+
+std::vector<std::string> coverage_lines(const format::Coverage &coverage, bool shows_edits) {
+    std::vector<std::string> lines = covered_range_lines(coverage);
     lines.push_back("");
     lines.push_back("map: a line a 2 KiB, a character a 32 bytes");
     lines.push_back(std::string("  ") + cell_mark(format::Cell::all_covered) + " all covered   " +
@@ -87,8 +92,9 @@ std::vector<std::string> coverage_lines(const format::Coverage &coverage, bool s
 }
 
 std::unique_ptr<format::RecordCapture> capture_for(const ViewRequest &request) {
+    if (request.sink) return std::make_unique<format::RecordCapture>(format::RecordCapture::Keep{true, true, true});
     if (!request.changes && !request.map) return nullptr;
-    return std::make_unique<format::RecordCapture>(request.changes, request.map);
+    return std::make_unique<format::RecordCapture>(format::RecordCapture::Keep{request.changes, request.map});
 }
 
 void show_views(program::Screen &screen, const ViewRequest &request, const format::RecordFindings &findings,
@@ -99,6 +105,7 @@ void show_views(program::Screen &screen, const ViewRequest &request, const forma
     if (request.map)
         for (const std::string &line : coverage_lines(format::coverage_of(findings, *capture, image), shows_edits))
             screen.line(line);
+    if (request.sink) (*request.sink)(findings, *capture, image);
 }
 
 } // namespace report

@@ -4,6 +4,7 @@
 #include "format/record_changes.hpp"
 #include "program/screen.hpp"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ namespace report {
 // field for a record cut inside its data, which gets no checksum).
 std::string change_line(const format::RecordChange &change);
 
+// A line per covered range, then one of them all.
+std::vector<std::string> covered_range_lines(const format::Coverage &coverage);
+
 // The covered ranges, then a legend and 64 lines of 2 KiB, a character a
 // cell. `shows_edits` adds the marks of changed bytes and lost edits.
 std::vector<std::string> coverage_lines(const format::Coverage &coverage, bool shows_edits);
@@ -25,18 +29,27 @@ std::vector<std::string> coverage_lines(const format::Coverage &coverage, bool s
 // The character of each kind of cell.
 char cell_mark(format::Cell cell);
 
-// What a run asked to see after its own lines.
+// A caller that draws the views itself, as the page does: it is handed
+// the run's own findings, a capture that kept everything, and the image
+// whose lost edits the map marks (null where the run shows none), where
+// the run shows its views, whatever it shows on standard output.
+using ViewSink = std::function<void(const format::RecordFindings &findings, const format::RecordCapture &capture,
+                                    const format::Image *image)>;
+
+// What a run asked to see after its own lines, and who else sees it.
 struct ViewRequest {
     bool changes = false;
     bool map = false;
+    const ViewSink *sink = nullptr;
 };
 
 // The capture a walk needs for `request`; null when it asks for nothing,
 // so that the walk keeps nothing.
 std::unique_ptr<format::RecordCapture> capture_for(const ViewRequest &request);
 
-// The views of `request` on standard output, changes first. `image`, for
-// remint's map, marks the lost edits; `shows_edits` is remint's legend.
+// The views of `request` on standard output, changes first, then to its
+// sink. `image`, for remint's map, marks the lost edits; `shows_edits` is
+// remint's legend.
 void show_views(program::Screen &screen, const ViewRequest &request, const format::RecordFindings &findings,
                 const format::RecordCapture *capture, const format::Image *image, bool shows_edits);
 

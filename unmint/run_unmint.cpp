@@ -54,7 +54,8 @@ void tell_dry_run_end(Screen &screen, program::FileSystem &files, const std::str
 } // namespace
 
 int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
-               program::Breaks &breaks, const KeyOpener &open_keys, program::HostSpellings host) {
+               program::Breaks &breaks, const KeyOpener &open_keys, program::HostSpellings host,
+               const report::ViewSink *sink) {
     const program::Options options = program::parse_options(arguments, program::Program::unmint, host);
     if (options.help)
         return program::show_help(screen, program::Program::unmint, text::help_head, text::help_tail, host), 0;
@@ -94,10 +95,10 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
                     std::string(text::image_is_record_file[1]));
         return 1;
     }
-    // Coverage costs a big file's walk dearly, so it is watched only for the map.
-    format::RecordFindings findings(options.map ? format::RecordFindings::Watch::everything
-                                                : format::RecordFindings::Watch::checksums);
-    const report::ViewRequest views{false, options.map};
+    // Coverage costs a big file's walk dearly, so it is watched only for a map.
+    format::RecordFindings findings(options.map || sink ? format::RecordFindings::Watch::everything
+                                                        : format::RecordFindings::Watch::checksums);
+    const report::ViewRequest views{false, options.map, sink};
     const std::unique_ptr<format::RecordCapture> capture = report::capture_for(views);
     findings.capture = capture.get();
     const format::WalkStep walk = extract_file(*record_file, *image, findings);

@@ -3,6 +3,7 @@
 #include "program/file_system.hpp"
 #include "program/options.hpp"
 #include "program/screen.hpp"
+#include "report/record_views.hpp"
 #include "unmint/fill_prompt.hpp"
 
 #include <string>
@@ -12,8 +13,11 @@ namespace unmint {
 
 // unmint from its arguments to its exit code, over any file system,
 // screen, breaks and keys. Failures leave as exceptions, for main to
-// report.
+// report. A `sink` is handed the walk's findings where the run shows its
+// views; the walk then watches what --map needs, so the run reports what a
+// run with --map reports (addresses two records give different values).
 int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &files, program::Screen &screen,
-               program::Breaks &breaks, const KeyOpener &open_keys, program::HostSpellings host = {});
+               program::Breaks &breaks, const KeyOpener &open_keys, program::HostSpellings host = {},
+               const report::ViewSink *sink = nullptr);
 
 } // namespace unmint

@@ -8,19 +8,21 @@
   const $ = (selector) => document.querySelector(selector);
   const mapWidth = 512;
   const mapHeight = 256;
-  // Cell kinds as the module gives them: not covered, covered, changed, lost edit.
+  // What an address shows, as the module numbers the map's marks: not
+  // covered, partly covered (only ever a cell of --map's text, never one
+  // address), covered, changed, lost edit.
   const cellColours = [
     [0xc8, 0xc8, 0xc8],
+    null,
     [0x1f, 0x5f, 0xa8],
     [0xf0, 0xa0, 0x00],
     [0xd0, 0x10, 0x10],
   ];
-  const cellWords = ['not covered', 'covered', 'changed by the write-back', 'an edit that is lost'];
+  const cellWords = ['not covered', null, 'covered', 'changed by the write-back', 'an edit that is lost'];
 
   let programs = null;
   const chosen = {}; // input id -> { name, bytes }
   const reading = {}; // input id -> promise of the read
-  let kept = null; // remint's last run and the files it ran on
   const offered = {}; // result id -> object URL of the download on offer
   let shown = null; // the run the map shows
   let cursor = 0;
@@ -32,7 +34,6 @@
     const file = input.files[0];
     delete chosen[input.id];
     if (!file) return updateButtons();
-    if (input.id.startsWith('remint')) kept = null;
     document.body.dataset.reading = 'yes';
     reading[input.id] = file.arrayBuffer().then((buffer) => {
       chosen[input.id] = { name: file.name, bytes: new Uint8Array(buffer) };
@@ -87,8 +88,11 @@
     showMap(run);
   }
 
-  // The exit code, and the error stop's line when there is one.
-  function exitWords(run) {
+  // The exit code, and whether a download comes of it.
+  function exitWords(run, dryRun) {
+    if (dryRun)
+      return 'Dry run (remint -n), ended with exit code ' + run.exitCode + ': nothing is written or downloaded ' +
+        'until you press Write back.';
     return 'Ended with exit code ' + run.exitCode + (run.exitCode === 0 ? '.' : ': nothing offered for download.');
   }
 
@@ -107,26 +111,23 @@
     if (run.exitCode === 0 && run.outputName) offerDownload('unmint-result', run);
   }
 
-  // The dry run keeps its result; the write-back offers it for download.
-  function runRemint(download) {
+  // The dry run is remint -n, which writes nothing; the write-back offers
+  // what it wrote for download.
+  function runRemint(dryRun) {
     const records = chosen['remint-records'];
     const image = chosen['remint-image'];
     withdrawOffer('remint-result');
-    if (!kept) kept = programs.remint(records.name, records.bytes, image.name, image.bytes);
-    const run = kept;
-    let status = exitWords(run);
-    if (run.exitCode === 0 && !download)
-      status = 'Dry run: ' + counted(run.facts.changes.length, 'record') + ' would change and ' +
-               counted(run.facts.lostEdits, 'edit') + ' would be lost; nothing is downloaded until you press ' +
-               'Write back.';
-    showRun('remint-result', run, status);
-    if (download && run.exitCode === 0 && run.outputName) offerDownload('remint-result', run);
+    const run = programs.remint(records.name, records.bytes, image.name, image.bytes, dryRun);
+    showRun('remint-result', run, exitWords(run, dryRun));
+    if (run.exitCode === 0 && run.outputName) offerDownload('remint-result', run);
   }
 
+  // A run that stopped before its views (a refusal, a cut record) has no map.
   function showMap(run) {
-    shown = run;
-    $('#map-section').hidden = false;
-    const cells = run.facts.cells;
+    shown = run.views ? run : null;
+    $('#map-section').hidden = !shown;
+    if (!shown) return;
+    const cells = run.views.cells;
     const context = $('#map').getContext('2d');
     const picture = context.createImageData(mapWidth, mapHeight);
     const pixels = picture.data;
@@ -139,10 +140,11 @@
       pixels[at + 3] = 255;
     }
     context.putImageData(picture, 0, 0);
-    $('#map-about').textContent = counted(run.facts.records.length / 3, 'data record') + ', ' +
-      counted(run.facts.changes.length, 'changed record') + ', ' + counted(run.facts.lostEdits, 'lost edit') + '.';
-    $('#changes').textContent = run.facts.changes.length ? run.facts.changes.join('\n') : '(none)';
-    $('#ranges').textContent = run.facts.ranges.length ? run.facts.ranges.join('\n') : '(none)';
+    const views = run.views;
+    $('#map-about').textContent = counted(views.dataRecords, 'data record') + ', ' +
+      counted(views.changes.length, 'changed record') + ', ' + counted(views.lostEdits, 'lost edit') + '.';
+    $('#changes').textContent = views.changes.length ? views.changes.join('\n') : '(none)';
+    $('#ranges').textContent = views.ranges.join('\n');
     describe(cursor);
   }
 
@@ -150,15 +152,15 @@
   function describe(address) {
     if (!shown) return;
     cursor = address;
-    const facts = shown.facts;
+    const views = shown.views;
     let text = hex(address, 5) + ': ';
     text += shown.image && address < shown.image.length ? 'byte ' + hex(shown.image[address], 2) : 'no byte';
-    text += ', ' + cellWords[facts.cells[address]];
-    const holder = facts.holders[address];
+    text += ', ' + cellWords[views.cells[address]];
+    const holder = views.holders[address];
     if (holder >= 0) {
-      const offset = facts.records[holder * 3];
-      const first = facts.records[holder * 3 + 1];
-      const length = facts.records[holder * 3 + 2];
+      const offset = views.records[holder * 3];
+      const first = views.records[holder * 3 + 1];
+      const length = views.records[holder * 3 + 2];
       text += '; held by the record at offset ' + hex(offset, 6) + ' (' + hex(first, 5) + '-' +
               hex(first + length - 1, 5) + ')';
     } else {
@@ -217,8 +219,8 @@
     input.addEventListener('change', () => readChosen(input));
   for (const zone of document.querySelectorAll('.drop')) acceptDrops(zone);
   $('#unmint-run').addEventListener('click', () => afterReading(runUnmint));
-  $('#remint-check').addEventListener('click', () => afterReading(() => runRemint(false)));
-  $('#remint-run').addEventListener('click', () => afterReading(() => runRemint(true)));
+  $('#remint-check').addEventListener('click', () => afterReading(() => runRemint(true)));
+  $('#remint-run').addEventListener('click', () => afterReading(() => runRemint(false)));
   $('#map').addEventListener('mousemove', pointAt);
   $('#map').addEventListener('keydown', moveCursor);
 

@@ -6,6 +6,7 @@
 #include "host/memory_host.hpp"
 #include "program/error_stop.hpp"
 #include "remint/run_remint.hpp"
+#include "report/record_views.hpp"
 #include "tests/support/bytes.hpp"
 #include "tests/support/record_model.hpp"
 #include "tests/support/records.hpp"
@@ -51,12 +52,13 @@ class NoKeys final : public program::KeySource {
     bool next_key(std::uint8_t &) override { return false; }
 };
 
-Outcome run_remint(MemoryFileSystem &folder, const std::vector<std::string> &arguments) {
+Outcome run_remint(MemoryFileSystem &folder, const std::vector<std::string> &arguments,
+                   const report::ViewSink *sink = nullptr) {
     host::MemoryScreen screen;
     host::MemoryBreaks breaks;
     Outcome run;
     try {
-        run.exit_code = remint::run_remint(arguments, folder, screen, breaks);
+        run.exit_code = remint::run_remint(arguments, folder, screen, breaks, {}, sink);
     } catch (const program::ErrorStop &stop) {
         run.exit_code = stop.code;
     }
@@ -65,12 +67,13 @@ Outcome run_remint(MemoryFileSystem &folder, const std::vector<std::string> &arg
     return run;
 }
 
-Outcome run_unmint(MemoryFileSystem &folder, const std::vector<std::string> &arguments) {
+Outcome run_unmint(MemoryFileSystem &folder, const std::vector<std::string> &arguments,
+                   const report::ViewSink *sink = nullptr) {
     host::MemoryScreen screen;
     host::MemoryBreaks breaks;
     Outcome run;
-    run.exit_code =
-        unmint::run_unmint(arguments, folder, screen, breaks, [] { return std::make_unique<NoKeys>(); });
+    run.exit_code = unmint::run_unmint(
+        arguments, folder, screen, breaks, [] { return std::make_unique<NoKeys>(); }, {}, sink);
     run.output = split_lines(screen.output);
     run.notes = screen.notes;
     return run;
@@ -369,6 +372,110 @@ TEST_P(GeneratedViews, MapMatchesTheReferenceCoverage) {
     const Outcome unmint = run_unmint(folder, {"--map", "--fill", "00", "rom.sb7"});
     EXPECT_EQ(from(unmint.output, "covered"), map_of(source, nullptr));
     for (const std::string &line : remint.output) EXPECT_LE(line.size(), 80u) << line;
+}
+
+// What a caller that draws the views (the page) is handed, address by
+// address, against the reference reading: the mark, and the offset of the
+// record that set the address last (-1 where none does).
+struct SunkViews {
+    bool handed = false;
+    std::vector<format::Cell> marks;
+    std::vector<long long> holders;
+    Lines changes;
+};
+
+report::ViewSink sink_into(SunkViews &views) {
+    return [&views](const format::RecordFindings &findings, const format::RecordCapture &capture,
+                    const format::Image *image) {
+        views.handed = true;
+        const format::AddressMarks marks(findings, capture, image);
+        for (std::uint32_t a = 0; a < image_bytes; ++a) {
+            views.marks.push_back(marks.at(a));
+            const std::int32_t holder = capture.holder(a);
+            views.holders.push_back(
+                holder < 0 ? -1 : static_cast<long long>(capture.held_records()[holder].record_offset));
+        }
+        for (const format::RecordChange &change : capture.changes())
+            views.changes.push_back(report::change_line(change));
+    };
+}
+
+struct ReferenceViews {
+    std::vector<format::Cell> marks;
+    std::vector<long long> holders;
+};
+
+// With `image`, remint's reading: changed bytes and lost edits too.
+ReferenceViews reference_views(const Bytes &records, const Bytes *image) {
+    const test_support::WalkRules rules = image ? test_support::WalkRules::remint : test_support::WalkRules::unmint;
+    const test_support::ModelFindings found = test_support::model_findings(records, rules);
+    ReferenceViews views{std::vector<format::Cell>(image_bytes, format::Cell::not_covered),
+                         std::vector<long long>(image_bytes, -1)};
+    for (const test_support::ModelRecord &record : test_support::model_walk(records, rules).records)
+        for (std::size_t i = 0; i < record.data_present; ++i) {
+            const std::size_t a = record.address + i;
+            views.holders[a] = static_cast<long long>(record.start);
+            if (views.marks[a] != format::Cell::changed) views.marks[a] = format::Cell::all_covered;
+            if (image && (*image)[a] != records[record.data_start() + i]) views.marks[a] = format::Cell::changed;
+        }
+    if (image) {
+        const test_support::ModelLostEdits lost = test_support::model_lost_edits(found.covered, image->data());
+        for (const auto &[first, last] : lost.ranges)
+            for (std::size_t a = first; a <= last; ++a) views.marks[a] = format::Cell::lost_edit;
+    }
+    return views;
+}
+
+TEST_P(GeneratedViews, SinkIsHandedTheMarksAndHoldersOfTheWalk) {
+    Bytes source;
+    const Bytes image = edited(GetParam().records, source);
+    MemoryFileSystem folder;
+    folder.put("rom.sb7", source);
+    folder.put("rom.bin", image);
+    for (const bool dry : {false, true}) {
+        SCOPED_TRACE(dry ? "remint -n" : "remint");
+        SunkViews sunk;
+        const report::ViewSink sink = sink_into(sunk);
+        const Outcome remint =
+            run_remint(folder, dry ? Lines{"-n", "rom.sb7", "rom.bin"} : Lines{"rom.sb7", "rom.bin"}, &sink);
+        ASSERT_TRUE(sunk.handed);
+        const ReferenceViews expected = reference_views(source, &image);
+        EXPECT_EQ(sunk.marks, expected.marks);
+        EXPECT_EQ(sunk.holders, expected.holders);
+        EXPECT_EQ(sunk.changes, diff_of(source, test_support::patched_records(source, image)));
+        // Nothing on standard output that the options did not ask for.
+        const Outcome plain =
+            run_remint(folder, dry ? Lines{"-n", "rom.sb7", "rom.bin"} : Lines{"rom.sb7", "rom.bin"});
+        EXPECT_EQ(remint.output, plain.output);
+        EXPECT_EQ(remint.notes, plain.notes);
+    }
+    SunkViews sunk;
+    const report::ViewSink sink = sink_into(sunk);
+    const Outcome unmint = run_unmint(folder, {"--fill", "FF", "rom.sb7"}, &sink);
+    ASSERT_TRUE(sunk.handed);
+    const ReferenceViews expected = reference_views(source, nullptr);
+    EXPECT_EQ(sunk.marks, expected.marks);
+    EXPECT_EQ(sunk.holders, expected.holders);
+    EXPECT_TRUE(sunk.changes.empty());
+    // Its walk watches what --map needs, so it reports what a run with --map does.
+    const Outcome mapped = run_unmint(folder, {"--map", "--fill", "FF", "rom.sb7"});
+    EXPECT_EQ(unmint.notes, mapped.notes);
+    EXPECT_EQ(unmint.output,
+              Lines(mapped.output.begin(),
+                    mapped.output.end() - static_cast<std::ptrdiff_t>(from(mapped.output, "covered").size())));
+}
+
+// A run that stops before its views hands nothing over, as it prints none.
+TEST(RecordViews, SinkOfARunThatStopsEarlyIsHandedNothing) {
+    MemoryFileSystem folder = fixture_folder();
+    folder.put("short.bin", Bytes(100, 0xFF));
+    folder.put("cut.sb7", test_support::first_bytes(fixture, 0x15));
+    SunkViews sunk;
+    const report::ViewSink sink = sink_into(sunk);
+    EXPECT_NE(run_remint(folder, {"rom.sb7", "short.bin"}, &sink).exit_code, 0);
+    EXPECT_NE(run_remint(folder, {"rom.sb7", "rom.img"}, &sink).exit_code, 0);
+    EXPECT_NE(run_remint(folder, {"cut.sb7", "rom.bin"}, &sink).exit_code, 0);
+    EXPECT_FALSE(sunk.handed);
 }
 
 INSTANTIATE_TEST_SUITE_P(

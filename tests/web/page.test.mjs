@@ -32,6 +32,17 @@ function runProgram(program, args, files) {
   return { exitCode: run.status, stdout: run.stdout.toString(), stderr: run.stderr.toString(), made };
 }
 
+// unmint as the page runs it: the page always draws the map, so its walk
+// watches what --map needs and reports what a run with --map reports (two
+// records that disagree on an address), and it draws the views in place
+// of their lines, which start at the first "covered".
+function unmintAsThePage(fill, file, files) {
+  const cli = runProgram('unmint', ['--map', '--fill', fill, file], files);
+  const views = cli.stdout.search(/^covered /m);
+  if (views >= 0) cli.stdout = cli.stdout.slice(0, views);
+  return cli;
+}
+
 function generated(...args) {
   const run = spawnSync(path.join(programs, 'gen_records'), args);
   assert.equal(run.status, 0, run.stderr.toString());
@@ -120,7 +131,7 @@ describe('the page runs as the command line does', () => {
   for (const { name, file, records, fill } of unmintCases) {
     test(`unmint: ${name}`, async () => {
       const shown = await runUnmint(page, file, records, fill);
-      assertSameRun(shown, runProgram('unmint', ['--fill', fill, file], { [file]: records }));
+      assertSameRun(shown, unmintAsThePage(fill, file, { [file]: records }));
     });
   }
 
@@ -161,7 +172,7 @@ describe('random record files from gen_records', () => {
       const records = generated('random', String(seed), '300', seed % 2 ? '1' : '0');
       const fill = seed % 2 ? 'FF' : '00';
       assertSameRun(await runUnmint(page, 'random.sb7', records, fill),
-        runProgram('unmint', ['--fill', fill, 'random.sb7'], { 'random.sb7': records }));
+        unmintAsThePage(fill, 'random.sb7', { 'random.sb7': records }));
       // Edits spread over the image, covered or not.
       const image = imageOf(records);
       const edits = [];
@@ -202,11 +213,11 @@ describe('the map and the lists', () => {
     assert.deepEqual(await colourAt(plainUncovered), [0xc8, 0xc8, 0xc8]);
   });
 
-  test('the changed records and the covered ranges', async () => {
+  test('the changed records and the covered ranges, as --changes and --map list them', async () => {
     await chooseRemintFiles(page, 'sparse.sb7', records, 'sparse.bin', edited);
     await runRemint(page);
-    const updated = runProgram('remint', ['sparse.sb7', 'sparse.bin'], { 'sparse.sb7': records, 'sparse.bin': edited })
-      .made[0].bytes;
+    const files = { 'sparse.sb7': records, 'sparse.bin': edited };
+    const updated = runProgram('remint', ['sparse.sb7', 'sparse.bin'], files).made[0].bytes;
     // Every record whose bytes differ in the program's updated.sb7.
     const changes = [];
     for (const { offset, address, length } of listed) {
@@ -215,9 +226,11 @@ describe('the map and the lists', () => {
         if (records[offset + 7 + i] !== updated[offset + 7 + i])
           changed.push(`${hex(address + i, 5)}:${byte(records[offset + 7 + i])}>${byte(updated[offset + 7 + i])}`);
       const checksum = offset + 7 + length;
-      if (changed.length || records[checksum] !== updated[checksum])
-        changes.push(`${hex(offset, 6)} ${hex(address, 5)}-${hex(address + length - 1, 5)} ${changed.length} ` +
-          `${changed.join(' ')} ck:${byte(records[checksum])}>${byte(updated[checksum])}`);
+      if (!changed.length && records[checksum] === updated[checksum]) continue;
+      const place = length ? `${hex(address, 5)}-${hex(address + length - 1, 5)}` : '-';
+      const more = changed.length > 8 ? [`+${changed.length - 8}`] : [];
+      changes.push([hex(offset, 6), place, changed.length, ...changed.slice(0, 8), ...more,
+        `ck:${byte(records[checksum])}>${byte(updated[checksum])}`].join(' '));
     }
     assert.equal(changes.length, 1);
     assert.equal(await page.textContent('#changes'), changes.join('\n'));
@@ -228,13 +241,26 @@ describe('the map and the lists', () => {
       if (ranges.length && ranges[ranges.length - 1].last === a - 1) ranges[ranges.length - 1].last = a;
       else ranges.push({ first: a, last: a });
     }
+    const counted = (count, thing) => `${count} ${thing}${count === 1 ? '' : 's'}`;
+    let bytesInAll = 0;
+    let recordsInAll = 0;
     const lines = ranges.map(({ first, last }) => {
       const count = listed.filter((r) => r.length && r.address >= first && r.address <= last).length;
       const bytes = last - first + 1;
-      return `${hex(first, 5)}-${hex(last, 5)} ${bytes} byte${bytes === 1 ? '' : 's'}, ` +
-        `${count} record${count === 1 ? '' : 's'}`;
+      bytesInAll += bytes;
+      recordsInAll += count;
+      return `covered ${hex(first, 5)}-${hex(last, 5)}: ${counted(bytes, 'byte')}, ${counted(count, 'record')}`;
     });
+    lines.push(`covered in all: ${counted(bytesInAll, 'byte')} of ${imageSize} in ${counted(ranges.length, 'range')}, ` +
+      `by ${counted(recordsInAll, 'record')} with data`);
     assert.equal(await page.textContent('#ranges'), lines.join('\n'));
+    // And word for word what the command line lists after its own lines.
+    const listedBy = (option) => {
+      const output = runProgram('remint', [option, 'sparse.sb7', 'sparse.bin'], files).stdout.split('\n');
+      return output.slice(output.indexOf('Update process complete!') + 1).filter((line) => line !== '');
+    };
+    assert.deepEqual(listedBy('--changes'), changes);
+    assert.deepEqual(listedBy('--map').filter((line) => line.startsWith('covered ')), lines);
   });
 
   test('the cursor: pointer and arrow keys show the address, the byte and its record', async () => {
@@ -266,15 +292,36 @@ describe('the map and the lists', () => {
     assert.match(await page.textContent('#map-info'), new RegExp(`^${hex(lost + 512, 5)}: `));
   });
 
-  test('the dry run shows what would change and offers the download only when asked', async () => {
+  test('the extraction\'s map; a run that stops before its views shows none', async () => {
+    await runUnmint(page, 'sparse.sb7', records, 'FF');
+    assert.equal(await page.isHidden('#map-section'), false);
+    assert.deepEqual(await colourAt(coveredAddress), [0x1f, 0x5f, 0xa8]);
+    assert.deepEqual(await colourAt(plainUncovered), [0xc8, 0xc8, 0xc8]);
+    assert.equal(await page.textContent('#changes'), '(none)');
+    await chooseRemintFiles(page, 'sparse.sb7', records, 'sparse.img', edited);
+    const refused = await runRemint(page);
+    assert.equal(refused.exitCode, 1);
+    assert.equal(await page.isHidden('#map-section'), true);
+  });
+
+  test('the dry run is remint -n: what would change, and the download only from Write back', async () => {
     await chooseRemintFiles(page, 'sparse.sb7', records, 'sparse.bin', edited);
+    const files = { 'sparse.sb7': records, 'sparse.bin': edited };
     const dry = await runRemint(page, '#remint-check');
+    const cli = runProgram('remint', ['-n', 'sparse.sb7', 'sparse.bin'], files);
+    assert.equal(dry.output, cli.stdout, 'standard output');
+    assert.equal(dry.notes, cli.stderr.replace(/\n$/, ''), 'standard error');
+    assert.equal(dry.exitCode, 0);
+    assert.deepEqual(cli.made, [], 'remint -n writes nothing');
     assert.equal(dry.offered, false);
-    assert.match(dry.status, /^Dry run: 1 record would change and 1 edit would be lost; nothing is downloaded/);
-    assert.match(await page.textContent('#changes'), new RegExp(`^${hex(listed[3].offset, 6)} `));
+    assert.match(dry.status, /^Dry run \(remint -n\), ended with exit code 0: nothing is written or downloaded/);
+    const wouldChange = runProgram('remint', ['-n', '--changes', 'sparse.sb7', 'sparse.bin'], files).stdout
+      .split('\n').filter((line) => /^0x[0-9A-F]{6} /.test(line));
+    assert.equal(wouldChange.length, 1);
+    assert.equal(await page.textContent('#changes'), wouldChange.join('\n'));
+    assert.deepEqual(await colourAt(lost), [0xd0, 0x10, 0x10]);
     const written = await runRemint(page);
-    assertSameRun(written, runProgram('remint', ['sparse.sb7', 'sparse.bin'],
-      { 'sparse.sb7': records, 'sparse.bin': edited }));
+    assertSameRun(written, runProgram('remint', ['sparse.sb7', 'sparse.bin'], files));
   });
 });
 
@@ -374,7 +421,7 @@ describe('from a static web server', () => {
       await served.goto(origin + '/index.html');
       await served.waitForSelector('body[data-ready="yes"]');
       const shown = await runUnmint(served, 'sample.sb7', sample, '00');
-      assertSameRun(shown, runProgram('unmint', ['--fill', '00', 'sample.sb7'], { 'sample.sb7': sample }));
+      assertSameRun(shown, unmintAsThePage('00', 'sample.sb7', { 'sample.sb7': sample }));
       const asked = browser.requests.slice(from).filter((url) => !url.startsWith('blob:'));
       assert.deepEqual(asked.sort(), ['index.html', 'page.css', 'page.js', 'unmint_remint.js']
         .map((name) => `${origin}/${name}`).sort());
