@@ -44,7 +44,9 @@ std::vector<std::string> source_warnings(const format::RecordFindings &findings,
                         " a wrong checksum, the first at offset " + std::to_string(wrong.first_offset) +
                         " (found " + hex_byte(wrong.found) + ", expected " + hex_byte(wrong.expected) + ")" +
                         later_offsets(wrong.count, wrong.offsets) + "; " + outcome.for_checksums);
-    if (const auto &both = findings.contradictions; both.addresses > 0)
+    // unmint's image just holds the later record's value: it tells of no
+    // contradiction, also when a map has it look for them.
+    if (const auto &both = findings.contradictions; both.addresses > 0 && !outcome.for_contradictions.empty())
         lines.push_back(counted(both.addresses, "address gets", "addresses get") +
                         " different values from two records, the first " + hex_address(both.first_address) +
                         ", given its second value by the record at offset " + std::to_string(both.second_offset) +

@@ -24,7 +24,7 @@ std::string counted(std::uint64_t count, const char *singular, const char *plura
 // `outcome` ends each line with what the program made of it.
 struct SourceOutcome {
     std::string for_checksums;      // e.g. "corrected in updated.sb7"
-    std::string for_contradictions; // e.g. "the image holds the later record's value"
+    std::string for_contradictions; // e.g. "every record there now holds the image's byte"; empty: not told
 };
 std::vector<std::string> source_warnings(const format::RecordFindings &findings, const SourceOutcome &outcome);
 // What each program makes of them: unmint's image holds the bytes as they

@@ -354,6 +354,18 @@ const ReportCase report_cases[] = {
      "2",
      nullptr,
      {{"rom.bin", test_support::image_of(contradicting, 0xFF)}}},
+    // A map has unmint look for contradictions, yet it tells of none: the
+    // map shows what the records cover, and --strict judges the same.
+    {"unmint_map_tells_no_contradiction",
+     Program::unmint,
+     {"--strict", "--map", "rom.sb7"},
+     {{"rom.sb7", contradicting}},
+     0,
+     "",
+     {"rom.bin: written: the data of 3 data records, 0xFF wherever none reaches"},
+     "2",
+     nullptr,
+     {{"rom.bin", test_support::image_of(contradicting, 0xFF)}}},
     {"unmint_empty_record_file",
      Program::unmint,
      {"rom.sb7"},
