@@ -50,10 +50,12 @@ struct RecordSpan {
     std::size_t start, size;
 };
 
+// The data records that hold all their data; a last one cut inside its
+// data is left out, as a record no walk finishes.
 std::vector<RecordSpan> data_records(const Bytes &records) {
     std::vector<RecordSpan> spans;
     for (const ModelRecord &record : model_walk(records, WalkRules::remint).records)
-        spans.push_back({record.start, record.count + 3u});
+        if (record.data_present == record.data_length) spans.push_back({record.start, record.count + 3u});
     return spans;
 }
 
