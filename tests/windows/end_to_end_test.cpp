@@ -40,6 +40,13 @@ Lines listing(const std::string &record_name, const std::string &image_name) {
 const Lines &complete = test_support::remint_complete;
 
 const Bytes records = generator::sample_records();
+
+// The data records of `records`, counted by the reference model.
+std::size_t data_records() {
+    std::size_t count = 0;
+    test_support::for_each_data_record(records, [&](std::size_t, std::uint8_t, std::uint32_t) { ++count; });
+    return count;
+}
 const Bytes garbage = {'n', 'o', 't', ' ', 'a', ' ', 'r', 'e', 'c', 'o', 'r', 'd'};
 
 Bytes edited(Bytes image) {
@@ -179,11 +186,9 @@ TEST_P(UnmintWrites, TheExactImage) {
     EXPECT_EQ(outcome.output, text(please_wait));
     // The image as unmint names it: the argument up to the first "." of its file name.
     const std::size_t name_start = c.argument.find_last_of("/\\") + 1;
-    std::size_t data_records = 0;
-    test_support::for_each_data_record(records, [&](std::size_t, std::uint8_t, std::uint32_t) { ++data_records; });
     EXPECT_EQ(outcome.errors,
               test_support::unmint_written(c.argument.substr(0, c.argument.find('.', name_start)) + ".bin",
-                                           data_records, c.fill));
+                                           data_records(), c.fill));
     EXPECT_EQ(contents(c.image_name), test_support::image_of(records, c.fill));
     EXPECT_EQ(contents(c.record_name), records);
 }
@@ -209,7 +214,7 @@ TEST_F(Windows, UnmintGivenTheFullPathOfADroppedFileWritesTheImageBesideIt) {
     const Outcome outcome = run(unmint_path(), {folder / "My Firmware\\ROM.SB7"}, elsewhere.path(), "2");
     EXPECT_EQ(outcome.exit_code, 0u) << outcome.errors;
     EXPECT_EQ(outcome.output, text(please_wait));
-    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(outcome.errors, test_support::unmint_written(folder / "My Firmware\\ROM.bin", data_records(), 0xFF));
     EXPECT_EQ(contents("My Firmware\\ROM.bin"), test_support::image_of(records, 0xFF));
     EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::u8path(elsewhere.path())));
 }
@@ -536,7 +541,7 @@ TEST_F(Windows, AloneOnItsConsoleWithInputFromAPipeEndsWithoutWaiting) {
     const Outcome done = run(unmint_path(), {"rom.sb7"}, folder.path(), "2", 10000, CREATE_NEW_CONSOLE);
     EXPECT_EQ(done.exit_code, 0u);
     EXPECT_EQ(done.output, text(please_wait));
-    EXPECT_EQ(done.errors, "");
+    EXPECT_EQ(done.errors, test_support::unmint_written("rom.bin", data_records(), 0xFF));
     EXPECT_EQ(contents("rom.bin"), test_support::image_of(records, 0xFF));
     const Outcome refused =
         run(remint_path(), {"rom.sb7", "gone.bin"}, folder.path(), "", 10000, CREATE_NEW_CONSOLE);
