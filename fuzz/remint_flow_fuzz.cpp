@@ -21,6 +21,7 @@ struct Setting {
     bool image_long;         // a tail that must be ignored
     bool locked_elsewhere;   // another run holds updated.sb7
     bool stale_working_copy; // an earlier run left an updated.sb7
+    bool copy_is_a_device;   // the working copy's name stands for a device
 };
 
 Setting setting_for(unsigned choice) {
@@ -34,8 +35,8 @@ Setting setting_for(unsigned choice) {
         {"/rom.sb7", "rom.bin"},
         {"rom.sb7", "none.bin"},
     };
-    return {argument_sets[choice & 7], (choice & 0x08) != 0, (choice & 0x10) != 0, (choice & 0x20) != 0,
-            (choice & 0x40) != 0};
+    return {argument_sets[choice & 7], (choice & 0x08) != 0, (choice & 0x10) != 0,
+            (choice & 0x20) != 0,      (choice & 0x40) != 0, (choice & 0x80) != 0};
 }
 
 // The records as the plain model patches them against `image`.
@@ -94,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Bytes stale = {'S', '7', 1, 2, 3};
     if (setting.stale_working_copy) folder.put("updated.sb7", stale);
     if (setting.locked_elsewhere) folder.locked_elsewhere.insert("updated.sb7");
+    if (setting.copy_is_a_device) folder.devices.insert(setting.arguments[0] == "-o" ? "out.sb7" : "updated.sb7");
     const auto before = folder.files.size();
 
     host::MemoryScreen screen;
@@ -126,15 +128,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_REQUIRE(!setting.stale_working_copy || *folder.find("updated.sb7") == stale);
         return 0;
     }
+    if (record_argument == "updated.sb7" && !setting.stale_working_copy) {
+        // The search finds no record file.
+        FUZZ_REQUIRE(!stop && code == 1);
+        FUZZ_REQUIRE(ends_with(screen.output, lines_of(remint::text::abort_notice)));
+        FUZZ_REQUIRE(folder.files.size() == before);
+        return 0;
+    }
+    // An earlier result survives every failure before the copy: the image
+    // is read before the working copy is touched.
+    if (setting.image_short) {
+        FUZZ_REQUIRE(stop && stop->code == program::code::short_read && stop->role == program::Role::image_file);
+        FUZZ_REQUIRE(folder.files.size() == before);
+        FUZZ_REQUIRE(!setting.stale_working_copy || *folder.find("updated.sb7") == stale);
+        return 0;
+    }
     if (record_argument == "updated.sb7") {
-        // Only when an updated.sb7 exists can it be the input; else the
-        // search finds no record file.
         FUZZ_REQUIRE(!stop && code == 1);
         FUZZ_REQUIRE(
-            ends_with(screen.output, setting.stale_working_copy
-                                         ? line("updated.sb7" + std::string(remint::text::input_is_working_copy))
-                                         : lines_of(remint::text::abort_notice)));
+            ends_with(screen.output, line("updated.sb7" + std::string(remint::text::input_is_working_copy))));
         FUZZ_REQUIRE(folder.files.size() == before);
+        return 0;
+    }
+    if (setting.copy_is_a_device) {
+        FUZZ_REQUIRE(!stop && code == 1);
+        FUZZ_REQUIRE(
+            ends_with(screen.output, line(copy_name + std::string(remint::text::working_copy_not_a_file))));
+        FUZZ_REQUIRE(folder.files.size() == before);
+        FUZZ_REQUIRE(!setting.stale_working_copy || *folder.find("updated.sb7") == stale);
         return 0;
     }
     if (setting.locked_elsewhere && !named_copy) {
@@ -143,14 +164,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_REQUIRE(setting.stale_working_copy ? *working_copy == stale : working_copy->empty());
         return 0;
     }
-    // A copy of another name leaves an earlier updated.sb7 as it was.
+    // A copy of another name leaves an earlier updated.sb7 as it was; an
+    // earlier updated.sb7 that is replaced is kept as updated.sb7~.
     if (named_copy && setting.stale_working_copy) FUZZ_REQUIRE(*folder.find("updated.sb7") == stale);
+    const Bytes *backup = folder.find(copy_name + "~");
+    if (!named_copy && setting.stale_working_copy && records != stale)
+        FUZZ_REQUIRE(backup != nullptr && *backup == stale);
+    else
+        FUZZ_REQUIRE(backup == nullptr);
     FUZZ_REQUIRE(working_copy != nullptr);
-    if (setting.image_short) {
-        FUZZ_REQUIRE(stop && stop->code == program::code::short_read && stop->role == program::Role::image_file);
-        FUZZ_REQUIRE(*working_copy == records);
-        return 0;
-    }
     FUZZ_REQUIRE(*working_copy == model_patch(records, walk, image));
     switch (walk.end) {
     case WalkEnd::cut:

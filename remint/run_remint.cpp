@@ -86,6 +86,33 @@ void tell_what_changed(Screen &screen, const format::RecordFindings &findings, c
         screen.note(copy_name, report::what_changed(findings));
 }
 
+// Nothing is written when the working copy is refused.
+int refuse_working_copy(Screen &screen, CopyRefusal refusal, const std::string &copy_name) {
+    switch (refusal) {
+    case CopyRefusal::input_is_working_copy:
+        screen.line(copy_name + std::string(text::input_is_working_copy));
+        break;
+    case CopyRefusal::working_copy_in_use:
+        screen.line(copy_name + std::string(text::working_copy_in_use));
+        screen.note(copy_name, report::lock_held_elsewhere());
+        break;
+    case CopyRefusal::not_a_file:
+    case CopyRefusal::standard_stream:
+        screen.line(copy_name + std::string(text::working_copy_not_a_file));
+        screen.note(copy_name, refusal == CopyRefusal::not_a_file ? report::working_copy_not_a_file()
+                                                                  : report::working_copy_is_standard_stream());
+        break;
+    case CopyRefusal::none: break;
+    }
+    return 1;
+}
+
+void tell_about_working_copy(Screen &screen, const WorkingCopy &copy, const std::string &copy_name,
+                             const std::string &record_path) {
+    if (copy.unguarded) screen.note(copy_name, report::runs_unguarded());
+    if (copy.kept_as) screen.note(copy_name, report::earlier_copy_kept(record_path, *copy.kept_as));
+}
+
 bool walked_all(WalkEnd end) { return end == WalkEnd::end_record || end == WalkEnd::end_of_file; }
 
 } // namespace
@@ -113,12 +140,14 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
 
     const std::string copy_name = options.output.value_or(working_copy_name);
     breaks.defer();
+    // Everything that can fail comes before the working copy is touched,
+    // so that a failure leaves an earlier copy as it was.
     const std::unique_ptr<program::File> original = files.open_existing(record->path, program::Role::record_file);
     const auto image_data = std::make_unique<format::Image>();
-    std::uint64_t image_size = 0;
+    const std::uint64_t image_size = load_image(files, image->path, *image_data);
+    format::RecordFindings findings;
     if (options.strict) {
         // Judged before anything is written, at the cost of a second read.
-        image_size = load_image(files, image->path, *image_data);
         format::RecordFindings survey;
         const WalkEnd end = survey_records(*original, *image_data, survey).end;
         const auto warnings =
@@ -129,25 +158,16 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
             return 1;
         }
     }
+    breaks.take_deferred();
     const WorkingCopy copy = make_working_copy(files, *original, image->path, copy_name);
-    switch (copy.refusal) {
-    case CopyRefusal::input_is_working_copy:
-        screen.line(copy_name + std::string(text::input_is_working_copy));
-        return 1;
-    case CopyRefusal::working_copy_in_use:
-        screen.line(copy_name + std::string(text::working_copy_in_use));
-        screen.note(copy_name, report::lock_held_elsewhere());
-        return 1;
-    case CopyRefusal::none: break;
-    }
+    if (copy.refusal != CopyRefusal::none) return refuse_working_copy(screen, copy.refusal, copy_name);
+    tell_about_working_copy(screen, copy, copy_name, record->path);
 
-    format::RecordFindings findings;
     std::uint64_t patched_before = 0;
     const auto incomplete = [&](std::uint64_t from) { screen.note(copy_name, report::copy_incomplete_from(from)); };
     format::WalkStep walk{};
     try {
         breaks.take_deferred();
-        if (!options.strict) image_size = load_image(files, image->path, *image_data);
         walk = patch_working_copy(*copy.file, breaks, *image_data, findings, patched_before);
     } catch (...) {
         incomplete(patched_before);

@@ -28,6 +28,7 @@ constexpr std::string_view decode_aborted = "Internal error! Decode process abor
 // After the working copy's name.
 constexpr std::string_view input_is_working_copy = " is one of the input files! Nothing written.";
 constexpr std::string_view working_copy_in_use = " is in use by another run! Nothing written.";
+constexpr std::string_view working_copy_not_a_file = " is no file to write the copy into! Nothing written.";
 
 constexpr std::string_view version = "remint " UNMINT_REMINT_VERSION;
 // Help: these lines, the option lines from the options table, then the tail.

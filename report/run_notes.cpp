@@ -33,6 +33,27 @@ std::string lacks_extension(const std::string &argument, const char *lower, cons
 
 std::string nothing_written_as_strict_asks() { return "nothing written, as --strict asks"; }
 std::string lock_held_elsewhere() { return "another run holds its lock"; }
+std::string runs_unguarded() {
+    return "this file system gives no locks, so runs at the same time are not guarded against each other here";
+}
+
+std::string working_copy_not_a_file() {
+    return "the copy is read back as it is patched, so it must be a file; this name stands for a device, a pipe "
+           "or a folder";
+}
+std::string working_copy_is_standard_stream() {
+    return "standard output or standard error goes there, so the program's own lines would end up in the copy";
+}
+std::string image_is_standard_stream() {
+    return "standard output or standard error goes there, so the program's own lines would end up in the image";
+}
+
+std::string earlier_copy_kept(const std::string &record_path, const std::string &backup) {
+    return "the earlier copy, which differs from " + record_path + ", is kept as " + backup;
+}
+std::string edited_image_kept(const std::string &record_path, const std::string &backup) {
+    return "holds bytes that " + record_path + " gives with neither fill, so it is kept as " + backup;
+}
 
 std::string ends_inside_record(std::uint64_t offset) {
     return "the file ends inside the record at offset " + std::to_string(offset);

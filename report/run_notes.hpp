@@ -23,6 +23,16 @@ std::string lacks_extension(const std::string &argument, const char *lower, cons
 
 std::string nothing_written_as_strict_asks();
 std::string lock_held_elsewhere();
+std::string runs_unguarded();
+
+// A working copy or an image that cannot be written where it is named.
+std::string working_copy_not_a_file();
+std::string working_copy_is_standard_stream();
+std::string image_is_standard_stream();
+
+// Backups of what a run replaces.
+std::string earlier_copy_kept(const std::string &record_path, const std::string &backup);
+std::string edited_image_kept(const std::string &record_path, const std::string &backup);
 
 // The record file ends inside the record at `offset`.
 std::string ends_inside_record(std::uint64_t offset);

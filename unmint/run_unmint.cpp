@@ -1,11 +1,11 @@
 #include "unmint/run_unmint.hpp"
 
-#include "format/block_feed.hpp"
 #include "program/options.hpp"
 #include "report/findings_report.hpp"
 #include "report/run_notes.hpp"
-#include "unmint/extract_records.hpp"
+#include "unmint/extract_file.hpp"
 #include "unmint/image_name.hpp"
+#include "unmint/keep_edited_image.hpp"
 #include "unmint/screen_texts.hpp"
 
 #include <memory>
@@ -26,13 +26,6 @@ void show_help(Screen &screen) {
     show(screen, text::help_head);
     for (const std::string &line : program::option_help_lines(program::Program::unmint)) screen.line(line);
     show(screen, text::help_tail);
-}
-
-format::WalkStep extract_file(program::File &record_file, format::Image &image, format::RecordFindings &findings) {
-    return format::feed_in_blocks(
-        record_file, [&](const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
-            return extract_records(bytes, size, offset, final, image, &findings);
-        });
 }
 
 void write_image(program::FileSystem &files, program::Breaks &breaks, const std::string &image_name,
@@ -94,13 +87,21 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
         return 1;
     }
     format::RecordFindings findings(format::RecordFindings::Watch::checksums);
-    const format::WalkStep walk = extract_file(*record_file, *image, findings);
+    if (files.is_standard_stream(image_name)) {
+        screen.line(std::string(text::image_is_standard_stream[0]) + image_name +
+                    std::string(text::image_is_standard_stream[1]));
+        screen.note(image_name, report::image_is_standard_stream());
+        return 1;
+    }
+    const format::WalkStep walk = extract_file(*record_file, *image, &findings);
     const std::vector<std::string> warnings = report::source_warnings(findings, report::extraction_outcome());
     for (const std::string &warning : warnings) screen.note(record_name, warning);
     if (options.strict && !warnings.empty()) {
         screen.note("", report::nothing_written_as_strict_asks());
         return 1;
     }
+    if (const auto kept_as = keep_edited_image(files, image_name, *image, fill, record_name))
+        screen.note(image_name, report::edited_image_kept(record_name, *kept_as));
     write_image(files, breaks, image_name, *image);
 
     if (findings.data_records == 0 && (walk.end == WalkEnd::end_record || walk.end == WalkEnd::end_of_file))

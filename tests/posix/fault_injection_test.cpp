@@ -127,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 ImageLeft::nothing, 0, true},
                     UnmintFault{"read_only_image_file", "rom.sb7", "rom.bin",
                                 [](const std::string &f) {
-                                    write_file(join(f, "rom.bin"), Bytes(100, 0x5A));
+                                    // What the record file gives, so that no backup is due.
+                                    write_file(join(f, "rom.bin"), image_of(generator::sample_records(), 0x00));
                                     set_mode(join(f, "rom.bin"), 0444);
                                 },
                                 5, unmint_wait + runtime_error("005", "0002:0002"), "rom.bin: Permission denied",
@@ -201,6 +202,9 @@ void PrintTo(const RemintFault &c, std::ostream *out) { *out << c.name; }
 class RemintFaults : public testing::TestWithParam<RemintFault> {};
 
 const std::string abort_notice = text(remint_abort);
+const std::string not_a_file = line("updated.sb7 is no file to write the copy into! Nothing written.");
+const char *const not_a_file_reason = "updated.sb7: the copy is read back as it is patched, so it must be a file; "
+                                      "this name stands for a device, a pipe or a folder";
 
 TEST_P(RemintFaults, StopsCleanlyAndLeavesTheFilesAsDescribed) {
     const RemintFault &c = GetParam();
@@ -253,10 +257,10 @@ TEST_P(RemintFaults, StopsCleanlyAndLeavesTheFilesAsDescribed) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, RemintFaults,
     testing::Values(
+        // Only a file can hold the copy: anything else is refused before it is opened.
         RemintFault{"working_copy_is_a_link_to_dev_full",
-                    [](const std::string &f) { make_link("/dev/full", join(f, "updated.sb7")); }, 101,
-                    update_started + runtime_error("101", "0003:0004"), "updated.sb7: No space left on device",
-                    CopyLeft::as_it_was},
+                    [](const std::string &f) { make_link("/dev/full", join(f, "updated.sb7")); }, 1,
+                    update_started + not_a_file, not_a_file_reason, CopyLeft::as_it_was},
         // The disk fills halfway through the copy of the 174-byte sample.
         // ext4 copies up to the limit; a file system that clones may stop
         // short of it.
@@ -274,19 +278,15 @@ INSTANTIATE_TEST_SUITE_P(
                     5, update_started + runtime_error("005", "0003:0002"), "updated.sb7: Permission denied",
                     CopyLeft::as_it_was, 0, true},
         RemintFault{"working_copy_is_a_folder", [](const std::string &f) { make_folder(join(f, "updated.sb7")); },
-                    5, update_started + runtime_error("005", "0003:0002"), "updated.sb7: Is a directory",
-                    CopyLeft::as_it_was},
-        RemintFault{"working_copy_is_a_fifo", [](const std::string &f) { make_fifo(join(f, "updated.sb7")); }, 5,
-                    update_started + runtime_error("005", "0003:0002"), "updated.sb7: Not a regular file",
-                    CopyLeft::as_it_was},
+                    1, update_started + not_a_file, not_a_file_reason, CopyLeft::as_it_was},
+        RemintFault{"working_copy_is_a_fifo", [](const std::string &f) { make_fifo(join(f, "updated.sb7")); }, 1,
+                    update_started + not_a_file, not_a_file_reason, CopyLeft::as_it_was},
         RemintFault{"working_copy_is_a_socket", [](const std::string &f) { make_socket(join(f, "updated.sb7")); },
-                    5, update_started + runtime_error("005", "0003:0002"), "updated.sb7: Not a regular file",
-                    CopyLeft::as_it_was},
-        // Found by the search (it is a file), refused at the open after the copy.
+                    1, update_started + not_a_file, not_a_file_reason, CopyLeft::as_it_was},
+        // Found by the search (it is a file), refused at the open, before the copy.
         RemintFault{"image_unreadable", [](const std::string &f) { set_mode(join(f, "rom.bin"), 0); }, 5,
                     update_started + runtime_error("005", "0002:0001"), "rom.bin: Permission denied",
-                    CopyLeft::copied, 0, true, 0,
-                    "updated.sb7: incomplete: the records from offset 0 on are not patched"},
+                    CopyLeft::nothing, 0, true},
         RemintFault{"record_file_unreadable", [](const std::string &f) { set_mode(join(f, "rom.sb7"), 0); }, 5,
                     update_started + runtime_error("005", "0001:0001"), "rom.sb7: Permission denied",
                     CopyLeft::nothing, 0, true},
