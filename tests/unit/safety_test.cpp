@@ -1,0 +1,342 @@
+// No run destroys the user's work: both programs run in memory, one row
+// per situation, each checking the exit code, the last lines of standard
+// output, every standard-error line and every file of the folder
+// afterwards, byte for byte.
+#include "host/memory_host.hpp"
+#include "program/error_stop.hpp"
+#include "remint/run_remint.hpp"
+#include "tests/support/bytes.hpp"
+#include "tests/support/record_oracle.hpp"
+#include "tests/support/screen_text.hpp"
+#include "tools/record_generator.hpp"
+#include "unmint/run_unmint.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using generator::data_record;
+using generator::end_record;
+using host::MemoryFileSystem;
+using test_support::Bytes;
+using test_support::joined;
+using test_support::line;
+
+enum class Program { unmint, remint };
+
+// A break that came as soon as the run began to defer them.
+class PendingBreak final : public program::Breaks {
+  public:
+    void defer() override { deferring_ = true; }
+    void take_deferred() override {
+        if (deferring_) throw program::BreakRequest{SIGTERM};
+    }
+
+  private:
+    bool deferring_ = false;
+};
+
+class Keys final : public program::KeySource {
+  public:
+    bool next_key(std::uint8_t &key) override {
+        key = '2'; // fill 0xFF
+        return true;
+    }
+};
+
+constexpr int ended_by_break = -2;
+
+struct Outcome {
+    int exit_code = -1; // the error stop's code, or ended_by_break
+    std::string output;
+    std::vector<std::string> notes; // then the error stop's reason
+};
+
+Outcome run(Program program, const std::vector<std::string> &arguments, MemoryFileSystem &folder,
+            program::Breaks &breaks) {
+    host::MemoryScreen screen;
+    Outcome outcome;
+    try {
+        outcome.exit_code =
+            program == Program::remint
+                ? remint::run_remint(arguments, folder, screen, breaks)
+                : unmint::run_unmint(arguments, folder, screen, breaks, [] { return std::make_unique<Keys>(); });
+    } catch (const program::ErrorStop &stop) {
+        outcome.exit_code = stop.code;
+        screen.notes.push_back(stop.reason);
+    } catch (const program::BreakRequest &) {
+        outcome.exit_code = ended_by_break;
+    }
+    outcome.output = screen.output;
+    outcome.notes = screen.notes;
+    return outcome;
+}
+
+using Folder = std::map<std::string, Bytes>;
+
+struct SafetyCase {
+    const char *name;
+    Program program;
+    std::vector<std::string> arguments;
+    Folder before;
+    int exit_code;
+    std::string output_end;
+    std::vector<std::string> notes;
+    // Every file afterwards: `before` with these put in (an empty name list
+    // below removes none).
+    Folder changed = {};
+    std::function<void(MemoryFileSystem &)> prepare = nullptr;
+    bool break_pending = false;
+};
+
+void PrintTo(const SafetyCase &c, std::ostream *out) { *out << c.name; }
+
+// 0x100-0x101 and 0x7FF8-0x8007, then the end record.
+const Bytes records =
+    joined({data_record(0x100, {0xAA, 0xBB}), data_record(0x7FF8, test_support::counting(16)), end_record()});
+
+Bytes edited(std::uint8_t fill) {
+    Bytes image = test_support::image_of(records, fill);
+    image[0x100] = 0x01;
+    image[0x8001] = 0x02;
+    return image;
+}
+
+const Bytes image = edited(0xFF);
+const Bytes patched = test_support::patched_records(records, image);
+const Bytes earlier = {'S', '7', 'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+const Bytes older = {'o', 'l', 'd', 'e', 'r'};
+const Bytes user_image = edited(0x00); // an image the user edited after extracting with fill 0x00
+const Bytes extracted_ff = test_support::image_of(records, 0xFF);
+const Bytes extracted_00 = test_support::image_of(records, 0x00);
+
+const std::string complete = test_support::text(test_support::remint_complete);
+const std::string initiated = line("Update process initiated ...... wait");
+const std::string changed_2 = "updated.sb7: 2 data bytes in 2 records changed, 0 checksums corrected";
+const std::string wait = line("Please wait !!! ");
+const std::string not_a_file = "is no file to write the copy into! Nothing written.";
+const std::string device_reason = "the copy is read back as it is patched, so it must be a file; this name stands "
+                                  "for a device, a pipe or a folder";
+const std::string stream_reason =
+    "standard output or standard error goes there, so the program's own lines would end up in the copy";
+
+const Folder inputs = {{"rom.sb7", records}, {"rom.bin", image}};
+Folder with(Folder folder, const Folder &more) {
+    for (const auto &[name, bytes] : more) folder[name] = bytes;
+    return folder;
+}
+
+const SafetyCase safety_cases[] = {
+    // Rows 1 and 2: every failure before the copy leaves an earlier result.
+    {"short_image_keeps_an_earlier_copy",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", records}, {"rom.bin", Bytes(131000, 0xFF)}, {"updated.sb7", earlier}},
+     program::code::short_read,
+     initiated,
+     {"holds only 131000 bytes, fewer than 131072"}},
+    {"short_image_keeps_an_earlier_named_copy",
+     Program::remint,
+     {"-o", "new.sb7", "rom.sb7", "rom.bin"},
+     {{"rom.sb7", records}, {"rom.bin", Bytes(131000, 0xFF)}, {"new.sb7", earlier}},
+     program::code::short_read,
+     initiated,
+     {"holds only 131000 bytes, fewer than 131072"}},
+    {"break_before_the_copy_writes_nothing",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     with(inputs, {{"updated.sb7", earlier}}),
+     ended_by_break,
+     initiated,
+     {},
+     {},
+     nullptr,
+     true},
+    {"break_during_strict_survey_writes_nothing",
+     Program::remint,
+     {"--strict", "rom.sb7", "rom.bin"},
+     inputs,
+     ended_by_break,
+     initiated,
+     {},
+     {},
+     nullptr,
+     true},
+    // Row 3: only a file can be the working copy.
+    {"working_copy_is_a_device",
+     Program::remint,
+     {"-o", "null.sb7", "rom.sb7", "rom.bin"},
+     inputs,
+     1,
+     line("null.sb7 " + not_a_file),
+     {"null.sb7: " + device_reason},
+     {},
+     [](MemoryFileSystem &folder) { folder.devices.insert("null.sb7"); }},
+    {"working_copy_is_standard_output",
+     Program::remint,
+     {"-o", "out.sb7", "rom.sb7", "rom.bin"},
+     with(inputs, {{"out.sb7", earlier}}),
+     1,
+     line("out.sb7 " + not_a_file),
+     {"out.sb7: " + stream_reason},
+     {},
+     [](MemoryFileSystem &folder) { folder.standard_streams.insert("out.sb7"); }},
+    {"unmint_image_is_standard_output",
+     Program::unmint,
+     {"--fill", "FF", "-o", "out.bin", "rom.sb7"},
+     {{"rom.sb7", records}, {"out.bin", older}},
+     1,
+     wait + line("The image name out.bin is where messages go! Nothing written."),
+     {"out.bin: standard output or standard error goes there, so the program's own lines would end up in the "
+      "image"},
+     {},
+     [](MemoryFileSystem &folder) { folder.standard_streams.insert("out.bin"); }},
+    {"unmint_image_to_a_device_is_written",
+     Program::unmint,
+     {"--fill", "FF", "-o", "null.bin", "rom.sb7"},
+     {{"rom.sb7", records}},
+     0,
+     wait,
+     {},
+     {{"null.bin", extracted_ff}},
+     [](MemoryFileSystem &folder) { folder.devices.insert("null.bin"); }},
+    // Row 4: backups.
+    {"earlier_copy_kept_as_tilde",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     with(inputs, {{"updated.sb7", earlier}, {"updated.sb7~", older}}),
+     0,
+     complete,
+     {"updated.sb7: the earlier copy, which differs from rom.sb7, is kept as updated.sb7~", changed_2},
+     {{"updated.sb7", patched}, {"updated.sb7~", earlier}}},
+    {"earlier_named_copy_kept_as_tilde",
+     Program::remint,
+     {"-o", "new.sb7", "rom.sb7", "rom.bin"},
+     with(inputs, {{"new.sb7", earlier}}),
+     0,
+     complete,
+     {"new.sb7: the earlier copy, which differs from rom.sb7, is kept as new.sb7~",
+      "new.sb7: 2 data bytes in 2 records changed, 0 checksums corrected"},
+     {{"new.sb7", patched}, {"new.sb7~", earlier}}},
+    {"earlier_copy_equal_to_the_original_needs_no_backup",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     with(inputs, {{"updated.sb7", records}}),
+     0,
+     complete,
+     {changed_2},
+     {{"updated.sb7", patched}}},
+    {"edited_image_kept_as_tilde",
+     Program::unmint,
+     {"--fill", "FF", "rom.sb7"},
+     {{"rom.sb7", records}, {"rom.bin", user_image}},
+     0,
+     wait,
+     {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin~"},
+     {{"rom.bin", extracted_ff}, {"rom.bin~", user_image}}},
+    {"tilde_holding_other_bytes_gives_a_numbered_backup",
+     Program::unmint,
+     {"--fill", "FF", "rom.sb7"},
+     {{"rom.sb7", records}, {"rom.bin", user_image}, {"rom.bin~", older}, {"rom.bin.~1~", earlier}},
+     0,
+     wait,
+     {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin.~2~"},
+     {{"rom.bin", extracted_ff}, {"rom.bin.~2~", user_image}}},
+    {"tilde_holding_the_same_bytes_is_the_backup",
+     Program::unmint,
+     {"--fill", "FF", "rom.sb7"},
+     {{"rom.sb7", records}, {"rom.bin", user_image}, {"rom.bin~", user_image}},
+     0,
+     wait,
+     {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin~"},
+     {{"rom.bin", extracted_ff}}},
+    {"image_given_with_the_other_fill_is_replaced",
+     Program::unmint,
+     {"--fill", "FF", "rom.sb7"},
+     {{"rom.sb7", records}, {"rom.bin", extracted_00}},
+     0,
+     wait,
+     {},
+     {{"rom.bin", extracted_ff}}},
+    {"image_given_again_is_replaced",
+     Program::unmint,
+     {"--fill", "FF", "rom.sb7"},
+     {{"rom.sb7", records}, {"rom.bin", extracted_ff}},
+     0,
+     wait,
+     {},
+     {}},
+    // Row 9: locks.
+    {"no_locks_carries_on_and_says_so",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     inputs,
+     0,
+     complete,
+     {"updated.sb7: this file system gives no locks, so runs at the same time are not guarded against each other "
+      "here",
+      changed_2},
+     {{"updated.sb7", patched}},
+     [](MemoryFileSystem &folder) { folder.lockless.insert("updated.sb7"); }},
+    {"lock_failure_removes_the_file_it_created",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     inputs,
+     program::code::general_failure,
+     initiated,
+     {"Input/output error"},
+     {},
+     [](MemoryFileSystem &folder) { folder.lock_failing.insert("updated.sb7"); }},
+    {"lock_failure_keeps_an_earlier_copy",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     with(inputs, {{"updated.sb7", earlier}}),
+     program::code::general_failure,
+     initiated,
+     {"Input/output error"},
+     {},
+     [](MemoryFileSystem &folder) { folder.lock_failing.insert("updated.sb7"); }},
+};
+
+class Safety : public testing::TestWithParam<SafetyCase> {};
+
+TEST_P(Safety, KeepsTheUsersWork) {
+    const SafetyCase &c = GetParam();
+    MemoryFileSystem folder;
+    for (const auto &[name, bytes] : c.before) folder.put(name, bytes);
+    if (c.prepare) c.prepare(folder);
+    PendingBreak pending;
+    host::MemoryBreaks none;
+    program::Breaks &breaks = c.break_pending ? static_cast<program::Breaks &>(pending) : none;
+
+    const Outcome outcome = run(c.program, c.arguments, folder, breaks);
+
+    EXPECT_EQ(outcome.exit_code, c.exit_code);
+    EXPECT_TRUE(
+        outcome.output.size() >= c.output_end.size() &&
+        outcome.output.compare(outcome.output.size() - c.output_end.size(), c.output_end.size(), c.output_end) == 0)
+        << outcome.output;
+    EXPECT_EQ(outcome.notes, c.notes);
+    const Folder expected = with(c.before, c.changed);
+    Folder after;
+    for (const auto &[name, bytes] : folder.files) after[name] = *bytes;
+    EXPECT_EQ(after.size(), expected.size());
+    for (const auto &[name, bytes] : expected) {
+        ASSERT_TRUE(after.count(name)) << name << " is gone";
+        EXPECT_TRUE(after[name] == bytes) << name << " holds other bytes";
+    }
+    for (const auto &entry : after) EXPECT_TRUE(expected.count(entry.first)) << entry.first << " is new";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Safety, testing::ValuesIn(safety_cases),
+                         [](const testing::TestParamInfo<SafetyCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
