@@ -174,9 +174,10 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
         throw;
     }
     if (walk.end == WalkEnd::cut) {
-        screen.note(copy_name, report::copy_incomplete_cut(walk.consumed));
+        const report::CutEnd end = report::cut_end(*original, walk.consumed);
+        screen.note(copy_name, report::copy_incomplete_cut(end, walk.consumed));
         program::error_stop(program::code::short_read, program::Role::working_copy, program::Operation::read,
-                            record->path, report::ends_inside_record(walk.consumed));
+                            record->path, report::ends_inside_record(end, walk.consumed));
     }
     copy.file->close();
 

@@ -55,15 +55,33 @@ std::string edited_image_kept(const std::string &record_path, const std::string 
     return "holds bytes that " + record_path + " gives with neither fill, so it is kept as " + backup;
 }
 
-std::string ends_inside_record(std::uint64_t offset) {
-    return "the file ends inside the record at offset " + std::to_string(offset);
+CutEnd cut_end(program::File &records, std::uint64_t offset) {
+    std::uint8_t first = 0;
+    if (records.size() != offset + 1 || records.read_at(offset, &first, 1) != 1) return CutEnd::inside_record;
+    return first == format::record_mark ? CutEnd::after_mark : CutEnd::stray_byte;
+}
+
+std::string ends_inside_record(CutEnd end, std::uint64_t offset) {
+    const std::string at = std::to_string(offset);
+    switch (end) {
+    case CutEnd::stray_byte: return ends_with_stray_byte(offset);
+    case CutEnd::after_mark:
+        return "the file ends inside the record at offset " + at + ", right after its mark \"S\"";
+    case CutEnd::inside_record: break;
+    }
+    return "the file ends inside the record at offset " + at;
+}
+
+std::string ends_with_stray_byte(std::uint64_t offset) {
+    return "the file ends with a byte at offset " + std::to_string(offset) + " that starts no record";
 }
 
 std::string image_holds_records_before(std::uint64_t offset) {
     return "holds only the records before offset " + std::to_string(offset);
 }
 
-std::string image_holds_records_before_cut(std::uint64_t offset) {
+std::string image_holds_records_before_cut(CutEnd end, std::uint64_t offset) {
+    if (end != CutEnd::inside_record) return image_holds_records_before(offset);
     return "holds the records before offset " + std::to_string(offset) +
            " and the data of the one there up to the cut";
 }
@@ -76,9 +94,15 @@ std::string copy_incomplete_from(std::uint64_t offset) {
     return "incomplete: the records from offset " + std::to_string(offset) + " on are not patched";
 }
 
-std::string copy_incomplete_cut(std::uint64_t offset) {
-    return "incomplete: the record at offset " + std::to_string(offset) +
-           " ends with the file, so it has no checksum";
+std::string copy_incomplete_cut(CutEnd end, std::uint64_t offset) {
+    const std::string at = std::to_string(offset);
+    switch (end) {
+    case CutEnd::stray_byte:
+        return "incomplete: the byte at offset " + at + " starts no record and stays as it was";
+    case CutEnd::after_mark: return "incomplete: the record at offset " + at + " ends with the file after its mark";
+    case CutEnd::inside_record: break;
+    }
+    return "incomplete: the record at offset " + at + " ends with the file, so it has no checksum";
 }
 
 std::string lost_edits(const format::RecordFindings::LostEdits &lost) {

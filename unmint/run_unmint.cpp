@@ -112,10 +112,12 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
         report::tell_rejected_record(screen, *record_file, record_name, walk.consumed);
         screen.note(image_name, report::image_holds_records_before(walk.consumed));
         return 1;
-    case WalkEnd::cut:
-        screen.note(image_name, report::image_holds_records_before_cut(walk.consumed));
+    case WalkEnd::cut: {
+        const report::CutEnd end = report::cut_end(*record_file, walk.consumed);
+        screen.note(image_name, report::image_holds_records_before_cut(end, walk.consumed));
         program::error_stop(program::code::short_read, Role::record_file, program::Operation::read, record_name,
-                            report::ends_inside_record(walk.consumed));
+                            report::ends_inside_record(end, walk.consumed));
+    }
     default: return 0;
     }
 }

@@ -127,6 +127,12 @@ const std::string stream_reason =
     "standard output or standard error goes there, so the program's own lines would end up in the copy";
 
 const Folder inputs = {{"rom.sb7", records}, {"rom.bin", image}};
+
+// The two data records without an end record, then one more byte.
+const Bytes data_only = joined({data_record(0x100, {0xAA, 0xBB}), data_record(0x7FF8, test_support::counting(16))});
+const Bytes stray_end = joined({data_only, {'F'}});
+const Bytes mark_end = joined({data_only, {'S'}});
+const Bytes patched_data = test_support::patched_records(data_only, image);
 Folder with(Folder folder, const Folder &more) {
     for (const auto &[name, bytes] : more) folder[name] = bytes;
     return folder;
@@ -272,6 +278,43 @@ const SafetyCase safety_cases[] = {
      wait,
      {},
      {}},
+    // Row 7: a lone last byte, which is no record mark or only one.
+    {"remint_stray_last_byte",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", stray_end}, {"rom.bin", image}},
+     program::code::short_read,
+     initiated,
+     {"updated.sb7: incomplete: the byte at offset 34 starts no record and stays as it was",
+      "the file ends with a byte at offset 34 that starts no record"},
+     {{"updated.sb7", joined({patched_data, {'F'}})}}},
+    {"remint_lone_mark_at_the_end",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", mark_end}, {"rom.bin", image}},
+     program::code::short_read,
+     initiated,
+     {"updated.sb7: incomplete: the record at offset 34 ends with the file after its mark",
+      "the file ends inside the record at offset 34, right after its mark \"S\""},
+     {{"updated.sb7", joined({patched_data, {'S'}})}}},
+    {"unmint_stray_last_byte",
+     Program::unmint,
+     {"--fill", "FF", "rom.sb7"},
+     {{"rom.sb7", stray_end}},
+     1,
+     wait + line("Error in sourse file"),
+     {"rom.sb7: the file ends with a byte at offset 34 that starts no record",
+      "rom.bin: holds only the records before offset 34"},
+     {{"rom.bin", extracted_ff}}},
+    {"unmint_lone_mark_at_the_end",
+     Program::unmint,
+     {"--fill", "FF", "rom.sb7"},
+     {{"rom.sb7", mark_end}},
+     program::code::short_read,
+     wait,
+     {"rom.bin: holds only the records before offset 34",
+      "the file ends inside the record at offset 34, right after its mark \"S\""},
+     {{"rom.bin", extracted_ff}}},
     // Row 9: locks.
     {"no_locks_carries_on_and_says_so",
      Program::remint,
