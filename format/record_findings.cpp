@@ -101,7 +101,8 @@ constexpr std::uint64_t all_bits = ~std::uint64_t{0};
 
 } // namespace
 
-RecordFindings::LostEdits RecordFindings::lost_edits(const Image &image, std::size_t ranges_listed) const {
+RecordFindings::LostEdits RecordFindings::lost_edits(const Image &image, std::size_t ranges_listed,
+                                                     std::optional<std::uint8_t> known_fill) const {
     // Images come from the extraction, so the fill is nearly always 0x00 or
     // 0xFF and holds most uncovered bytes: count those two first, a whole
     // uncovered word of addresses at a time, and build the full tally only
@@ -131,7 +132,10 @@ RecordFindings::LostEdits RecordFindings::lost_edits(const Image &image, std::si
     if (uncovered == 0) return lost;
     std::size_t fill_count = std::max(zeros, ones);
     lost.fill = ones > zeros ? 0xFF : 0x00;
-    if (2 * fill_count <= uncovered) {
+    if (known_fill == 0x00 || known_fill == 0xFF) {
+        lost.fill = *known_fill;
+        fill_count = lost.fill == 0xFF ? ones : zeros;
+    } else if (2 * fill_count <= uncovered) {
         std::size_t tally[256] = {};
         for (std::uint32_t a = 0; a < image_size; ++a)
             if (!covered(a)) ++tally[bytes[a]];

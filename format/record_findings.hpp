@@ -50,8 +50,9 @@ class RecordFindings {
     std::uint64_t changed_records = 0;
 
     // Bytes of `image` at addresses no record covers that differ from the
-    // fill, taken as the most common value there: edits that cannot reach
-    // the record file.
+    // fill: edits that cannot reach the record file. The fill is
+    // `known_fill` when it is 0x00 or 0xFF, otherwise the most common value
+    // there.
     struct LostEdits {
         std::uint8_t fill = 0;
         std::size_t count = 0;
@@ -61,7 +62,8 @@ class RecordFindings {
         std::vector<Range> ranges; // the first few
         std::size_t more_ranges = 0;
     };
-    LostEdits lost_edits(const Image &image, std::size_t ranges_listed) const;
+    LostEdits lost_edits(const Image &image, std::size_t ranges_listed,
+                         std::optional<std::uint8_t> known_fill = std::nullopt) const;
 
   private:
     static constexpr std::size_t words = image_size / 64;

@@ -3,6 +3,7 @@
 // both help texts; a test holds the manual pages against it. Only these
 // exact spellings are options, and "--" ends them; every other argument
 // is positional, so file names that start with "-" keep working.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +34,9 @@ struct OptionSpec {
 
 // In the order help lists them.
 constexpr OptionSpec option_table[] = {
-    {OptionName::fill, "", "--fill", "00|FF", "take the fill byte without asking (also 0x00, 0xFF)", ""},
+    {OptionName::fill, "", "--fill", "00|FF", "take the fill byte without asking (also 0x00, 0xFF)",
+     "the fill byte the image was made with, so that edits\n"
+     "where no record reaches are found exactly"},
     {OptionName::output, "-o", "", "FILE", "write the image to FILE",
      "write the copy to FILE instead of updated.sb7"},
     {OptionName::strict, "", "--strict", "", "write nothing when the record file has wrong checksums",
@@ -66,6 +69,10 @@ struct Options {
 };
 
 Options parse_options(const std::vector<std::string> &arguments, Program program);
+
+// The fill byte of --fill, spelled 00 or FF, with or without 0x; nothing
+// for any other spelling.
+std::optional<std::uint8_t> fill_byte_named(std::string value);
 
 // The option lines of `program`'s help text, from the table.
 std::vector<std::string> option_help_lines(Program program);

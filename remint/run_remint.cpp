@@ -41,6 +41,7 @@ void list_found_files(Screen &screen, const std::string &record_name, const std:
 // Why the arguments do not name a record file and an image, or nothing.
 std::string argument_mistake(const program::Options &options) {
     if (std::string mistake = report::option_mistake(options.mistake); !mistake.empty()) return mistake;
+    if (options.fill && !program::fill_byte_named(*options.fill)) return report::fill_not_understood(*options.fill);
     const auto holds = [](std::string_view text, std::string_view lower, std::string_view upper) {
         return text.find(lower) != std::string_view::npos || text.find(upper) != std::string_view::npos;
     };
@@ -61,7 +62,7 @@ struct Warning {
 std::vector<Warning> data_warnings(const std::string &record_path, const std::string &image_path,
                                    std::uint64_t image_size, const format::Image &image,
                                    const format::RecordFindings &findings, const std::string &copy_name,
-                                   bool walked_all) {
+                                   bool walked_all, std::optional<std::uint8_t> known_fill) {
     std::vector<Warning> warnings;
     if (std::string text = report::long_image(image_size); !text.empty()) warnings.push_back({image_path, text});
     for (std::string &text : report::source_warnings(findings, report::patch_outcome(copy_name)))
@@ -69,7 +70,9 @@ std::vector<Warning> data_warnings(const std::string &record_path, const std::st
     // Changed image bytes where no record reaches cannot be written, and the
     // user should know their edit is lost.
     if (walked_all)
-        if (std::string text = report::lost_edits(findings.lost_edits(image, 8)); !text.empty())
+        if (std::string text =
+                report::lost_edits(findings.lost_edits(image, 8, known_fill), known_fill.has_value());
+            !text.empty())
             warnings.push_back({image_path, text});
     return warnings;
 }
@@ -139,6 +142,8 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     list_found_files(screen, record->name, image->name);
 
     const std::string copy_name = options.output.value_or(working_copy_name);
+    const std::optional<std::uint8_t> known_fill =
+        options.fill ? program::fill_byte_named(*options.fill) : std::nullopt;
     breaks.defer();
     // Everything that can fail comes before the working copy is touched,
     // so that a failure leaves an earlier copy as it was.
@@ -150,8 +155,8 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
         // Judged before anything is written, at the cost of a second read.
         format::RecordFindings survey;
         const WalkEnd end = survey_records(*original, *image_data, survey).end;
-        const auto warnings =
-            data_warnings(record->path, image->path, image_size, *image_data, survey, copy_name, walked_all(end));
+        const auto warnings = data_warnings(record->path, image->path, image_size, *image_data, survey, copy_name,
+                                            walked_all(end), known_fill);
         for (const Warning &warning : warnings) screen.note(warning.subject, warning.text);
         if (!warnings.empty()) {
             screen.note("", report::nothing_written_as_strict_asks());
@@ -182,7 +187,7 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     copy.file->close();
 
     for (const Warning &warning : data_warnings(record->path, image->path, image_size, *image_data, findings,
-                                                copy_name, walked_all(walk.end)))
+                                                copy_name, walked_all(walk.end), known_fill))
         screen.note(warning.subject, warning.text);
     if (walk.end == WalkEnd::rejected) {
         report::tell_rejected_record(screen, *original, record->path, walk.consumed);

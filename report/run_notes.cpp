@@ -105,7 +105,7 @@ std::string copy_incomplete_cut(CutEnd end, std::uint64_t offset) {
     return "incomplete: the record at offset " + at + " ends with the file, so it has no checksum";
 }
 
-std::string lost_edits(const format::RecordFindings::LostEdits &lost) {
+std::string lost_edits(const format::RecordFindings::LostEdits &lost, bool fill_given) {
     if (lost.count == 0) return "";
     std::string ranges;
     for (const auto &range : lost.ranges) {
@@ -115,8 +115,10 @@ std::string lost_edits(const format::RecordFindings::LostEdits &lost) {
     }
     if (lost.more_ranges > 0) ranges += " and " + std::to_string(lost.more_ranges) + " more";
     return counted(lost.count, "changed byte lies", "changed bytes lie") + " where no record reaches and " +
-           (lost.count == 1 ? "is" : "are") + " not written: " + ranges + " (fill taken as " + hex_byte(lost.fill) +
-           ")";
+           (lost.count == 1 ? "is" : "are") + " not written: " + ranges +
+           (fill_given ? " (fill " + hex_byte(lost.fill) + ", as --fill says)"
+                       : " (fill guessed as " + hex_byte(lost.fill) +
+                             ", the commonest byte there; --fill 00 or --fill FF makes this exact)");
 }
 
 std::string long_image(std::uint64_t image_size) {

@@ -54,7 +54,8 @@ std::string copy_incomplete_from(std::uint64_t offset);
 std::string copy_incomplete_cut(CutEnd end, std::uint64_t offset);
 
 // Changed image bytes where no record reaches; empty when there are none.
-std::string lost_edits(const format::RecordFindings::LostEdits &lost);
+// `fill_given`: the user named the fill; otherwise it was guessed.
+std::string lost_edits(const format::RecordFindings::LostEdits &lost, bool fill_given);
 // An image longer than 128 KiB; empty when it is not.
 std::string long_image(std::uint64_t image_size);
 

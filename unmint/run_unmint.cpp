@@ -38,14 +38,6 @@ void write_image(program::FileSystem &files, program::Breaks &breaks, const std:
     breaks.take_deferred();
 }
 
-// The fill byte of --fill, spelled 00 or FF, with or without 0x.
-std::optional<std::uint8_t> fill_named(std::string value) {
-    if (value.size() == 4 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) value.erase(0, 2);
-    if (value == "00") return 0x00;
-    if (value == "FF" || value == "ff" || value == "Ff" || value == "fF") return 0xFF;
-    return std::nullopt;
-}
-
 } // namespace
 
 int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
@@ -54,7 +46,8 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
     if (options.help) return show_help(screen), 0;
     if (options.version) return screen.line(text::version), 0;
     show(screen, text::banner);
-    const std::optional<std::uint8_t> chosen_fill = options.fill ? fill_named(*options.fill) : std::nullopt;
+    const std::optional<std::uint8_t> chosen_fill =
+        options.fill ? program::fill_byte_named(*options.fill) : std::nullopt;
     std::string mistake = report::option_mistake(options.mistake);
     if (mistake.empty() && options.fill && !chosen_fill) mistake = report::fill_not_understood(*options.fill);
     if (!mistake.empty() || options.positional.size() != 1) {

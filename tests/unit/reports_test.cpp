@@ -134,7 +134,8 @@ const ReportCase report_cases[] = {
      {{"rom.sb7", two_records}, {"rom.bin", image_with(two_records, {{0x1F800, 0x12}})}},
      0,
      complete,
-     {"rom.bin: 1 changed byte lies where no record reaches and is not written: 0x1F800 (fill taken as 0xFF)",
+     {"rom.bin: 1 changed byte lies where no record reaches and is not written: 0x1F800 (fill guessed as 0xFF, the "
+      "commonest byte there; --fill 00 or --fill FF makes this exact)",
       "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
     {"remint_many_lost_edits_list_eight_ranges",
      Program::remint,
@@ -143,7 +144,8 @@ const ReportCase report_cases[] = {
      0,
      complete,
      {"rom.bin: 11 changed bytes lie where no record reaches and are not written: 0x10000-0x10001, 0x10004, "
-      "0x10008, 0x1000C, 0x10010, 0x10014, 0x10018, 0x1001C and 2 more (fill taken as 0xFF)",
+      "0x10008, 0x1000C, 0x10010, 0x10014, 0x10018, 0x1001C and 2 more (fill guessed as 0xFF, the commonest byte "
+      "there; --fill 00 or --fill FF makes this exact)",
       "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
     {"remint_long_image",
      Program::remint,
@@ -273,7 +275,8 @@ const ReportCase report_cases[] = {
      {{"rom.sb7", two_records}, {"rom.bin", image_with(two_records, {{0x1F800, 0x12}})}},
      1,
      initiated,
-     {"rom.bin: 1 changed byte lies where no record reaches and is not written: 0x1F800 (fill taken as 0xFF)",
+     {"rom.bin: 1 changed byte lies where no record reaches and is not written: 0x1F800 (fill guessed as 0xFF, the "
+      "commonest byte there; --fill 00 or --fill FF makes this exact)",
       "nothing written, as --strict asks"},
      "2",
      nullptr,

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -133,6 +134,28 @@ const Bytes data_only = joined({data_record(0x100, {0xAA, 0xBB}), data_record(0x
 const Bytes stray_end = joined({data_only, {'F'}});
 const Bytes mark_end = joined({data_only, {'S'}});
 const Bytes patched_data = test_support::patched_records(data_only, image);
+
+// Records over every address below 0x1F000, and an image made from them
+// with fill 0xFF in which the user set 3,072 of the 4,096 uncovered bytes
+// to 0x00: most uncovered bytes are then 0x00, not the fill.
+Bytes records_below_0x1f000() {
+    Bytes file;
+    for (std::uint32_t at = 0; at < 0x1F000; at += 250) {
+        const Bytes record = data_record(at, Bytes(std::min<std::uint32_t>(250, 0x1F000 - at), 0x5A));
+        file.insert(file.end(), record.begin(), record.end());
+    }
+    const Bytes end = end_record();
+    file.insert(file.end(), end.begin(), end.end());
+    return file;
+}
+const Bytes wide_records = records_below_0x1f000();
+Bytes zeroed_uncovered() {
+    Bytes image = test_support::image_of(wide_records, 0xFF);
+    std::fill(image.begin() + 0x1F000, image.begin() + 0x1FC00, 0x00);
+    return image;
+}
+const Bytes zeroed = zeroed_uncovered();
+const std::string abort_notice = test_support::text(test_support::remint_abort);
 Folder with(Folder folder, const Folder &more) {
     for (const auto &[name, bytes] : more) folder[name] = bytes;
     return folder;
@@ -315,6 +338,35 @@ const SafetyCase safety_cases[] = {
      {"rom.bin: holds only the records before offset 34",
       "the file ends inside the record at offset 34, right after its mark \"S\""},
      {{"rom.bin", extracted_ff}}},
+    // Row 6: the fill the image was made with.
+    {"lost_edits_exact_with_the_fill_given",
+     Program::remint,
+     {"--fill", "FF", "rom.sb7", "rom.bin"},
+     {{"rom.sb7", wide_records}, {"rom.bin", zeroed}},
+     0,
+     complete,
+     {"rom.bin: 3072 changed bytes lie where no record reaches and are not written: 0x1F000-0x1FBFF (fill 0xFF, as "
+      "--fill says)",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"},
+     {{"updated.sb7", wide_records}}},
+    {"lost_edits_guessed_without_the_fill",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", wide_records}, {"rom.bin", zeroed}},
+     0,
+     complete,
+     {"rom.bin: 1024 changed bytes lie where no record reaches and are not written: 0x1FC00-0x1FFFF (fill guessed "
+      "as "
+      "0x00, the commonest byte there; --fill 00 or --fill FF makes this exact)",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"},
+     {{"updated.sb7", wide_records}}},
+    {"remint_fill_not_understood",
+     Program::remint,
+     {"--fill", "7", "rom.sb7", "rom.bin"},
+     inputs,
+     1,
+     abort_notice,
+     {"--fill takes 00 or FF, not 7"}},
     // Row 9: locks.
     {"no_locks_carries_on_and_says_so",
      Program::remint,
