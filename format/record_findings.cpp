@@ -57,6 +57,13 @@ void RecordFindings::cover(std::uint32_t address, std::size_t length) {
     });
 }
 
+std::uint64_t RecordFindings::covered_count() const {
+    std::uint64_t count = 0;
+    for (std::size_t word = 0; word < words; ++word)
+        for (std::uint64_t set = covered_[word]; set != 0; set &= set - 1) ++count;
+    return count;
+}
+
 void RecordFindings::note_data_record(std::uint64_t record_offset, const RecordScan &record,
                                       const std::uint8_t *checksum, std::optional<std::uint8_t> expected) {
     ++data_records;

@@ -34,6 +34,10 @@ class RecordFindings {
     bool covered(std::uint32_t address) const { return covered_[address / 64] >> (address % 64) & 1; }
     // Whether every address from `address` on, `length` of them, is covered.
     bool all_covered(std::uint32_t address, std::size_t length) const;
+    // How many addresses a record covers.
+    std::uint64_t covered_count() const;
+    // The record file's byte at a covered `address`, as the file holds it.
+    std::uint8_t source_byte(std::uint32_t address) const { return shadow_[address]; }
 
     std::uint64_t data_records = 0;
     struct {

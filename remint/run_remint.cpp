@@ -1,6 +1,7 @@
 #include "remint/run_remint.hpp"
 
 #include "program/options.hpp"
+#include "remint/image_likeness.hpp"
 #include "remint/patch_working_copy.hpp"
 #include "remint/screen_texts.hpp"
 #include "remint/working_copy.hpp"
@@ -69,6 +70,15 @@ std::vector<Warning> data_warnings(const std::string &record_path, const std::st
         warnings.push_back({record_path, std::move(text)});
     // Changed image bytes where no record reaches cannot be written, and the
     // user should know their edit is lost.
+    if (walked_all)
+        if (const auto likeness = judge_image(image, findings)) {
+            if (likeness->shift)
+                warnings.push_back({image_path, report::image_shifted(record_path, likeness->shift->places,
+                                                                      likeness->shift->from)});
+            else if (likeness->looks_like_another_file())
+                warnings.push_back(
+                    {image_path, report::image_of_another_file(record_path, likeness->changed, likeness->covered)});
+        }
     if (walked_all)
         if (std::string text =
                 report::lost_edits(findings.lost_edits(image, 8, known_fill), known_fill.has_value());

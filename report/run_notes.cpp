@@ -121,6 +121,18 @@ std::string lost_edits(const format::RecordFindings::LostEdits &lost, bool fill_
                              ", the commonest byte there; --fill 00 or --fill FF makes this exact)");
 }
 
+std::string image_of_another_file(const std::string &record_path, std::uint64_t changed, std::uint64_t covered) {
+    return "changes " + std::to_string(changed) + " of the " + std::to_string(covered) + " data bytes of " +
+           record_path + "; is it the image of another record file?";
+}
+
+std::string image_shifted(const std::string &record_path, int places, std::uint32_t from) {
+    const int moved = places < 0 ? -places : places;
+    return "from " + hex_address(from) + " on holds the bytes of " + record_path + " moved " +
+           (places > 0 ? "up" : "down") + " by " + counted(static_cast<std::uint64_t>(moved), "place", "places") +
+           "; were bytes " + (places > 0 ? "inserted" : "deleted") + " at " + hex_address(from) + "?";
+}
+
 std::string long_image(std::uint64_t image_size) {
     if (image_size <= format::image_size) return "";
     return "holds " + std::to_string(image_size) + " bytes; only the first " + std::to_string(format::image_size) +

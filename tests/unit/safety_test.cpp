@@ -156,6 +156,69 @@ Bytes zeroed_uncovered() {
 }
 const Bytes zeroed = zeroed_uncovered();
 const std::string abort_notice = test_support::text(test_support::remint_abort);
+
+// Row 5: records over the whole image, and images that are no edit of them.
+const Bytes full = generator::full_records(3);
+const Bytes full_image = test_support::image_of(full, 0xFF);
+const Bytes other_image = test_support::image_of(generator::full_records(4), 0xFF);
+
+// Covered addresses, and those of them where `image` differs from the
+// records, counted by the plain rules.
+std::pair<std::size_t, std::size_t> covered_and_changed(const Bytes &file, const Bytes &image) {
+    std::vector<int> value(test_support::image_bytes, -1);
+    test_support::for_each_data_record(file, [&](std::size_t at, std::uint8_t count, std::uint32_t address) {
+        for (std::size_t i = 0; i < count - 5u; ++i) value[address + i] = file[at + 7 + i];
+    });
+    std::size_t covered = 0, changed = 0;
+    for (std::size_t a = 0; a < value.size(); ++a)
+        if (value[a] >= 0) {
+            ++covered;
+            changed += value[a] != image[a];
+        }
+    return {covered, changed};
+}
+
+std::string what_changed(const Bytes &file, const Bytes &image) {
+    const auto counts = test_support::report_counts(file, image);
+    return "updated.sb7: " + std::to_string(counts.changed_bytes) + " data bytes in " +
+           std::to_string(counts.changed_records) + " records changed, 0 checksums corrected";
+}
+
+std::string another_file(const Bytes &file, const Bytes &image) {
+    const auto [covered, changed] = covered_and_changed(file, image);
+    return "rom.bin: changes " + std::to_string(changed) + " of the " + std::to_string(covered) +
+           " data bytes of rom.sb7; is it the image of another record file?";
+}
+
+// One byte in every `every` changed, as the benchmark edits.
+Bytes every_nth_changed(std::size_t every) {
+    Bytes image = full_image;
+    for (std::size_t a = 0; a < image.size(); a += every) image[a] ^= 0x5A;
+    return image;
+}
+
+// 40 % of the image rewritten in one block of other bytes.
+Bytes block_rewritten() {
+    Bytes image = full_image;
+    for (std::size_t a = 0x4000; a < 0x4000 + image.size() * 2 / 5; ++a)
+        image[a] = static_cast<std::uint8_t>(a * 7);
+    return image;
+}
+
+// `count` bytes inserted at 0x8010 in a hex editor's insert mode, or
+// deleted there and the end padded back to an image's size.
+Bytes inserted(std::size_t count) {
+    Bytes image = full_image;
+    image.insert(image.begin() + 0x8010, count, 0xA5);
+    return image;
+}
+Bytes deleted(std::size_t count) {
+    Bytes image = full_image;
+    image.erase(image.begin() + 0x8010, image.begin() + 0x8010 + static_cast<std::ptrdiff_t>(count));
+    image.insert(image.end(), count, 0xFF);
+    return image;
+}
+Bytes first_image(const Bytes &image) { return test_support::first_bytes(image, test_support::image_bytes); }
 Folder with(Folder folder, const Folder &more) {
     for (const auto &[name, bytes] : more) folder[name] = bytes;
     return folder;
@@ -338,6 +401,73 @@ const SafetyCase safety_cases[] = {
      {"rom.bin: holds only the records before offset 34",
       "the file ends inside the record at offset 34, right after its mark \"S\""},
      {{"rom.bin", extracted_ff}}},
+    // Row 5: an image of another file, and a shifted one.
+    {"benchmark_edit_does_not_warn",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", full}, {"rom.bin", every_nth_changed(300)}},
+     0,
+     complete,
+     {what_changed(full, every_nth_changed(300))},
+     {{"updated.sb7", test_support::patched_records(full, every_nth_changed(300))}}},
+    {"every_third_byte_changed_does_not_warn",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", full}, {"rom.bin", every_nth_changed(3)}},
+     0,
+     complete,
+     {what_changed(full, every_nth_changed(3))},
+     {{"updated.sb7", test_support::patched_records(full, every_nth_changed(3))}}},
+    {"two_fifths_rewritten_does_not_warn",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", full}, {"rom.bin", block_rewritten()}},
+     0,
+     complete,
+     {what_changed(full, block_rewritten())},
+     {{"updated.sb7", test_support::patched_records(full, block_rewritten())}}},
+    {"image_of_another_file_warns",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", full}, {"rom.bin", other_image}},
+     0,
+     complete,
+     {another_file(full, other_image), what_changed(full, other_image)},
+     {{"updated.sb7", test_support::patched_records(full, other_image)}}},
+    {"strict_refuses_the_image_of_another_file",
+     Program::remint,
+     {"--strict", "rom.sb7", "rom.bin"},
+     {{"rom.sb7", full}, {"rom.bin", other_image}},
+     1,
+     initiated,
+     {another_file(full, other_image), "nothing written, as --strict asks"}},
+    {"inserted_bytes_are_named",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", full}, {"rom.bin", inserted(3)}},
+     0,
+     complete,
+     {"rom.bin: holds 131075 bytes; only the first 131072 are read, the other 3 are ignored",
+      "rom.bin: from 0x08010 on holds the bytes of rom.sb7 moved up by 3 places; were bytes inserted at 0x08010?",
+      what_changed(full, first_image(inserted(3)))},
+     {{"updated.sb7", test_support::patched_records(full, first_image(inserted(3)))}}},
+    {"deleted_bytes_are_named",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", full}, {"rom.bin", deleted(16)}},
+     0,
+     complete,
+     {"rom.bin: from 0x08010 on holds the bytes of rom.sb7 moved down by 16 places; were bytes deleted at 0x08010?",
+      what_changed(full, deleted(16))},
+     {{"updated.sb7", test_support::patched_records(full, deleted(16))}}},
+    {"strict_refuses_a_shifted_image",
+     Program::remint,
+     {"--strict", "rom.sb7", "rom.bin"},
+     {{"rom.sb7", full}, {"rom.bin", deleted(1)}},
+     1,
+     initiated,
+     {"rom.bin: from 0x08010 on holds the bytes of rom.sb7 moved down by 1 place; were bytes deleted at 0x08010?",
+      "nothing written, as --strict asks"}},
     // Row 6: the fill the image was made with.
     {"lost_edits_exact_with_the_fill_given",
      Program::remint,
