@@ -66,6 +66,8 @@ struct ReportCounts {
     std::size_t lost_edits = 0;              // image bytes no record reaches that differ from the commonest of them
     std::size_t changed_bytes = 0;           // data bytes that differ from the image
     std::size_t changed_records = 0;
+    std::size_t covered = 0;           // addresses some record gives a byte
+    std::size_t changed_addresses = 0; // of those, where the image differs from the last record's byte
 };
 
 inline ReportCounts report_counts(const Bytes &records, const Bytes &image) {
@@ -94,8 +96,11 @@ inline ReportCounts report_counts(const Bytes &records, const Bytes &image) {
         counts.changed_records += changed > 0;
     });
     std::size_t tally[256] = {};
-    for (std::size_t a = 0; a < image_bytes; ++a)
+    for (std::size_t a = 0; a < image_bytes; ++a) {
         if (value[a] < 0) ++tally[image[a]];
+        counts.covered += value[a] >= 0;
+        counts.changed_addresses += value[a] >= 0 && value[a] != image[a];
+    }
     std::size_t uncovered = 0, commonest = 0;
     for (std::size_t v = 0; v < 256; ++v) {
         uncovered += tally[v];
@@ -120,6 +125,11 @@ inline std::vector<std::string> remint_report_starts(const Bytes &records, const
     if (c.contradicting_addresses)
         starts.push_back("remint: " + record_name + ": " +
                          n(c.contradicting_addresses, "address gets", "addresses get") + " different values");
+    // More than half of the covered bytes changed: an image of another
+    // file (the images here are never shifted ones).
+    if (2 * c.changed_addresses > c.covered)
+        starts.push_back("remint: " + image_name + ": changes " + std::to_string(c.changed_addresses) + " of the " +
+                         std::to_string(c.covered) + " data bytes of " + record_name);
     if (c.lost_edits)
         starts.push_back("remint: " + image_name + ": " +
                          n(c.lost_edits, "changed byte lies", "changed bytes lie") + " where no record reaches");
