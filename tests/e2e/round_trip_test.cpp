@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <random>
 #include <set>
 #include <string>
@@ -50,6 +52,11 @@ class RoundTrip : public testing::Test {
                 const std::string &input = "") {
         return run_program(program, arguments, folder.path(), input);
     }
+    // Each seed is a first run: no earlier copy for remint to keep.
+    Outcome first_remint(const std::vector<std::string> &arguments) {
+        std::filesystem::remove(folder / "updated.sb7");
+        return run(remint_path(), arguments);
+    }
 
     TempFolder folder;
 };
@@ -73,7 +80,7 @@ TEST_F(RoundTrip, UnchangedImageGivesTheOriginalWithRightChecksums) {
             const Bytes image = read_file(folder / "o.bin");
             ASSERT_EQ(image, image_of(right, fill));
 
-            const Outcome updated = run(remint_path(), {"o.sb7", "o.bin"});
+            const Outcome updated = first_remint({"o.sb7", "o.bin"});
             ASSERT_EQ(updated.exit_code, 0) << updated.output << updated.errors;
             const Bytes copy = read_file(folder / "updated.sb7");
             EXPECT_TRUE(copy == right) << "differ at " << testing::PrintToString(differences(copy, right));
@@ -115,7 +122,7 @@ TEST_F(RoundTrip, EditsChangeExactlyTheCoveredBytesAndTheirChecksums) {
             it = image[*it] == unedited[*it] ? edited.erase(it) : ++it;
         write_file(folder / "e.bin", image);
 
-        const Outcome updated = run(remint_path(), {"o.sb7", "e.bin"});
+        const Outcome updated = first_remint({"o.sb7", "e.bin"});
         ASSERT_EQ(updated.exit_code, 0) << updated.output << updated.errors;
         const Bytes copy = read_file(folder / "updated.sb7");
 
