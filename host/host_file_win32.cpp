@@ -216,11 +216,16 @@ bool names_same_file(const std::string &one, const std::string &other) {
 program::NameKind name_kind(const std::string &name) {
     // Device names (NUL, CON, nul.sb7 on older systems) open as character
     // devices, whatever folder they seem to be in.
-    const HANDLE handle =
-        ::CreateFileW(wide_from_utf8(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return ::GetLastError() == ERROR_FILE_NOT_FOUND ? program::NameKind::absent : program::NameKind::unknown;
+    // The console answers only to a name opened for reading or writing.
+    const std::wstring wide = wide_from_utf8(name);
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (const DWORD access : {DWORD{0}, DWORD{GENERIC_WRITE}}) {
+        handle = ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) break;
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND) return program::NameKind::absent;
+    }
+    if (handle == INVALID_HANDLE_VALUE) return program::NameKind::unknown;
     BY_HANDLE_FILE_INFORMATION info{};
     const bool disk_file = ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &info) &&
                            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
