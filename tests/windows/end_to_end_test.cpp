@@ -216,7 +216,8 @@ TEST_F(Windows, UnmintImageHeldWithoutSharingIsAnErrorStopThatTouchesNothing) {
     const Outcome outcome = unmint({"rom.sb7"});
     other.release();
     EXPECT_EQ(outcome.exit_code, 5u);
-    EXPECT_EQ(outcome.output, text(please_wait + Lines{"Runtime error 005 at 0002:0002."}));
+    // The existing image is read first, to keep it if it holds edits.
+    EXPECT_EQ(outcome.output, text(please_wait + Lines{"Runtime error 005 at 0002:0001."}));
     EXPECT_EQ(outcome.errors.rfind("unmint: rom.bin: ", 0), 0u) << outcome.errors;
     EXPECT_EQ(contents("rom.bin"), garbage);
     EXPECT_EQ(contents("rom.sb7"), records);
@@ -229,7 +230,8 @@ TEST_F(Windows, UnmintReadOnlyImageIsAccessDenied) {
     set_attributes(folder / "rom.bin", FILE_ATTRIBUTE_READONLY);
     const Outcome outcome = unmint({"rom.sb7"});
     EXPECT_EQ(outcome.exit_code, 5u);
-    EXPECT_EQ(outcome.output, text(please_wait + Lines{"Runtime error 005 at 0002:0002."}));
+    // The existing image is read first, to keep it if it holds edits.
+    EXPECT_EQ(outcome.output, text(please_wait + Lines{"Runtime error 005 at 0002:0001."}));
     EXPECT_EQ(contents("rom.bin"), garbage);
 }
 
@@ -451,9 +453,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StopCase{"read_only_working_copy", "updated.sb7", true, "Runtime error 005 at 0003:0002.", {}},
                     StopCase{"working_copy_held", "updated.sb7", false, "Runtime error 005 at 0003:0002.", {}},
                     StopCase{"record_file_held", "o.sb7", false, "Runtime error 005 at 0001:0001.", {}},
-                    // The copy is made before the image is read, as when the
-                    // image is too short: the copy stays unpatched.
-                    StopCase{"image_held", "m.bin", false, "Runtime error 005 at 0002:0001.", records}),
+                    // The image is read before the copy is touched, so an
+                    // earlier copy stays as it was.
+                    StopCase{"image_held", "m.bin", false, "Runtime error 005 at 0002:0001.", {}}),
     [](const testing::TestParamInfo<StopCase> &info) { return std::string(info.param.name); });
 
 } // namespace
