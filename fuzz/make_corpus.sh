@@ -28,3 +28,7 @@ mkdir -p corpus/extract_records_fuzz corpus/patch_records_fuzz corpus/remint_flo
 "$gen" sample | head -c -9 | seed no_checksum '\x06\x00\x02' '\x00\x00\x00\x06\x01\x00\x02' '\x40\x00\x00\x00\x06\x01'
 "$gen" sample | seed named_copy '\x01\x00\x00' '\x00\x00\x00\x01\x00\x00\x00' '\x42\x00\x00\x00\x01\x01'
 { "$gen" random 2 3 0 | head -c -8; printf 'SX'; } | seed rejected '\x07\x00\x20' '\x00\x00\x00\x07\x00\x00\x20' '\x28\x00\x00\x00\x07\x00'
+# remint's run only: a working copy that names a device, and a short image
+# over an earlier copy, which must survive.
+{ printf '\x80\x00\x00\x00\x00\x01'; "$gen" sample; } >corpus/remint_flow_fuzz/device_copy
+{ printf '\x48\x00\x00\x00\x00\x01'; "$gen" sample; } >corpus/remint_flow_fuzz/short_image_over_earlier_copy

@@ -143,6 +143,15 @@ INSTANTIATE_TEST_SUITE_P(
                     UnmintFault{"image_is_a_link_to_dev_null", "rom.sb7", "rom.bin",
                                 [](const std::string &f) { make_link("/dev/null", join(f, "rom.bin")); }, 0,
                                 unmint_wait, "", ImageLeft::as_it_was},
+                    // An edited image whose backup cannot be made: the image is not touched.
+                    UnmintFault{"backup_of_an_edited_image_cannot_be_made", "rom.sb7", "rom.bin",
+                                [](const std::string &f) {
+                                    write_file(join(f, "rom.bin"), Bytes(100, 0x5A));
+                                    set_mode(join(f, "rom.bin"), 0666);
+                                    set_mode(f, 0555);
+                                },
+                                5, unmint_wait + runtime_error("005", "0002:0002"), "rom.bin~: Permission denied",
+                                ImageLeft::as_it_was, 0, true},
                     UnmintFault{"image_name_is_a_folder", "rom.sb7", "rom.bin",
                                 [](const std::string &f) {
                                     make_folder(join(f, "rom.bin"));
