@@ -41,8 +41,9 @@ constexpr OptionSpec option_table[] = {
      "write the copy to FILE instead of updated.sb7"},
     {OptionName::strict, "", "--strict", "", "write nothing when the record file has wrong checksums",
      "write nothing when an edit would be lost, the image is\n"
-     "too long, or the record file has wrong checksums or\n"
-     "records that give one address two values"},
+     "too long, another file's or shifted, or the record file\n"
+     "has wrong checksums or records that give one address\n"
+     "two values"},
     {OptionName::help, "-h", "--help", "", "show this text", "show this text"},
     {OptionName::version, "-V", "--version", "", "show the version", "show the version"},
 };
