@@ -32,3 +32,6 @@ mkdir -p corpus/extract_records_fuzz corpus/patch_records_fuzz corpus/remint_flo
 # over an earlier copy, which must survive.
 { printf '\x80\x00\x00\x00\x00\x01'; "$gen" sample; } >corpus/remint_flow_fuzz/device_copy
 { printf '\x48\x00\x00\x00\x00\x01'; "$gen" sample; } >corpus/remint_flow_fuzz/short_image_over_earlier_copy
+# The working copy's lock fails, over an earlier copy; no locks at all.
+{ printf '\x40\x00\x00\x00\x00\x03'; "$gen" sample; } >corpus/remint_flow_fuzz/lock_fails_over_earlier_copy
+{ printf '\x00\x00\x00\x00\x00\x05'; "$gen" sample; } >corpus/remint_flow_fuzz/no_locks

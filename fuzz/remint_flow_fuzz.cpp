@@ -1,12 +1,14 @@
 // Fuzzes remint's whole run, arguments through exit code, over files in
 // memory. Input: one byte choosing the arguments and the folder's state,
 // four bytes seeding the image, one byte choosing how the image relates to
-// the records, then the record bytes.
+// the records and how the working copy's lock behaves, then the record
+// bytes.
 #include "fuzz/fuzz_support.hpp"
 #include "host/memory_host.hpp"
 #include "remint/run_remint.hpp"
 #include "remint/screen_texts.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -95,7 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Bytes stale = {'S', '7', 1, 2, 3};
     if (setting.stale_working_copy) folder.put("updated.sb7", stale);
     if (setting.locked_elsewhere) folder.locked_elsewhere.insert("updated.sb7");
-    if (setting.copy_is_a_device) folder.devices.insert(setting.arguments[0] == "-o" ? "out.sb7" : "updated.sb7");
+    const std::string named = setting.arguments[0] == "-o" ? "out.sb7" : "updated.sb7";
+    if (setting.copy_is_a_device) folder.devices.insert(named);
+    // The lock fails as a broken drive's would, or the file system has none.
+    const bool lock_fails = (mode & 2) != 0, lockless = (mode & 4) != 0;
+    if (lock_fails) folder.lock_failing.insert(named);
+    if (lockless) folder.lockless.insert(named);
     const auto before = folder.files.size();
 
     host::MemoryScreen screen;
@@ -158,7 +165,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_REQUIRE(!setting.stale_working_copy || *folder.find("updated.sb7") == stale);
         return 0;
     }
-    if (setting.locked_elsewhere && !named_copy) {
+    if (lock_fails) {
+        FUZZ_REQUIRE(stop && stop->code == program::code::general_failure &&
+                     stop->role == program::Role::working_copy);
+        // A copy this run created is removed again; an earlier one stays.
+        FUZZ_REQUIRE(folder.files.size() == before);
+        FUZZ_REQUIRE(!setting.stale_working_copy || *folder.find("updated.sb7") == stale);
+        return 0;
+    }
+    const bool unguarded = std::find(screen.notes.begin(), screen.notes.end(),
+                                     copy_name + ": this file system gives no locks, so runs at the same time are "
+                                                 "not guarded against each other here") != screen.notes.end();
+    FUZZ_REQUIRE(unguarded == lockless);
+    if (setting.locked_elsewhere && !named_copy && !lockless) {
         FUZZ_REQUIRE(!stop && code == 1);
         FUZZ_REQUIRE(ends_with(screen.output, line(copy_name + std::string(remint::text::working_copy_in_use))));
         FUZZ_REQUIRE(setting.stale_working_copy ? *working_copy == stale : working_copy->empty());
