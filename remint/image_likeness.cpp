@@ -24,6 +24,22 @@ bool telling(const format::RecordFindings &findings, std::int64_t address, int p
     return findings.covered(at) && findings.covered(from) && findings.source_byte(at) != findings.source_byte(from);
 }
 
+// A shift over at least the share of the image that the look needs shows
+// in a sample of the telling addresses; an image of another file matches
+// only one sampled byte in 256, so nearly every shift is ruled out here.
+constexpr std::uint32_t sample_step = 61;
+constexpr std::uint64_t sampled_share = 16;
+
+bool worth_a_full_look(const format::Image &image, const format::RecordFindings &findings, int places) {
+    std::uint64_t sampled = 0, moved = 0;
+    for (std::int64_t a = 0; a < static_cast<std::int64_t>(format::image_size); a += sample_step) {
+        if (!telling(findings, a, places)) continue;
+        ++sampled;
+        moved += image[static_cast<std::size_t>(a)] == findings.source_byte(static_cast<std::uint32_t>(a - places));
+    }
+    return moved * sampled_share >= sampled && moved > 0;
+}
+
 // The address from which the image is best explained as moved by
 // `places` and below which as unchanged, if the moved part holds.
 std::optional<ImageShift> shift_by(const format::Image &image, const format::RecordFindings &findings, int places) {
@@ -82,9 +98,11 @@ std::optional<ImageLikeness> judge_image(const format::Image &image, const forma
         likeness.changed += findings.covered(a) && image[a] != findings.source_byte(a);
     // The shift that holds from the lowest address explains the most.
     for (int places = 1; places <= largest_shift; ++places)
-        for (const int signed_places : {places, -places})
-            if (const auto shift = shift_by(image, findings, signed_places))
-                if (!likeness.shift || shift->from < likeness.shift->from) likeness.shift = shift;
+        for (const int signed_places : {places, -places}) {
+            if (!worth_a_full_look(image, findings, signed_places)) continue;
+            const auto shift = shift_by(image, findings, signed_places);
+            if (shift && (!likeness.shift || shift->from < likeness.shift->from)) likeness.shift = shift;
+        }
     return likeness;
 }
 
