@@ -89,8 +89,7 @@ struct SafetyCase {
     int exit_code;
     std::string output_end;
     std::vector<std::string> notes;
-    // Every file afterwards: `before` with these put in (an empty name list
-    // below removes none).
+    // Every file afterwards is `before` with these added or replaced.
     Folder changed = {};
     std::function<void(MemoryFileSystem &)> prepare = nullptr;
     bool break_pending = false;
@@ -157,7 +156,7 @@ Bytes zeroed_uncovered() {
 const Bytes zeroed = zeroed_uncovered();
 const std::string abort_notice = test_support::text(test_support::remint_abort);
 
-// Row 5: records over the whole image, and images that are no edit of them.
+// Records over the whole image, and images that are no edit of them.
 const Bytes full = generator::full_records(3);
 const Bytes full_image = test_support::image_of(full, 0xFF);
 const Bytes other_image = test_support::image_of(generator::full_records(4), 0xFF);
@@ -225,7 +224,7 @@ Folder with(Folder folder, const Folder &more) {
 }
 
 const SafetyCase safety_cases[] = {
-    // Rows 1 and 2: every failure before the copy leaves an earlier result.
+    // Every failure before the copy leaves an earlier result.
     {"short_image_keeps_an_earlier_copy",
      Program::remint,
      {"rom.sb7", "rom.bin"},
@@ -260,7 +259,7 @@ const SafetyCase safety_cases[] = {
      {},
      nullptr,
      true},
-    // Row 3: only a file can be the working copy.
+    // Only a file can be the working copy.
     {"working_copy_is_a_device",
      Program::remint,
      {"-o", "null.sb7", "rom.sb7", "rom.bin"},
@@ -298,7 +297,7 @@ const SafetyCase safety_cases[] = {
      {},
      {{"null.bin", extracted_ff}},
      [](MemoryFileSystem &folder) { folder.devices.insert("null.bin"); }},
-    // Row 4: backups.
+    // Backups.
     {"earlier_copy_kept_as_tilde",
      Program::remint,
      {"rom.sb7", "rom.bin"},
@@ -364,7 +363,7 @@ const SafetyCase safety_cases[] = {
      wait,
      {},
      {}},
-    // Row 7: a lone last byte, which is no record mark or only one.
+    // A lone last byte, which is no record mark or only one.
     {"remint_stray_last_byte",
      Program::remint,
      {"rom.sb7", "rom.bin"},
@@ -401,7 +400,7 @@ const SafetyCase safety_cases[] = {
      {"rom.bin: holds only the records before offset 34",
       "the file ends inside the record at offset 34, right after its mark \"S\""},
      {{"rom.bin", extracted_ff}}},
-    // Row 5: an image of another file, and a shifted one.
+    // An image of another file, and a shifted one.
     {"benchmark_edit_does_not_warn",
      Program::remint,
      {"rom.sb7", "rom.bin"},
@@ -468,7 +467,7 @@ const SafetyCase safety_cases[] = {
      initiated,
      {"rom.bin: from 0x08010 on holds the bytes of rom.sb7 moved down by 1 place; were bytes deleted at 0x08010?",
       "nothing written, as --strict asks"}},
-    // Row 6: the fill the image was made with.
+    // The fill the image was made with.
     {"lost_edits_exact_with_the_fill_given",
      Program::remint,
      {"--fill", "FF", "rom.sb7", "rom.bin"},
@@ -497,7 +496,7 @@ const SafetyCase safety_cases[] = {
      1,
      abort_notice,
      {"--fill takes 00 or FF, not 7"}},
-    // Row 9: locks.
+    // Locks.
     {"no_locks_carries_on_and_says_so",
      Program::remint,
      {"rom.sb7", "rom.bin"},
@@ -559,7 +558,7 @@ TEST_P(Safety, KeepsTheUsersWork) {
     for (const auto &entry : after) EXPECT_TRUE(expected.count(entry.first)) << entry.first << " is new";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Safety, testing::ValuesIn(safety_cases),
+INSTANTIATE_TEST_SUITE_P(Situations, Safety, testing::ValuesIn(safety_cases),
                          [](const testing::TestParamInfo<SafetyCase> &info) {
                              return std::string(info.param.name);
                          });
