@@ -59,6 +59,18 @@ struct Warning {
     std::string subject, text;
 };
 
+// An image that is no edit of the record file, shifted or another file's;
+// empty for any other.
+std::string likeness_warning(const std::string &record_path, const format::Image &image,
+                             const format::RecordFindings &findings) {
+    const auto likeness = judge_image(image, findings);
+    if (!likeness) return "";
+    if (likeness->shift) return report::image_shifted(record_path, likeness->shift->places, likeness->shift->from);
+    if (likeness->looks_like_another_file())
+        return report::image_of_another_file(record_path, likeness->changed, likeness->covered);
+    return "";
+}
+
 // The warnings that mean data will not arrive where the user expects it.
 std::vector<Warning> data_warnings(const std::string &record_path, const std::string &image_path,
                                    std::uint64_t image_size, const format::Image &image,
@@ -68,22 +80,14 @@ std::vector<Warning> data_warnings(const std::string &record_path, const std::st
     if (std::string text = report::long_image(image_size); !text.empty()) warnings.push_back({image_path, text});
     for (std::string &text : report::source_warnings(findings, report::patch_outcome(copy_name)))
         warnings.push_back({record_path, std::move(text)});
+    if (!walked_all) return warnings;
+    if (std::string text = likeness_warning(record_path, image, findings); !text.empty())
+        warnings.push_back({image_path, text});
     // Changed image bytes where no record reaches cannot be written, and the
     // user should know their edit is lost.
-    if (walked_all)
-        if (const auto likeness = judge_image(image, findings)) {
-            if (likeness->shift)
-                warnings.push_back({image_path, report::image_shifted(record_path, likeness->shift->places,
-                                                                      likeness->shift->from)});
-            else if (likeness->looks_like_another_file())
-                warnings.push_back(
-                    {image_path, report::image_of_another_file(record_path, likeness->changed, likeness->covered)});
-        }
-    if (walked_all)
-        if (std::string text =
-                report::lost_edits(findings.lost_edits(image, 8, known_fill), known_fill.has_value());
-            !text.empty())
-            warnings.push_back({image_path, text});
+    if (std::string text = report::lost_edits(findings.lost_edits(image, 8, known_fill), known_fill.has_value());
+        !text.empty())
+        warnings.push_back({image_path, text});
     return warnings;
 }
 
