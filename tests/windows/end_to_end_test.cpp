@@ -230,9 +230,10 @@ TEST_F(Windows, UnmintReadOnlyImageIsAccessDenied) {
     set_attributes(folder / "rom.bin", FILE_ATTRIBUTE_READONLY);
     const Outcome outcome = unmint({"rom.sb7"});
     EXPECT_EQ(outcome.exit_code, 5u);
-    // The existing image is read first, to keep it if it holds edits.
-    EXPECT_EQ(outcome.output, text(please_wait + Lines{"Runtime error 005 at 0002:0001."}));
+    EXPECT_EQ(outcome.output, text(please_wait + Lines{"Runtime error 005 at 0002:0002."}));
     EXPECT_EQ(contents("rom.bin"), garbage);
+    // The record file does not give those bytes, so they were kept first.
+    EXPECT_EQ(contents("rom.bin~"), garbage);
 }
 
 // --- remint ---------------------------------------------------------------
