@@ -52,7 +52,9 @@ class RoundTrip : public testing::Test {
                 const std::string &input = "") {
         return run_program(program, arguments, folder.path(), input);
     }
-    // Each seed is a first run: no earlier copy for remint to keep.
+    // Each seed starts afresh, and each remint is a first run: no earlier
+    // image or copy for the programs to keep.
+    void start_afresh() { std::filesystem::remove(folder / "o.bin"); }
     Outcome first_remint(const std::vector<std::string> &arguments) {
         std::filesystem::remove(folder / "updated.sb7");
         return run(remint_path(), arguments);
@@ -64,6 +66,7 @@ class RoundTrip : public testing::Test {
 TEST_F(RoundTrip, UnchangedImageGivesTheOriginalWithRightChecksums) {
     for (std::uint32_t seed = first_seed; seed < first_seed + seed_count; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
+        start_afresh();
         std::mt19937 random(seed);
         const Bytes right = generator::random_records(seed, 1 + random() % 150, false);
         const std::vector<Record> records = records_of(right);
@@ -95,6 +98,7 @@ TEST_F(RoundTrip, UnchangedImageGivesTheOriginalWithRightChecksums) {
 TEST_F(RoundTrip, EditsChangeExactlyTheCoveredBytesAndTheirChecksums) {
     for (std::uint32_t seed = first_seed; seed < first_seed + seed_count; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
+        start_afresh();
         std::mt19937 random(seed);
         const Bytes original = generator::random_records(seed, 1 + random() % 150, false);
         const std::vector<Record> records = records_of(original);
