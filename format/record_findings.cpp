@@ -67,6 +67,13 @@ void RecordFindings::cover(std::uint32_t address, std::size_t length) {
     });
 }
 
+std::uint64_t RecordFindings::covered_count() const {
+    std::uint64_t count = 0;
+    for (std::size_t word = 0; word < words; ++word)
+        for (std::uint64_t set = covered_[word]; set != 0; set &= set - 1) ++count;
+    return count;
+}
+
 void RecordFindings::note_capture(std::uint64_t record_offset, const RecordScan &record) {
     capture->note_data_record(record_offset, record);
 }
@@ -105,7 +112,8 @@ void RecordFindings::note_contradictions(std::uint64_t record_offset, std::uint3
     }
 }
 
-RecordFindings::LostEdits RecordFindings::lost_edits(const Image &image, std::size_t ranges_listed) const {
+RecordFindings::LostEdits RecordFindings::lost_edits(const Image &image, std::size_t ranges_listed,
+                                                     std::optional<std::uint8_t> known_fill) const {
     // Images come from the extraction, so the fill is nearly always 0x00 or
     // 0xFF and holds most uncovered bytes: count those two first, a whole
     // uncovered word of addresses at a time, and build the full tally only
@@ -135,7 +143,10 @@ RecordFindings::LostEdits RecordFindings::lost_edits(const Image &image, std::si
     if (uncovered == 0) return lost;
     std::size_t fill_count = std::max(zeros, ones);
     lost.fill = ones > zeros ? 0xFF : 0x00;
-    if (2 * fill_count <= uncovered) {
+    if (known_fill == 0x00 || known_fill == 0xFF) {
+        lost.fill = *known_fill;
+        fill_count = lost.fill == 0xFF ? ones : zeros;
+    } else if (2 * fill_count <= uncovered) {
         std::size_t tally[256] = {};
         for (std::uint32_t a = 0; a < image_size; ++a)
             if (!covered(a)) ++tally[bytes[a]];

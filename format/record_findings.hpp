@@ -47,6 +47,10 @@ class RecordFindings {
     bool covered(std::uint32_t address) const { return covered_[address / 64] >> (address % 64) & 1; }
     // Whether every address from `address` on, `length` of them, is covered.
     bool all_covered(std::uint32_t address, std::size_t length) const;
+    // How many addresses a record covers.
+    std::uint64_t covered_count() const;
+    // The record file's byte at a covered `address`, as the file holds it.
+    std::uint8_t source_byte(std::uint32_t address) const { return shadow_[address]; }
 
     std::uint64_t data_records = 0;
     static constexpr std::size_t wrong_offsets_listed = 8;
@@ -68,8 +72,9 @@ class RecordFindings {
     RecordCapture *capture = nullptr;
 
     // Bytes of `image` at addresses no record covers that differ from the
-    // fill, taken as the most common value there: edits that cannot reach
-    // the record file.
+    // fill: edits that cannot reach the record file. The fill is
+    // `known_fill` when it is 0x00 or 0xFF, otherwise the most common value
+    // there.
     struct LostEdits {
         std::uint8_t fill = 0;
         std::size_t count = 0;
@@ -79,7 +84,8 @@ class RecordFindings {
         std::vector<Range> ranges; // the first few
         std::size_t more_ranges = 0;
     };
-    LostEdits lost_edits(const Image &image, std::size_t ranges_listed) const;
+    LostEdits lost_edits(const Image &image, std::size_t ranges_listed,
+                         std::optional<std::uint8_t> known_fill = std::nullopt) const;
 
   private:
     static constexpr std::size_t words = image_size / 64;

@@ -51,3 +51,10 @@ mkdir -p corpus/extract_records_fuzz corpus/patch_records_fuzz corpus/remint_flo
 "$gen" sparse 1 | unmint_seed no_dot '\x4b'
 "$gen" sample | unmint_seed in_a_folder '\x1c'
 printf 'S00600004844521B' | unmint_seed text_form '\x01'
+# remint's run only: a working copy that names a device, and a short image
+# over an earlier copy, which must survive.
+{ printf '\x80\x00\x00\x00\x00\x01'; "$gen" sample; } >corpus/remint_flow_fuzz/device_copy
+{ printf '\x48\x00\x00\x00\x00\x01'; "$gen" sample; } >corpus/remint_flow_fuzz/short_image_over_earlier_copy
+# The working copy's lock fails, over an earlier copy; no locks at all.
+{ printf '\x40\x00\x00\x00\x00\x03'; "$gen" sample; } >corpus/remint_flow_fuzz/lock_fails_over_earlier_copy
+{ printf '\x00\x00\x00\x00\x00\x05'; "$gen" sample; } >corpus/remint_flow_fuzz/no_locks

@@ -1,12 +1,14 @@
 // Fuzzes remint's whole run, arguments through exit code, over files in
 // memory. Input: one byte choosing the arguments and the folder's state,
 // four bytes seeding the image, one byte choosing how the image relates to
-// the records, then the record bytes.
+// the records and how the working copy's lock behaves, then the record
+// bytes.
 #include "fuzz/fuzz_support.hpp"
 #include "host/memory_host.hpp"
 #include "remint/run_remint.hpp"
 #include "remint/screen_texts.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -21,6 +23,7 @@ struct Setting {
     bool image_long;         // a tail that must be ignored
     bool locked_elsewhere;   // another run holds updated.sb7
     bool stale_working_copy; // an earlier run left an updated.sb7
+    bool copy_is_a_device;   // the working copy's name stands for a device
 };
 
 Setting setting_for(unsigned choice) {
@@ -34,8 +37,8 @@ Setting setting_for(unsigned choice) {
         {"/rom.sb7", "rom.bin"},
         {"rom.sb7", "none.bin"},
     };
-    return {argument_sets[choice & 7], (choice & 0x08) != 0, (choice & 0x10) != 0, (choice & 0x20) != 0,
-            (choice & 0x40) != 0};
+    return {argument_sets[choice & 7], (choice & 0x08) != 0, (choice & 0x10) != 0,
+            (choice & 0x20) != 0,      (choice & 0x40) != 0, (choice & 0x80) != 0};
 }
 
 bool ends_with(const std::string &text, const std::string &end) {
@@ -73,6 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Bytes stale = {'S', '7', 1, 2, 3};
     if (setting.stale_working_copy) folder.put("updated.sb7", stale);
     if (setting.locked_elsewhere) folder.locked_elsewhere.insert("updated.sb7");
+    const std::string named = setting.arguments[0] == "-o" ? "out.sb7" : "updated.sb7";
+    if (setting.copy_is_a_device) folder.devices.insert(named);
+    // The lock fails as a broken drive's would, or the file system has none.
+    const bool lock_fails = (mode & 2) != 0, lockless = (mode & 4) != 0;
+    if (lock_fails) folder.lock_failing.insert(named);
+    if (lockless) folder.lockless.insert(named);
     const auto before = folder.files.size();
 
     host::MemoryScreen screen;
@@ -105,31 +114,63 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_REQUIRE(!setting.stale_working_copy || *folder.find("updated.sb7") == stale);
         return 0;
     }
-    if (record_argument == "updated.sb7") {
-        // Only when an updated.sb7 exists can it be the input; else the
-        // search finds no record file.
+    if (record_argument == "updated.sb7" && !setting.stale_working_copy) {
+        // The search finds no record file.
         FUZZ_REQUIRE(!stop && code == 1);
-        FUZZ_REQUIRE(
-            ends_with(screen.output, setting.stale_working_copy
-                                         ? line("updated.sb7" + std::string(remint::text::input_is_working_copy))
-                                         : lines_of(remint::text::abort_notice)));
+        FUZZ_REQUIRE(ends_with(screen.output, lines_of(remint::text::abort_notice)));
         FUZZ_REQUIRE(folder.files.size() == before);
         return 0;
     }
-    if (setting.locked_elsewhere && !named_copy) {
+    // An earlier result survives every failure before the copy: the image
+    // is read before the working copy is touched.
+    if (setting.image_short) {
+        FUZZ_REQUIRE(stop && stop->code == program::code::short_read && stop->role == program::Role::image_file);
+        FUZZ_REQUIRE(folder.files.size() == before);
+        FUZZ_REQUIRE(!setting.stale_working_copy || *folder.find("updated.sb7") == stale);
+        return 0;
+    }
+    if (record_argument == "updated.sb7") {
+        FUZZ_REQUIRE(!stop && code == 1);
+        FUZZ_REQUIRE(
+            ends_with(screen.output, line("updated.sb7" + std::string(remint::text::input_is_working_copy))));
+        FUZZ_REQUIRE(folder.files.size() == before);
+        return 0;
+    }
+    if (setting.copy_is_a_device) {
+        FUZZ_REQUIRE(!stop && code == 1);
+        FUZZ_REQUIRE(
+            ends_with(screen.output, line(copy_name + std::string(remint::text::working_copy_not_a_file))));
+        FUZZ_REQUIRE(folder.files.size() == before);
+        FUZZ_REQUIRE(!setting.stale_working_copy || *folder.find("updated.sb7") == stale);
+        return 0;
+    }
+    if (lock_fails) {
+        FUZZ_REQUIRE(stop && stop->code == program::code::general_failure &&
+                     stop->role == program::Role::working_copy);
+        // A copy this run created is removed again; an earlier one stays.
+        FUZZ_REQUIRE(folder.files.size() == before);
+        FUZZ_REQUIRE(!setting.stale_working_copy || *folder.find("updated.sb7") == stale);
+        return 0;
+    }
+    const bool unguarded = std::find(screen.notes.begin(), screen.notes.end(),
+                                     copy_name + ": this file system gives no locks, so runs at the same time are "
+                                                 "not guarded against each other here") != screen.notes.end();
+    FUZZ_REQUIRE(unguarded == lockless);
+    if (setting.locked_elsewhere && !named_copy && !lockless) {
         FUZZ_REQUIRE(!stop && code == 1);
         FUZZ_REQUIRE(ends_with(screen.output, line(copy_name + std::string(remint::text::working_copy_in_use))));
         FUZZ_REQUIRE(setting.stale_working_copy ? *working_copy == stale : working_copy->empty());
         return 0;
     }
-    // A copy of another name leaves an earlier updated.sb7 as it was.
+    // A copy of another name leaves an earlier updated.sb7 as it was; an
+    // earlier updated.sb7 that is replaced is kept as updated.sb7~.
     if (named_copy && setting.stale_working_copy) FUZZ_REQUIRE(*folder.find("updated.sb7") == stale);
+    const Bytes *backup = folder.find(copy_name + "~");
+    if (!named_copy && setting.stale_working_copy && records != stale)
+        FUZZ_REQUIRE(backup != nullptr && *backup == stale);
+    else
+        FUZZ_REQUIRE(backup == nullptr);
     FUZZ_REQUIRE(working_copy != nullptr);
-    if (setting.image_short) {
-        FUZZ_REQUIRE(stop && stop->code == program::code::short_read && stop->role == program::Role::image_file);
-        FUZZ_REQUIRE(*working_copy == records);
-        return 0;
-    }
     FUZZ_REQUIRE(*working_copy == test_support::patched_records(records, walk, image.data()));
     switch (walk.end) {
     case WalkEnd::cut:

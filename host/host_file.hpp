@@ -28,7 +28,7 @@ class HostFile final : public program::File {
     // Lets the kernel copy where it can.
     void copy_from(program::File &source) override;
     void truncate() override;
-    bool try_lock() override;
+    program::LockResult try_lock() override;
     void close() override;
 
   private:
@@ -39,6 +39,11 @@ class HostFile final : public program::File {
 
 // Same device and inode, or what the host has for it.
 bool names_same_file(const std::string &one, const std::string &other);
+
+program::NameKind name_kind(const std::string &name);
+// Same file as standard output's or standard error's, the null device aside.
+bool names_standard_stream(const std::string &name);
+void remove_file(const std::string &name) noexcept;
 
 // The host's own files and folders behind the programs' one door.
 program::FileSystem &host_file_system();

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <sys/file.h>
@@ -148,23 +149,53 @@ void HostFile::truncate() {
     if (result != 0 || ::lseek(fd_of(handle_), 0, SEEK_SET) < 0) fail(errno, Operation::write);
 }
 
-bool HostFile::try_lock() {
+program::LockResult HostFile::try_lock() {
     // flock, not fcntl: its lock belongs to this open file, so nothing else
     // this process opens or closes can drop it.
     int result;
     do result = ::flock(fd_of(handle_), LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
-    if (result == 0) return true;
-    if (errno == EWOULDBLOCK) return false;
+    if (result == 0) return program::LockResult::held;
+    if (errno == EWOULDBLOCK) return program::LockResult::held_elsewhere;
+    // Network file systems without a lock service answer so.
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOTSUP) return program::LockResult::not_supported;
     fail(errno, Operation::open);
 }
+
+namespace {
+
+bool same_identity(const struct stat &one, const struct stat &other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+} // namespace
 
 bool names_same_file(const std::string &one, const std::string &other) {
     struct stat first {
     }, second{};
-    return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 && same_identity(first, second);
 }
+
+program::NameKind name_kind(const std::string &name) {
+    struct stat info {};
+    if (::stat(name.c_str(), &info) == 0)
+        return S_ISREG(info.st_mode) ? program::NameKind::regular_file : program::NameKind::other;
+    return errno == ENOENT ? program::NameKind::absent : program::NameKind::unknown;
+}
+
+bool names_standard_stream(const std::string &name) {
+    struct stat named {
+    }, null_device{};
+    if (::stat(name.c_str(), &named) != 0) return false;
+    if (::stat("/dev/null", &null_device) == 0 && same_identity(named, null_device)) return false;
+    for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat open_stream {};
+        if (::fstat(stream, &open_stream) == 0 && same_identity(named, open_stream)) return true;
+    }
+    return false;
+}
+
+void remove_file(const std::string &name) noexcept { ::unlink(name.c_str()); }
 
 void HostFile::close() {
     const int fd = fd_of(std::exchange(handle_, closed));

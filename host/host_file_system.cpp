@@ -20,6 +20,9 @@ class HostFileSystem final : public program::FileSystem {
     bool same_file(const std::string &one, const std::string &other) override {
         return names_same_file(one, other);
     }
+    program::NameKind kind_of(const std::string &name) override { return name_kind(name); }
+    bool is_standard_stream(const std::string &name) override { return names_standard_stream(name); }
+    void remove(const std::string &name) noexcept override { remove_file(name); }
     std::optional<program::FoundFile> find_first_file(std::string_view argument) override {
         return host::find_first_file(argument);
     }

@@ -4,6 +4,7 @@
 
 #include "host/wide_text_win32.hpp"
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -173,17 +174,19 @@ void HostFile::truncate() {
         fail(static_cast<int>(::GetLastError()), Operation::write);
 }
 
-bool HostFile::try_lock() {
+program::LockResult HostFile::try_lock() {
     // The whole of any length the file may grow to; the lock belongs to
     // this handle and ends when it is closed.
     OVERLAPPED whole{};
     if (::LockFileEx(handle_of(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
                      &whole))
-        return true;
+        return program::LockResult::held;
     const DWORD failure = ::GetLastError();
-    if (failure == ERROR_LOCK_VIOLATION || failure == ERROR_IO_PENDING) return false;
-    // A device without locks has nothing another run could hold either.
-    if (::GetFileType(handle_of(handle_)) == FILE_TYPE_CHAR) return true;
+    if (failure == ERROR_LOCK_VIOLATION || failure == ERROR_IO_PENDING) return program::LockResult::held_elsewhere;
+    // A device, or a share whose server gives no locks.
+    if (::GetFileType(handle_of(handle_)) == FILE_TYPE_CHAR || failure == ERROR_NOT_SUPPORTED ||
+        failure == ERROR_INVALID_FUNCTION)
+        return program::LockResult::not_supported;
     fail(static_cast<int>(failure), Operation::open);
 }
 
@@ -208,6 +211,70 @@ bool names_same_file(const std::string &one, const std::string &other) {
     return identity_of(one, first) && identity_of(other, second) &&
            first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
            first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+program::NameKind name_kind(const std::string &name) {
+    // Device names (NUL, CON, nul.sb7 on older systems) open as character
+    // devices, whatever folder they seem to be in.
+    // The console answers only to a name opened for reading or writing.
+    const std::wstring wide = wide_from_utf8(name);
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (const DWORD access : {DWORD{0}, DWORD{GENERIC_WRITE}}) {
+        handle = ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) break;
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND) return program::NameKind::absent;
+    }
+    if (handle == INVALID_HANDLE_VALUE) return program::NameKind::unknown;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool disk_file = ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &info) &&
+                           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    ::CloseHandle(handle);
+    return disk_file ? program::NameKind::regular_file : program::NameKind::other;
+}
+
+namespace {
+
+bool is_console(HANDLE handle) {
+    DWORD mode = 0;
+    return ::GetFileType(handle) == FILE_TYPE_CHAR && ::GetConsoleMode(handle, &mode) != 0;
+}
+
+// The console, opened by name, answers as a console; the null device does not.
+bool names_console(const std::string &name) {
+    const HANDLE handle = ::CreateFileW(wide_from_utf8(name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool console = is_console(handle);
+    ::CloseHandle(handle);
+    return console;
+}
+
+} // namespace
+
+bool names_standard_stream(const std::string &name) {
+    BY_HANDLE_FILE_INFORMATION named{};
+    const bool named_known = identity_of(name, named);
+    for (const DWORD stream : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        const HANDLE handle = ::GetStdHandle(stream);
+        if (handle == nullptr || handle == INVALID_HANDLE_VALUE) continue;
+        BY_HANDLE_FILE_INFORMATION open_stream{};
+        if (::GetFileType(handle) == FILE_TYPE_DISK && named_known &&
+            ::GetFileInformationByHandle(handle, &open_stream) &&
+            named.dwVolumeSerialNumber == open_stream.dwVolumeSerialNumber &&
+            named.nFileIndexHigh == open_stream.nFileIndexHigh && named.nFileIndexLow == open_stream.nFileIndexLow)
+            return true;
+        if (is_console(handle) && names_console(name)) return true;
+    }
+    return false;
+}
+
+void remove_file(const std::string &name) noexcept {
+    try {
+        ::DeleteFileW(wide_from_utf8(name).c_str());
+    } catch (...) {
+        // A name that cannot be converted names no file this run made.
+    }
 }
 
 void HostFile::close() {

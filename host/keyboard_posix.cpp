@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstring>
 #include <initializer_list>
-#include <iterator>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -29,10 +28,30 @@ termios found_settings{};
 char break_echo[8];
 std::size_t break_echo_length = 0;
 
-// The prompt's own handlers; whatever the program had before comes back
-// when the prompt is done.
-const int prompt_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
-struct sigaction previous_actions[sizeof prompt_signals / sizeof prompt_signals[0]];
+// The prompt's own handlers, for every signal that would end or stop the
+// program while the terminal is in key mode; whatever the program had
+// before comes back when the prompt is done. A signal found ignored (by
+// inheritance, or the program's own SIGPIPE and SIGXFSZ) stays ignored.
+bool prompt_handles[NSIG];
+struct sigaction previous_actions[NSIG];
+
+// Signals whose default action neither ends nor stops the program, and
+// those that cannot be caught; SIGTSTP stops it and has a handler of its
+// own.
+bool ends_the_program_by_default(int signal_number) {
+    for (const int harmless : {SIGCHLD, SIGCONT, SIGURG, SIGWINCH, SIGKILL, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU})
+        if (signal_number == harmless) return false;
+    return true;
+}
+
+// The prompt's signal set: the terminating signals it took over and SIGTSTP.
+sigset_t prompt_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+        if (prompt_handles[signal_number]) sigaddset(&set, signal_number);
+    return set;
+}
 
 void enter_key_mode() {
     termios settings = found_settings;
@@ -96,27 +115,34 @@ Keyboard::Keyboard() {
     std::memcpy(break_echo + 2, line_end, break_echo_length - 2);
 
     terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &found_settings) == 0;
-    for (std::size_t i = 0; i < std::size(prompt_signals); ++i)
-        ::sigaction(prompt_signals[i], nullptr, &previous_actions[i]);
-    set_handler(SIGINT, on_prompt_break);
-    for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) set_handler(signal_number, on_prompt_ending);
-    if (terminal) {
-        set_handler(SIGTSTP, on_prompt_stop);
-        enter_key_mode();
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        prompt_handles[signal_number] = false;
+        const bool wanted = ends_the_program_by_default(signal_number) || (signal_number == SIGTSTP && terminal);
+        // Numbers the system keeps for itself refuse the query.
+        if (!wanted || ::sigaction(signal_number, nullptr, &previous_actions[signal_number]) != 0 ||
+            previous_actions[signal_number].sa_handler == SIG_IGN || ignored_at_start(signal_number))
+            continue;
+        prompt_handles[signal_number] = true;
+        set_handler(signal_number, signal_number == SIGINT    ? on_prompt_break
+                                   : signal_number == SIGTSTP ? on_prompt_stop
+                                                              : on_prompt_ending);
     }
+    if (terminal) enter_key_mode();
 }
 
 Keyboard::~Keyboard() {
     // A prompt handler that ran halfway through the hand-back could take
     // the keys again after the terminal was restored; held signals arrive
     // afterwards, to the handlers the program had before.
-    sigset_t prompt_set, held;
-    sigemptyset(&prompt_set);
-    for (int signal_number : prompt_signals) sigaddset(&prompt_set, signal_number);
-    ::sigprocmask(SIG_BLOCK, &prompt_set, &held);
+    const sigset_t handled = prompt_set();
+    sigset_t held;
+    ::sigprocmask(SIG_BLOCK, &handled, &held);
     restore_terminal(TCSANOW);
-    for (std::size_t i = 0; i < std::size(prompt_signals); ++i)
-        ::sigaction(prompt_signals[i], &previous_actions[i], nullptr);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+        if (prompt_handles[signal_number]) {
+            ::sigaction(signal_number, &previous_actions[signal_number], nullptr);
+            prompt_handles[signal_number] = false;
+        }
     terminal = false;
     ::sigprocmask(SIG_SETMASK, &held, nullptr);
 }

@@ -30,6 +30,14 @@ class MemoryFileSystem final : public program::FileSystem {
     std::map<std::string, std::shared_ptr<Bytes>> files;
     // Names whose lock another run holds.
     std::set<std::string> locked_elsewhere;
+    // Names on a file system without locks, and names whose lock request
+    // fails as a broken drive's would.
+    std::set<std::string> lockless;
+    std::set<std::string> lock_failing;
+    // Names that stand for a device or a pipe, and those that reach what
+    // standard output or standard error writes to.
+    std::set<std::string> devices;
+    std::set<std::string> standard_streams;
 
     void put(const std::string &name, Bytes bytes) { files[name] = std::make_shared<Bytes>(std::move(bytes)); }
     const Bytes *find(const std::string &name) const {
@@ -57,6 +65,12 @@ class MemoryFileSystem final : public program::FileSystem {
     bool same_file(const std::string &one, const std::string &other) override {
         return one == other && files.count(one) > 0;
     }
+    program::NameKind kind_of(const std::string &name) override {
+        if (devices.count(name) > 0) return program::NameKind::other;
+        return files.count(name) > 0 ? program::NameKind::regular_file : program::NameKind::absent;
+    }
+    bool is_standard_stream(const std::string &name) override { return standard_streams.count(name) > 0; }
+    void remove(const std::string &name) noexcept override { files.erase(name); }
     std::optional<program::FoundFile> find_first_file(std::string_view argument) override {
         if (argument.empty() || host::is_absolute_path(argument)) return std::nullopt;
         std::vector<std::string> names;
@@ -104,7 +118,14 @@ class MemoryFileSystem final : public program::FileSystem {
             bytes_->clear();
             position_ = 0;
         }
-        bool try_lock() override { return folder_.locked_elsewhere.count(name()) == 0; }
+        program::LockResult try_lock() override {
+            if (folder_.lock_failing.count(name()) > 0)
+                program::error_stop(program::code::general_failure, role(), program::Operation::open, name(),
+                                    "Input/output error");
+            if (folder_.lockless.count(name()) > 0) return program::LockResult::not_supported;
+            return folder_.locked_elsewhere.count(name()) > 0 ? program::LockResult::held_elsewhere
+                                                              : program::LockResult::held;
+        }
         void close() override {}
 
       private:

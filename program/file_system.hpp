@@ -55,6 +55,21 @@ struct SearchMiss {
     std::string name;
 };
 
+// What a name stands for, as far as a program may write a file there.
+enum class NameKind {
+    absent,       // nothing of that name yet
+    regular_file, // a file that reads back what was written to it
+    other,        // a device, a pipe, a socket or a folder
+    unknown,      // the name could not be looked up; opening it tells why
+};
+
+// How a lock request ended.
+enum class LockResult {
+    held,           // this run holds the lock until the file is closed
+    held_elsewhere, // another run holds it
+    not_supported,  // the file system gives no locks for this file
+};
+
 class File {
   public:
     File(std::string name, Role role) : name_(std::move(name)), role_(role) {}
@@ -74,9 +89,9 @@ class File {
     virtual void copy_from(File &source) { copy_by_blocks(source, 0); }
     // Cuts the file to empty and puts the position at its start.
     virtual void truncate() = 0;
-    // An exclusive lock, held until the file is closed; false when another
-    // run holds it.
-    virtual bool try_lock() = 0;
+    // An exclusive lock, held until the file is closed. Any failure other
+    // than the two the result names is an error stop.
+    virtual LockResult try_lock() = 0;
     virtual void close() = 0;
 
     // Exactly `length` bytes from the current position; fewer is code 100,
@@ -97,6 +112,11 @@ class File {
     Role role_;
 };
 
+// Whether `one` and `other` hold the same bytes, each read from its start.
+bool same_contents(File &one, File &other);
+// Whether `file` holds exactly `bytes`, `length` of them.
+bool holds_exactly(File &file, const std::uint8_t *bytes, std::size_t length);
+
 class FileSystem {
   public:
     // An existing file, read-only: inputs are never written.
@@ -110,6 +130,12 @@ class FileSystem {
     // only where the file system ignores it count. A name that reaches
     // nothing is no match.
     virtual bool same_file(const std::string &one, const std::string &other) = 0;
+    virtual NameKind kind_of(const std::string &name) = 0;
+    // Whether `name` reaches what standard output or standard error writes
+    // to; the null device, which keeps nothing, never counts.
+    virtual bool is_standard_stream(const std::string &name) = 0;
+    // Removes the file `name` if it can; a failure leaves it as it is.
+    virtual void remove(const std::string &name) noexcept = 0;
     virtual std::optional<FoundFile> find_first_file(std::string_view argument) = 0;
     // Where the file name begins in `path`, after its folder part by this
     // host's separators.

@@ -77,6 +77,13 @@ Options parse_options(const std::vector<std::string> &arguments, Program program
     return options;
 }
 
+std::optional<std::uint8_t> fill_byte_named(std::string value) {
+    if (value.size() == 4 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) value.erase(0, 2);
+    if (value == "00") return 0x00;
+    if (value == "FF" || value == "ff" || value == "Ff" || value == "fF") return 0xFF;
+    return std::nullopt;
+}
+
 std::vector<std::string> option_help_lines(Program program, HostSpellings host) {
     std::vector<std::string> lines;
     for (const OptionSpec &spec : option_table) {

@@ -5,6 +5,7 @@
 // is positional, so file names that start with "-" keep working.
 #include "program/screen.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,13 +36,16 @@ struct OptionSpec {
 
 // In the order help lists them.
 constexpr OptionSpec option_table[] = {
-    {OptionName::fill, "", "--fill", "00|FF", "take the fill byte without asking (also 0x00, 0xFF)", ""},
+    {OptionName::fill, "", "--fill", "00|FF", "take the fill byte without asking (also 0x00, 0xFF)",
+     "the fill byte the image was made with, so that edits\n"
+     "where no record reaches are found exactly"},
     {OptionName::output, "-o", "", "FILE", "write the image to FILE",
      "write the copy to FILE instead of updated.sb7"},
     {OptionName::strict, "", "--strict", "", "write nothing when the record file has wrong checksums",
      "write nothing when an edit would be lost, the image is\n"
-     "too long, or the record file has wrong checksums or\n"
-     "records that give one address two values"},
+     "too long, another file's or shifted, or the record file\n"
+     "has wrong checksums or records that give one address\n"
+     "two values"},
     {OptionName::dry_run, "-n", "--dry-run", "", "read and report everything, but write no image",
      "read and report everything, but make no copy and\n"
      "take no lock"},
@@ -88,6 +92,10 @@ struct Options {
 };
 
 Options parse_options(const std::vector<std::string> &arguments, Program program, HostSpellings host = {});
+
+// The fill byte of --fill, spelled 00 or FF, with or without 0x; nothing
+// for any other spelling.
+std::optional<std::uint8_t> fill_byte_named(std::string value);
 
 // The option lines of `program`'s help text, from the table, with the
 // host's spelling of help after the table's.

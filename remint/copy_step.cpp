@@ -16,9 +16,10 @@ WorkingCopy take_working_copy(program::FileSystem &files, program::File &origina
             throw;
         }
     }
+    WorkingCopy none;
     if (files.same_file(name, original.name()) || files.same_file(name, image_path))
-        return {CopyRefusal::input_is_working_copy, nullptr};
-    return {CopyRefusal::none, nullptr};
+        none.refusal = CopyRefusal::input_is_working_copy;
+    return none;
 }
 
 } // namespace remint

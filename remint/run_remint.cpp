@@ -2,6 +2,7 @@
 
 #include "program/options.hpp"
 #include "remint/copy_step.hpp"
+#include "remint/image_likeness.hpp"
 #include "remint/patch_working_copy.hpp"
 #include "remint/screen_texts.hpp"
 #include "remint/working_copy.hpp"
@@ -33,6 +34,7 @@ void list_found_files(Screen &screen, const std::string &record_name, const std:
 // Why the arguments do not name a record file and an image, or nothing.
 std::string argument_mistake(const program::Options &options) {
     if (std::string mistake = report::option_mistake(options.mistake); !mistake.empty()) return mistake;
+    if (options.fill && !program::fill_byte_named(*options.fill)) return report::fill_not_understood(*options.fill);
     const auto holds = [](std::string_view text, std::string_view lower, std::string_view upper) {
         return text.find(lower) != std::string_view::npos || text.find(upper) != std::string_view::npos;
     };
@@ -51,20 +53,35 @@ struct Warning {
     std::string subject, text;
 };
 
+// An image that is no edit of the record file, shifted or another file's;
+// empty for any other.
+std::string likeness_warning(const std::string &record_path, const format::Image &image,
+                             const format::RecordFindings &findings) {
+    const auto likeness = judge_image(image, findings);
+    if (!likeness) return "";
+    if (likeness->shift) return report::image_shifted(record_path, likeness->shift->places, likeness->shift->from);
+    if (likeness->looks_like_another_file())
+        return report::image_of_another_file(record_path, likeness->changed, likeness->covered);
+    return "";
+}
+
 // The warnings that mean data will not arrive where the user expects it.
 std::vector<Warning> data_warnings(const std::string &record_path, const std::string &image_path,
                                    std::uint64_t image_size, const format::Image &image,
                                    const format::RecordFindings &findings, const std::string &copy_name,
-                                   bool walked_all) {
+                                   bool walked_all, std::optional<std::uint8_t> known_fill) {
     std::vector<Warning> warnings;
     if (std::string text = report::long_image(image_size); !text.empty()) warnings.push_back({image_path, text});
     for (std::string &text : report::source_warnings(findings, report::patch_outcome(copy_name)))
         warnings.push_back({record_path, std::move(text)});
+    if (!walked_all) return warnings;
+    if (std::string text = likeness_warning(record_path, image, findings); !text.empty())
+        warnings.push_back({image_path, text});
     // Changed image bytes where no record reaches cannot be written, and the
     // user should know their edit is lost.
-    if (walked_all)
-        if (std::string text = report::lost_edits(findings.lost_edits(image, 8)); !text.empty())
-            warnings.push_back({image_path, text});
+    if (std::string text = report::lost_edits(findings.lost_edits(image, 8, known_fill), known_fill.has_value());
+        !text.empty())
+        warnings.push_back({image_path, text});
     return warnings;
 }
 
@@ -78,6 +95,34 @@ void tell_what_changed(Screen &screen, const format::RecordFindings &findings, c
         screen.note(image_path, report::changes_no_data_byte(record_path));
     else
         screen.note(copy_name, report::what_changed(findings));
+}
+
+// Nothing is written when the working copy is refused.
+int refuse_working_copy(Screen &screen, CopyRefusal refusal, const std::string &copy_name) {
+    switch (refusal) {
+    case CopyRefusal::input_is_working_copy:
+        screen.line(copy_name + std::string(text::input_is_working_copy));
+        screen.note(copy_name, report::copy_is_an_input());
+        break;
+    case CopyRefusal::working_copy_in_use:
+        screen.line(copy_name + std::string(text::working_copy_in_use));
+        screen.note(copy_name, report::lock_held_elsewhere());
+        break;
+    case CopyRefusal::not_a_file:
+    case CopyRefusal::standard_stream:
+        screen.line(copy_name + std::string(text::working_copy_not_a_file));
+        screen.note(copy_name, refusal == CopyRefusal::not_a_file ? report::working_copy_not_a_file()
+                                                                  : report::working_copy_is_standard_stream());
+        break;
+    case CopyRefusal::none: break;
+    }
+    return 1;
+}
+
+void tell_about_working_copy(Screen &screen, const WorkingCopy &copy, const std::string &copy_name,
+                             const std::string &record_path) {
+    if (copy.unguarded) screen.note(copy_name, report::runs_unguarded());
+    if (copy.kept_as) screen.note(copy_name, report::earlier_copy_kept(record_path, *copy.kept_as));
 }
 
 bool walked_all(WalkEnd end) { return end == WalkEnd::end_record || end == WalkEnd::end_of_file; }
@@ -123,36 +168,31 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     list_found_files(screen, record->name, image->name);
 
     const std::string copy_name = options.output.value_or(working_copy_name);
+    const std::optional<std::uint8_t> known_fill =
+        options.fill ? program::fill_byte_named(*options.fill) : std::nullopt;
     breaks.defer();
+    // Everything that can fail comes before the working copy is touched,
+    // so that a failure leaves an earlier copy as it was.
     const std::unique_ptr<program::File> original = files.open_existing(record->path, program::Role::record_file);
     // Left unset: load_image fills every byte or stops the run.
     const std::unique_ptr<format::Image> image_data(new format::Image);
-    std::uint64_t image_size = 0;
+    const std::uint64_t image_size = load_image(files, image->path, *image_data);
     if (options.strict) {
         // Judged before anything is written, at the cost of a second read.
-        image_size = load_image(files, image->path, *image_data);
         format::RecordFindings survey;
         const WalkEnd end = survey_records(*original, *image_data, survey).end;
-        const auto warnings =
-            data_warnings(record->path, image->path, image_size, *image_data, survey, copy_name, walked_all(end));
+        const auto warnings = data_warnings(record->path, image->path, image_size, *image_data, survey, copy_name,
+                                            walked_all(end), known_fill);
         for (const Warning &warning : warnings) screen.note(warning.subject, warning.text);
         if (!warnings.empty()) {
             screen.note("", report::nothing_written_as_strict_asks());
             return 1;
         }
     }
+    breaks.take_deferred();
     const WorkingCopy copy = take_working_copy(files, *original, image->path, copy_name, options.dry_run);
-    switch (copy.refusal) {
-    case CopyRefusal::input_is_working_copy:
-        screen.line(copy_name + std::string(text::input_is_working_copy));
-        screen.note(copy_name, report::copy_is_an_input());
-        return 1;
-    case CopyRefusal::working_copy_in_use:
-        screen.line(copy_name + std::string(text::working_copy_in_use));
-        screen.note(copy_name, report::lock_held_elsewhere());
-        return 1;
-    case CopyRefusal::none: break;
-    }
+    if (copy.refusal != CopyRefusal::none) return refuse_working_copy(screen, copy.refusal, copy_name);
+    tell_about_working_copy(screen, copy, copy_name, record->path);
 
     format::RecordFindings findings;
     const report::ViewRequest views{options.changes, options.map, sink};
@@ -163,7 +203,6 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     format::WalkStep walk{};
     try {
         breaks.take_deferred();
-        if (!options.strict) image_size = load_image(files, image->path, *image_data);
         walk = copy.file ? patch_working_copy(*copy.file, breaks, *image_data, findings, patched_before)
                          : survey_records(*original, *image_data, findings);
     } catch (...) {
@@ -171,9 +210,10 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
         throw;
     }
     if (walk.end == WalkEnd::cut) {
-        screen.note(copy_name, report::copy_incomplete_cut(walk.consumed));
+        const report::CutEnd end = report::cut_end(*original, walk.consumed);
+        screen.note(copy_name, report::copy_incomplete_cut(end, walk.consumed));
         program::error_stop(program::code::short_read, program::Role::working_copy, program::Operation::read,
-                            record->path, report::ends_inside_record(walk.consumed));
+                            record->path, report::ends_inside_record(end, walk.consumed));
     }
     if (copy.file) copy.file->close();
     const auto show_views = [&] {
@@ -182,7 +222,7 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     };
 
     for (const Warning &warning : data_warnings(record->path, image->path, image_size, *image_data, findings,
-                                                copy_name, walked_all(walk.end)))
+                                                copy_name, walked_all(walk.end), known_fill))
         screen.note(warning.subject, warning.text);
     if (walk.end == WalkEnd::rejected) {
         report::tell_rejected_record(screen, *original, record->path, walk.consumed);

@@ -1,5 +1,7 @@
 #include "report/findings_report.hpp"
 
+#include "report/run_notes.hpp"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -62,7 +64,12 @@ SourceOutcome patch_outcome(const std::string &copy_name) {
 
 void tell_rejected_record(program::Screen &screen, program::File &records, const std::string &name,
                           std::uint64_t offset) {
-    screen.note(name, "no valid record at offset " + std::to_string(offset));
+    // A lone last byte is worded as remint words it, which reads it as a
+    // record cut short.
+    if (records.size() == offset + 1)
+        screen.note(name, ends_with_stray_byte(offset));
+    else
+        screen.note(name, "no valid record at offset " + std::to_string(offset));
     if (offset != 0) return;
     std::uint8_t first[2];
     if (records.read_at(0, first, sizeof first) == sizeof first && first[0] == 'S' && first[1] >= '0' &&

@@ -33,6 +33,9 @@ std::string lacks_extension(const std::string &argument, const char *lower, cons
 
 std::string nothing_written_as_strict_asks() { return "nothing written, as --strict asks"; }
 std::string lock_held_elsewhere() { return "another run holds its lock; wait for it, or write elsewhere with -o"; }
+std::string runs_unguarded() {
+    return "this file system gives no locks, so runs at the same time are not guarded against each other here";
+}
 std::string copy_is_an_input() { return "name another file for the copy with -o"; }
 std::string write_elsewhere_with_o() { return "; write the copy elsewhere with -o"; }
 
@@ -59,15 +62,51 @@ std::string other_matches(const std::string &taken, const std::vector<std::strin
     return text;
 }
 
-std::string ends_inside_record(std::uint64_t offset) {
-    return "the file ends inside the record at offset " + std::to_string(offset);
+std::string working_copy_not_a_file() {
+    return "the copy is read back as it is patched, so it must be a file; this name stands for a device, a pipe "
+           "or a folder";
+}
+std::string working_copy_is_standard_stream() {
+    return "standard output or standard error goes there, so the program's own lines would end up in the copy";
+}
+std::string image_is_standard_stream() {
+    return "standard output or standard error goes there, so the program's own lines would end up in the image";
+}
+
+std::string earlier_copy_kept(const std::string &record_path, const std::string &backup) {
+    return "the earlier copy, which differs from " + record_path + ", is kept as " + backup;
+}
+std::string edited_image_kept(const std::string &record_path, const std::string &backup) {
+    return "holds bytes that " + record_path + " gives with neither fill, so it is kept as " + backup;
+}
+
+CutEnd cut_end(program::File &records, std::uint64_t offset) {
+    std::uint8_t first = 0;
+    if (records.size() != offset + 1 || records.read_at(offset, &first, 1) != 1) return CutEnd::inside_record;
+    return first == format::record_mark ? CutEnd::after_mark : CutEnd::stray_byte;
+}
+
+std::string ends_inside_record(CutEnd end, std::uint64_t offset) {
+    const std::string at = std::to_string(offset);
+    switch (end) {
+    case CutEnd::stray_byte: return ends_with_stray_byte(offset);
+    case CutEnd::after_mark:
+        return "the file ends inside the record at offset " + at + ", right after its mark \"S\"";
+    case CutEnd::inside_record: break;
+    }
+    return "the file ends inside the record at offset " + at;
+}
+
+std::string ends_with_stray_byte(std::uint64_t offset) {
+    return "the file ends with a byte at offset " + std::to_string(offset) + " that starts no record";
 }
 
 std::string image_holds_records_before(std::uint64_t offset) {
     return "holds only the records before offset " + std::to_string(offset);
 }
 
-std::string image_holds_records_before_cut(std::uint64_t offset) {
+std::string image_holds_records_before_cut(CutEnd end, std::uint64_t offset) {
+    if (end != CutEnd::inside_record) return image_holds_records_before(offset);
     return "holds the records before offset " + std::to_string(offset) +
            " and the data of the one there up to the cut";
 }
@@ -80,12 +119,18 @@ std::string copy_incomplete_from(std::uint64_t offset) {
     return "incomplete: the records from offset " + std::to_string(offset) + " on are not patched";
 }
 
-std::string copy_incomplete_cut(std::uint64_t offset) {
-    return "incomplete: the record at offset " + std::to_string(offset) +
-           " ends with the file, so it has no checksum";
+std::string copy_incomplete_cut(CutEnd end, std::uint64_t offset) {
+    const std::string at = std::to_string(offset);
+    switch (end) {
+    case CutEnd::stray_byte:
+        return "incomplete: the byte at offset " + at + " starts no record and stays as it was";
+    case CutEnd::after_mark: return "incomplete: the record at offset " + at + " ends with the file after its mark";
+    case CutEnd::inside_record: break;
+    }
+    return "incomplete: the record at offset " + at + " ends with the file, so it has no checksum";
 }
 
-std::string lost_edits(const format::RecordFindings::LostEdits &lost) {
+std::string lost_edits(const format::RecordFindings::LostEdits &lost, bool fill_given) {
     if (lost.count == 0) return "";
     std::string ranges;
     for (const auto &range : lost.ranges) {
@@ -95,8 +140,22 @@ std::string lost_edits(const format::RecordFindings::LostEdits &lost) {
     }
     if (lost.more_ranges > 0) ranges += " and " + std::to_string(lost.more_ranges) + " more";
     return counted(lost.count, "changed byte lies", "changed bytes lie") + " where no record reaches and " +
-           (lost.count == 1 ? "is" : "are") + " not written: " + ranges + " (fill taken as " + hex_byte(lost.fill) +
-           ")";
+           (lost.count == 1 ? "is" : "are") + " not written: " + ranges +
+           (fill_given ? " (fill " + hex_byte(lost.fill) + ", as --fill says)"
+                       : " (fill guessed as " + hex_byte(lost.fill) +
+                             ", the commonest byte there; --fill 00 or --fill FF makes this exact)");
+}
+
+std::string image_of_another_file(const std::string &record_path, std::uint64_t changed, std::uint64_t covered) {
+    return "changes " + std::to_string(changed) + " of the " + std::to_string(covered) + " data bytes of " +
+           record_path + "; is it the image of another record file?";
+}
+
+std::string image_shifted(const std::string &record_path, int places, std::uint32_t from) {
+    const int moved = places < 0 ? -places : places;
+    return "from " + hex_address(from) + " on holds the bytes of " + record_path + " moved " +
+           (places > 0 ? "up" : "down") + " by " + counted(static_cast<std::uint64_t>(moved), "place", "places") +
+           "; were bytes " + (places > 0 ? "inserted" : "deleted") + " at " + hex_address(from) + "?";
 }
 
 std::string long_image(std::uint64_t image_size) {

@@ -2,6 +2,7 @@
 // The standard-error lines both programs compose about their arguments
 // and about how a run ended. The host gives only the system's own reasons.
 #include "format/record_findings.hpp"
+#include "program/file_system.hpp"
 #include "program/options.hpp"
 
 #include <cstdint>
@@ -39,20 +40,42 @@ std::string too_many_names(std::size_t count, const char *takes);
 std::string arguments_swapped(const std::string &first, const std::string &second);
 // The other files a pattern matched besides the one taken.
 std::string other_matches(const std::string &taken, const std::vector<std::string> &others, std::size_t count);
+std::string runs_unguarded();
+
+// A working copy or an image that cannot be written where it is named.
+std::string working_copy_not_a_file();
+std::string working_copy_is_standard_stream();
+std::string image_is_standard_stream();
+
+// Backups of what a run replaces.
+std::string earlier_copy_kept(const std::string &record_path, const std::string &backup);
+std::string edited_image_kept(const std::string &record_path, const std::string &backup);
+
+// How a record file ends whose last record, at some offset, is cut short:
+// a lone byte that is no record mark, a lone mark, or more of a record.
+enum class CutEnd { stray_byte, after_mark, inside_record };
+CutEnd cut_end(program::File &records, std::uint64_t offset);
 
 // The record file ends inside the record at `offset`.
-std::string ends_inside_record(std::uint64_t offset);
+std::string ends_inside_record(CutEnd end, std::uint64_t offset);
+// The file's last byte, at `offset`, starts no record.
+std::string ends_with_stray_byte(std::uint64_t offset);
 // unmint's image after a walk that did not reach the end.
 std::string image_holds_records_before(std::uint64_t offset);
-std::string image_holds_records_before_cut(std::uint64_t offset);
+std::string image_holds_records_before_cut(CutEnd end, std::uint64_t offset);
 std::string holds_no_data_record(const char *consequence);
 
 // remint's working copy after a walk that did not reach the end.
 std::string copy_incomplete_from(std::uint64_t offset);
-std::string copy_incomplete_cut(std::uint64_t offset);
+std::string copy_incomplete_cut(CutEnd end, std::uint64_t offset);
 
 // Changed image bytes where no record reaches; empty when there are none.
-std::string lost_edits(const format::RecordFindings::LostEdits &lost);
+// `fill_given`: the user named the fill; otherwise it was guessed.
+std::string lost_edits(const format::RecordFindings::LostEdits &lost, bool fill_given);
+// An image that changes most of the record file's data bytes, and one that
+// holds them moved by `places` (up when positive) from `from` on.
+std::string image_of_another_file(const std::string &record_path, std::uint64_t changed, std::uint64_t covered);
+std::string image_shifted(const std::string &record_path, int places, std::uint32_t from);
 // An image longer than 128 KiB; empty when it is not.
 std::string long_image(std::uint64_t image_size);
 

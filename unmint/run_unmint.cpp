@@ -1,12 +1,12 @@
 #include "unmint/run_unmint.hpp"
 
-#include "format/block_feed.hpp"
 #include "program/options.hpp"
 #include "report/findings_report.hpp"
 #include "report/record_views.hpp"
 #include "report/run_notes.hpp"
-#include "unmint/extract_records.hpp"
+#include "unmint/extract_file.hpp"
 #include "unmint/image_name.hpp"
+#include "unmint/keep_edited_image.hpp"
 #include "unmint/screen_texts.hpp"
 
 #include <memory>
@@ -19,13 +19,6 @@ using program::Screen;
 
 namespace {
 
-format::WalkStep extract_file(program::File &record_file, format::Image &image, format::RecordFindings &findings) {
-    return format::feed_in_blocks(
-        record_file, [&](const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
-            return extract_records(bytes, size, offset, final, image, &findings);
-        });
-}
-
 void write_image(program::FileSystem &files, program::Breaks &breaks, const std::string &image_name,
                  const format::Image &image) {
     // A break between creating and filling the image would leave it empty.
@@ -34,14 +27,6 @@ void write_image(program::FileSystem &files, program::Breaks &breaks, const std:
     image_file->write_all(image.data(), image.size());
     image_file->close();
     breaks.take_deferred();
-}
-
-// The fill byte of --fill, spelled 00 or FF, with or without 0x.
-std::optional<std::uint8_t> fill_named(std::string value) {
-    if (value.size() == 4 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) value.erase(0, 2);
-    if (value == "00") return 0x00;
-    if (value == "FF" || value == "ff" || value == "Ff" || value == "fF") return 0xFF;
-    return std::nullopt;
 }
 
 // In place of a real run's closing line: what it would have written, and
@@ -61,7 +46,8 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
         return program::show_help(screen, program::Program::unmint, text::help_head, text::help_tail, host), 0;
     if (options.version) return screen.line(text::version), 0;
     program::show(screen, text::banner);
-    const std::optional<std::uint8_t> chosen_fill = options.fill ? fill_named(*options.fill) : std::nullopt;
+    const std::optional<std::uint8_t> chosen_fill =
+        options.fill ? program::fill_byte_named(*options.fill) : std::nullopt;
     std::string mistake = report::option_mistake(options.mistake);
     if (mistake.empty() && options.fill && !chosen_fill) mistake = report::fill_not_understood(*options.fill);
     if (!mistake.empty() || options.positional.size() != 1) {
@@ -95,23 +81,32 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
                     std::string(text::image_is_record_file[1]));
         return 1;
     }
+    if (files.is_standard_stream(image_name)) {
+        screen.line(std::string(text::image_is_standard_stream[0]) + image_name +
+                    std::string(text::image_is_standard_stream[1]));
+        screen.note(image_name, report::image_is_standard_stream());
+        return 1;
+    }
     // Coverage costs a big file's walk dearly, so it is watched only for a map.
     format::RecordFindings findings(options.map || sink ? format::RecordFindings::Watch::everything
                                                         : format::RecordFindings::Watch::checksums);
     const report::ViewRequest views{false, options.map, sink};
     const std::unique_ptr<format::RecordCapture> capture = report::capture_for(views);
     findings.capture = capture.get();
-    const format::WalkStep walk = extract_file(*record_file, *image, findings);
+    const format::WalkStep walk = extract_file(*record_file, *image, &findings);
     const std::vector<std::string> warnings = report::source_warnings(findings, report::extraction_outcome());
     for (const std::string &warning : warnings) screen.note(record_name, warning);
     if (options.strict && !warnings.empty()) {
         screen.note("", report::nothing_written_as_strict_asks());
         return 1;
     }
-    if (options.dry_run)
+    if (options.dry_run) {
         tell_dry_run_end(screen, files, image_name);
-    else
+    } else {
+        if (const auto kept_as = keep_edited_image(files, image_name, *image, fill, record_name))
+            screen.note(image_name, report::edited_image_kept(record_name, *kept_as));
         write_image(files, breaks, image_name, *image);
+    }
     const auto show_views = [&] { report::show_views(screen, views, findings, capture.get(), nullptr, false); };
 
     if (findings.data_records == 0 && (walk.end == WalkEnd::end_record || walk.end == WalkEnd::end_of_file))
@@ -123,10 +118,12 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
         screen.note(image_name, report::image_holds_records_before(walk.consumed));
         show_views();
         return 1;
-    case WalkEnd::cut:
-        screen.note(image_name, report::image_holds_records_before_cut(walk.consumed));
+    case WalkEnd::cut: {
+        const report::CutEnd end = report::cut_end(*record_file, walk.consumed);
+        screen.note(image_name, report::image_holds_records_before_cut(end, walk.consumed));
         program::error_stop(program::code::short_read, Role::record_file, program::Operation::read, record_name,
-                            report::ends_inside_record(walk.consumed));
+                            report::ends_inside_record(end, walk.consumed));
+    }
     default:
         if (!options.dry_run) screen.note(image_name, report::image_written(findings.data_records, fill));
         show_views();

@@ -40,5 +40,7 @@ constexpr std::string_view help_tail[] = {
 // Around the image name.
 constexpr std::string_view image_is_record_file[] = {"The image name ",
                                                      " is the record file itself! Nothing written."};
+constexpr std::string_view image_is_standard_stream[] = {"The image name ",
+                                                         " is where messages go! Nothing written."};
 
 } // namespace unmint::text

@@ -87,15 +87,19 @@ TEST_F(Remint, ImageLongerThanTheAddressSpaceHasItsTailIgnored) {
         << outcome.errors;
 }
 
-TEST_F(Remint, ImageTooShortLeavesAnUnchangedCopy) {
+// The image is read before the working copy is touched, so an earlier
+// result stays as it was.
+TEST_F(Remint, ImageTooShortLeavesAnEarlierCopyAsItWas) {
     put("o.sb7", original);
     put("m.bin", slice(image, 0, image_bytes - 1));
+    const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    put("updated.sb7", earlier);
     const Outcome outcome = remint({"o.sb7", "m.bin"});
     EXPECT_EQ(outcome.exit_code, 100);
     EXPECT_EQ(outcome.output, text(banner + listing("o.sb7", "m.bin") + Lines{"Runtime error 100 at 0002:0003."}));
-    EXPECT_EQ(outcome.errors, text({"remint: updated.sb7: incomplete: the records from offset 0 on are not patched",
-                                    "remint: m.bin: holds only 131071 bytes, fewer than 131072"}));
-    EXPECT_EQ(contents(working_copy), original);
+    EXPECT_EQ(outcome.errors, text({"remint: m.bin: holds only 131071 bytes, fewer than 131072"}));
+    EXPECT_EQ(contents(working_copy), earlier);
+    EXPECT_FALSE(file_exists(folder / "updated.sb7~"));
 }
 
 // The image named in a subfolder is the one patched in, not a file of the

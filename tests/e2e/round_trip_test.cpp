@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <random>
 #include <set>
 #include <string>
@@ -50,6 +52,13 @@ class RoundTrip : public testing::Test {
                 const std::string &input = "") {
         return run_program(program, arguments, folder.path(), input);
     }
+    // Each seed starts afresh, and each remint is a first run: no earlier
+    // image or copy for the programs to keep.
+    void start_afresh() { std::filesystem::remove(folder / "o.bin"); }
+    Outcome first_remint(const std::vector<std::string> &arguments) {
+        std::filesystem::remove(folder / "updated.sb7");
+        return run(remint_path(), arguments);
+    }
 
     TempFolder folder;
 };
@@ -57,6 +66,7 @@ class RoundTrip : public testing::Test {
 TEST_F(RoundTrip, UnchangedImageGivesTheOriginalWithRightChecksums) {
     for (std::uint32_t seed = first_seed; seed < first_seed + seed_count; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
+        start_afresh();
         std::mt19937 random(seed);
         const Bytes right = generator::random_records(seed, 1 + random() % 150, false);
         const std::vector<Record> records = records_of(right);
@@ -73,7 +83,7 @@ TEST_F(RoundTrip, UnchangedImageGivesTheOriginalWithRightChecksums) {
             const Bytes image = read_file(folder / "o.bin");
             ASSERT_EQ(image, image_of(right, fill));
 
-            const Outcome updated = run(remint_path(), {"o.sb7", "o.bin"});
+            const Outcome updated = first_remint({"o.sb7", "o.bin"});
             ASSERT_EQ(updated.exit_code, 0) << updated.output << updated.errors;
             const Bytes copy = read_file(folder / "updated.sb7");
             EXPECT_TRUE(copy == right) << "differ at " << testing::PrintToString(differences(copy, right));
@@ -88,6 +98,7 @@ TEST_F(RoundTrip, UnchangedImageGivesTheOriginalWithRightChecksums) {
 TEST_F(RoundTrip, EditsChangeExactlyTheCoveredBytesAndTheirChecksums) {
     for (std::uint32_t seed = first_seed; seed < first_seed + seed_count; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
+        start_afresh();
         std::mt19937 random(seed);
         const Bytes original = generator::random_records(seed, 1 + random() % 150, false);
         const std::vector<Record> records = records_of(original);
@@ -115,7 +126,7 @@ TEST_F(RoundTrip, EditsChangeExactlyTheCoveredBytesAndTheirChecksums) {
             it = image[*it] == unedited[*it] ? edited.erase(it) : ++it;
         write_file(folder / "e.bin", image);
 
-        const Outcome updated = run(remint_path(), {"o.sb7", "e.bin"});
+        const Outcome updated = first_remint({"o.sb7", "e.bin"});
         ASSERT_EQ(updated.exit_code, 0) << updated.output << updated.errors;
         const Bytes copy = read_file(folder / "updated.sb7");
 

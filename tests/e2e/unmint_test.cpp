@@ -244,8 +244,9 @@ const RunCase cases[] = {
      "",
      {},
      complaint("unmint", "rom.sb7: " + host_reason("Is a directory"))},
+    // The record file gives it again, with the other fill: no backup.
     {"existing_image_replaced",
-     {record_file, file("rom.bin", old_image)},
+     {record_file, file("rom.bin", image_with(0xFF, records_data))},
      {"rom.sb7"},
      "1",
      wait,

@@ -608,6 +608,12 @@ TEST_P(MemoryLimits, EndWithTheOutOfMemoryStopOrFinish) {
     for (std::uint64_t limit = lowest_data_limit; limit <= highest_data_limit; limit += data_limit_step) {
         SCOPED_TRACE("data limit " + std::to_string(limit));
         fs::remove(result);
+        // remint finds an earlier result, which must survive every stop
+        // before the copy and be kept as updated.sb7~ once the copy begins.
+        const Bytes earlier = {'S', '7', 'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+        const std::string backup = result + "~";
+        fs::remove(backup);
+        if (c.remint) write_file(result, earlier);
         const auto before = snapshot(folder.path());
         RunOptions options;
         options.data_limit = limit;
@@ -618,11 +624,25 @@ TEST_P(MemoryLimits, EndWithTheOutOfMemoryStopOrFinish) {
                                             folder.path(), options);
         auto after = snapshot(folder.path());
         after.erase(fs::path(result).filename().string());
-        EXPECT_EQ(after, before);
+        after.erase(fs::path(backup).filename().string());
+        auto before_result = before;
+        before_result.erase(fs::path(result).filename().string());
+        EXPECT_EQ(after, before_result);
+        if (c.remint && outcome.errors == program + ": Out of memory\n") {
+            EXPECT_TRUE(read_file(result) == earlier) << "an earlier result was touched before the copy";
+            EXPECT_FALSE(file_exists(backup));
+        } else if (c.remint) {
+            EXPECT_TRUE(file_exists(backup) && read_file(backup) == earlier) << "the earlier result is not kept";
+        }
         if (outcome.exit_code == 0) {
             ++completed;
             EXPECT_TRUE(ends_with(outcome.output, c.remint ? complete : "Please wait !!! \n")) << outcome.output;
-            EXPECT_EQ(report_mismatch(outcome.errors,
+            const std::string kept =
+                "remint: updated.sb7: the earlier copy, which differs from rom.sb7, is kept as "
+                "updated.sb7~\n";
+            EXPECT_EQ(report_mismatch(c.remint && outcome.errors.rfind(kept, 0) == 0
+                                          ? outcome.errors.substr(kept.size())
+                                          : outcome.errors,
                                       c.remint ? remint_report_starts(records, image, "rom.sb7", "rom.bin")
                                                : std::vector<std::string>{"unmint: rom.bin: written: "}),
                       "");
@@ -634,12 +654,15 @@ TEST_P(MemoryLimits, EndWithTheOutOfMemoryStopOrFinish) {
         EXPECT_TRUE(ends_with(outcome.output, "\nRuntime error 203 at 0005:0008.\n")) << outcome.output;
         // remint stopped after its copy also says how far the patch got.
         const std::string out_of_memory = program + ": Out of memory\n";
-        EXPECT_TRUE(outcome.errors == out_of_memory ||
-                    (c.remint &&
-                     outcome.errors.rfind("remint: updated.sb7: incomplete: the records from offset ", 0) == 0 &&
-                     ends_with(outcome.errors, " on are not patched\n" + out_of_memory)))
+        const std::string kept =
+            "remint: updated.sb7: the earlier copy, which differs from rom.sb7, is kept as updated.sb7~\n";
+        EXPECT_TRUE(
+            outcome.errors == out_of_memory || outcome.errors == kept + out_of_memory ||
+            (c.remint &&
+             outcome.errors.rfind(kept + "remint: updated.sb7: incomplete: the records from offset ", 0) == 0 &&
+             ends_with(outcome.errors, " on are not patched\n" + out_of_memory)))
             << outcome.errors;
-        if (!file_exists(result)) continue;
+        if (!file_exists(result) || read_file(result) == earlier) continue;
         // remint may stop after its copy; unmint writes its image whole or not at all.
         EXPECT_TRUE(c.remint ? is_patched_prefix(records, finished, read_file(result), spans)
                              : read_file(result) == finished)

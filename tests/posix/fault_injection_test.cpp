@@ -57,7 +57,7 @@ struct UnmintFault {
     void (*arrange)(const std::string &folder); // rom.sb7 (the sample) is already there
     int exit_code;
     std::string output_end; // the last lines on standard output
-    const char *complaint;  // standard error, without "unmint: " and the line end
+    const char *complaint;  // standard error, without "unmint: " and the line end, or "" for none
     ImageLeft left;
     std::size_t bytes_left = 0;
     bool unprivileged = false;
@@ -89,7 +89,7 @@ TEST_P(UnmintFaults, StopsCleanlyAndLeavesTheFilesAsDescribed) {
 
     EXPECT_EQ(outcome.exit_code, c.exit_code);
     EXPECT_TRUE(ends_with(outcome.output, c.output_end)) << outcome.output;
-    EXPECT_EQ(outcome.errors, complaint("unmint", c.complaint) +
+    EXPECT_EQ(outcome.errors, (*c.complaint ? complaint("unmint", c.complaint) : "") +
                                   (*c.complaint_after ? complaint("unmint", c.complaint_after) : ""));
 
     auto after = snapshot(folder.path());
@@ -130,10 +130,30 @@ INSTANTIATE_TEST_SUITE_P(
                                 ImageLeft::nothing, 0, true},
                     UnmintFault{"read_only_image_file", "rom.sb7", "rom.bin",
                                 [](const std::string &f) {
-                                    write_file(join(f, "rom.bin"), Bytes(100, 0x5A));
+                                    // What the record file gives, so that no backup is due.
+                                    write_file(join(f, "rom.bin"), image_of(generator::sample_records(), 0x00));
                                     set_mode(join(f, "rom.bin"), 0444);
                                 },
                                 5, unmint_wait + runtime_error("005", "0002:0002"), "rom.bin: Permission denied",
+                                ImageLeft::as_it_was, 0, true},
+                    // The image would mix with the program's own lines: refused, nothing written.
+                    UnmintFault{"image_is_a_link_to_dev_stdout", "rom.sb7", "rom.bin",
+                                [](const std::string &f) { make_link("/dev/stdout", join(f, "rom.bin")); }, 1,
+                                unmint_wait + line("The image name rom.bin is where messages go! Nothing written."),
+                                "rom.bin: standard output or standard error goes there, so the program's own lines "
+                                "would end up in the image",
+                                ImageLeft::as_it_was},
+                    UnmintFault{"image_is_a_link_to_dev_null", "rom.sb7", "rom.bin",
+                                [](const std::string &f) { make_link("/dev/null", join(f, "rom.bin")); }, 0,
+                                unmint_wait, "", ImageLeft::as_it_was},
+                    // An edited image whose backup cannot be made: the image is not touched.
+                    UnmintFault{"backup_of_an_edited_image_cannot_be_made", "rom.sb7", "rom.bin",
+                                [](const std::string &f) {
+                                    write_file(join(f, "rom.bin"), Bytes(100, 0x5A));
+                                    set_mode(join(f, "rom.bin"), 0666);
+                                    set_mode(f, 0555);
+                                },
+                                5, unmint_wait + runtime_error("005", "0002:0002"), "rom.bin~: Permission denied",
                                 ImageLeft::as_it_was, 0, true},
                     UnmintFault{"image_name_is_a_folder", "rom.sb7", "rom.bin",
                                 [](const std::string &f) {
@@ -204,6 +224,9 @@ void PrintTo(const RemintFault &c, std::ostream *out) { *out << c.name; }
 class RemintFaults : public testing::TestWithParam<RemintFault> {};
 
 const std::string abort_notice = text(remint_abort);
+const std::string not_a_file = line("updated.sb7 is no file to write the copy into! Nothing written.");
+const char *const not_a_file_reason = "updated.sb7: the copy is read back as it is patched, so it must be a file; "
+                                      "this name stands for a device, a pipe or a folder";
 
 TEST_P(RemintFaults, StopsCleanlyAndLeavesTheFilesAsDescribed) {
     const RemintFault &c = GetParam();
@@ -256,10 +279,10 @@ TEST_P(RemintFaults, StopsCleanlyAndLeavesTheFilesAsDescribed) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, RemintFaults,
     testing::Values(
+        // Only a file can hold the copy: anything else is refused before it is opened.
         RemintFault{"working_copy_is_a_link_to_dev_full",
-                    [](const std::string &f) { make_link("/dev/full", join(f, "updated.sb7")); }, 101,
-                    update_started + runtime_error("101", "0003:0004"), "updated.sb7: No space left on device",
-                    CopyLeft::as_it_was},
+                    [](const std::string &f) { make_link("/dev/full", join(f, "updated.sb7")); }, 1,
+                    update_started + not_a_file, not_a_file_reason, CopyLeft::as_it_was},
         // The disk fills halfway through the copy of the 174-byte sample.
         // ext4 copies up to the limit; a file system that clones may stop
         // short of it.
@@ -278,19 +301,46 @@ INSTANTIATE_TEST_SUITE_P(
                     "updated.sb7: Permission denied; write the copy elsewhere with -o", CopyLeft::as_it_was, 0,
                     true},
         RemintFault{"working_copy_is_a_folder", [](const std::string &f) { make_folder(join(f, "updated.sb7")); },
-                    5, update_started + runtime_error("005", "0003:0002"),
-                    "updated.sb7: Is a directory; write the copy elsewhere with -o", CopyLeft::as_it_was},
-        RemintFault{"working_copy_is_a_fifo", [](const std::string &f) { make_fifo(join(f, "updated.sb7")); }, 5,
-                    update_started + runtime_error("005", "0003:0002"),
-                    "updated.sb7: Not a regular file; write the copy elsewhere with -o", CopyLeft::as_it_was},
+                    1, update_started + not_a_file, not_a_file_reason, CopyLeft::as_it_was},
+        RemintFault{"working_copy_is_a_fifo", [](const std::string &f) { make_fifo(join(f, "updated.sb7")); }, 1,
+                    update_started + not_a_file, not_a_file_reason, CopyLeft::as_it_was},
         RemintFault{"working_copy_is_a_socket", [](const std::string &f) { make_socket(join(f, "updated.sb7")); },
-                    5, update_started + runtime_error("005", "0003:0002"),
-                    "updated.sb7: Not a regular file; write the copy elsewhere with -o", CopyLeft::as_it_was},
-        // Found by the search (it is a file), refused at the open after the copy.
+                    1, update_started + not_a_file, not_a_file_reason, CopyLeft::as_it_was},
+        // Found by the search (it is a file), refused at the open, before the copy.
         RemintFault{"image_unreadable", [](const std::string &f) { set_mode(join(f, "rom.bin"), 0); }, 5,
                     update_started + runtime_error("005", "0002:0001"), "rom.bin: Permission denied",
-                    CopyLeft::copied, 0, true, 0,
-                    "updated.sb7: incomplete: the records from offset 0 on are not patched"},
+                    CopyLeft::nothing, 0, true},
+        // Each failure before the copy leaves an earlier result as it was.
+        RemintFault{"image_unreadable_keeps_an_earlier_copy",
+                    [](const std::string &f) {
+                        set_mode(join(f, "rom.bin"), 0);
+                        write_file(join(f, "updated.sb7"), Bytes{'S', '7', 'o', 'l', 'd'});
+                        set_mode(join(f, "updated.sb7"), 0666);
+                    },
+                    5, update_started + runtime_error("005", "0002:0001"), "rom.bin: Permission denied",
+                    CopyLeft::as_it_was, 0, true},
+        RemintFault{"image_short_keeps_an_earlier_copy",
+                    [](const std::string &f) {
+                        write_file(join(f, "rom.bin"), Bytes(131000, 0xFF));
+                        write_file(join(f, "updated.sb7"), Bytes{'S', '7', 'o', 'l', 'd'});
+                    },
+                    100, update_started + runtime_error("100", "0002:0003"),
+                    "rom.bin: holds only 131000 bytes, fewer than 131072", CopyLeft::as_it_was},
+        RemintFault{"working_copy_is_a_link_to_dev_null",
+                    [](const std::string &f) { make_link("/dev/null", join(f, "updated.sb7")); }, 1,
+                    update_started + not_a_file, not_a_file_reason, CopyLeft::as_it_was},
+        // Standard output is a pipe to the test.
+        RemintFault{"working_copy_is_a_link_to_dev_stdout",
+                    [](const std::string &f) { make_link("/dev/stdout", join(f, "updated.sb7")); }, 1,
+                    update_started + not_a_file, not_a_file_reason, CopyLeft::as_it_was},
+        // The backup of an earlier copy cannot be made: the copy stays untouched.
+        RemintFault{"backup_cannot_be_made",
+                    [](const std::string &f) {
+                        write_file(join(f, "updated.sb7"), Bytes{'S', '7', 'o', 'l', 'd'});
+                        make_folder(join(f, "updated.sb7~"));
+                    },
+                    5, update_started + runtime_error("005", "0003:0002"), "updated.sb7~: Is a directory",
+                    CopyLeft::as_it_was},
         RemintFault{"record_file_unreadable", [](const std::string &f) { set_mode(join(f, "rom.sb7"), 0); }, 5,
                     update_started + runtime_error("005", "0001:0001"), "rom.sb7: Permission denied",
                     CopyLeft::nothing, 0, true},

@@ -284,7 +284,19 @@ INSTANTIATE_TEST_SUITE_P(
                     TerminalCase{"sigterm_at_the_prompt", "", SIGTERM, 128 + SIGTERM, "", no_image},
                     TerminalCase{"sighup_at_the_prompt", "", SIGHUP, 128 + SIGHUP, "", no_image},
                     TerminalCase{"sigquit_at_the_prompt", "", SIGQUIT, 128 + SIGQUIT, "", no_image},
-                    TerminalCase{"sigint_from_another_process", "", SIGINT, user_break, ctrl_c, no_image}),
+                    TerminalCase{"sigint_from_another_process", "", SIGINT, user_break, ctrl_c, no_image},
+                    // Every other signal whose default ends the program.
+                    TerminalCase{"sigusr1_at_the_prompt", "", SIGUSR1, 128 + SIGUSR1, "", no_image},
+                    TerminalCase{"sigusr2_at_the_prompt", "", SIGUSR2, 128 + SIGUSR2, "", no_image},
+                    TerminalCase{"sigalrm_at_the_prompt", "", SIGALRM, 128 + SIGALRM, "", no_image},
+                    TerminalCase{"sigvtalrm_at_the_prompt", "", SIGVTALRM, 128 + SIGVTALRM, "", no_image},
+                    TerminalCase{"sigprof_at_the_prompt", "", SIGPROF, 128 + SIGPROF, "", no_image},
+                    TerminalCase{"sigio_at_the_prompt", "", SIGIO, 128 + SIGIO, "", no_image},
+                    TerminalCase{"sigxcpu_at_the_prompt", "", SIGXCPU, 128 + SIGXCPU, "", no_image},
+                    TerminalCase{"sigabrt_at_the_prompt", "", SIGABRT, 128 + SIGABRT, "", no_image},
+                    TerminalCase{"sigsegv_at_the_prompt", "", SIGSEGV, 128 + SIGSEGV, "", no_image},
+                    TerminalCase{"a_realtime_signal_at_the_prompt", "", SIGRTMIN + 1, 128 + SIGRTMIN + 1, "",
+                                 no_image}),
     test_support::CaseName());
 
 } // namespace

@@ -18,13 +18,21 @@ struct ReportCounts {
     std::size_t lost_edits = 0;              // image bytes no record reaches that differ from the commonest of them
     std::size_t changed_bytes = 0;           // data bytes that differ from the image
     std::size_t changed_records = 0;
+    std::size_t covered = 0;           // addresses some record gives a byte
+    std::size_t changed_addresses = 0; // of those, where the image differs from the last record's byte
 };
 
 inline ReportCounts report_counts(const Bytes &records, const Bytes &image) {
     const ModelFindings found = model_findings(records, WalkRules::remint);
     const ModelChanges changes = model_changes(records, image.data());
-    return {found.wrong_checksums, found.contradicted_addresses,
-            model_lost_edits(found.covered, image.data()).count, changes.bytes, changes.records};
+    ReportCounts counts{found.wrong_checksums, found.contradicted_addresses,
+                        model_lost_edits(found.covered, image.data()).count, changes.bytes, changes.records};
+    const Bytes last = image_of(records, 0x00); // the last record's byte wherever one reaches
+    for (std::size_t a = 0; a < image_bytes; ++a) {
+        counts.covered += found.covered[a];
+        counts.changed_addresses += found.covered[a] && last[a] != image[a];
+    }
+    return counts;
 }
 
 // How the standard-error lines of a whole remint run start, in order.
@@ -42,6 +50,11 @@ inline std::vector<std::string> remint_report_starts(const Bytes &records, const
     if (c.contradicting_addresses)
         starts.push_back("remint: " + record_name + ": " +
                          n(c.contradicting_addresses, "address gets", "addresses get") + " different values");
+    // More than half of the covered bytes changed: an image of another
+    // file (the images here are never shifted ones).
+    if (2 * c.changed_addresses > c.covered)
+        starts.push_back("remint: " + image_name + ": changes " + std::to_string(c.changed_addresses) + " of the " +
+                         std::to_string(c.covered) + " data bytes of " + record_name);
     if (c.lost_edits)
         starts.push_back("remint: " + image_name + ": " +
                          n(c.lost_edits, "changed byte lies", "changed bytes lie") + " where no record reaches");

@@ -70,7 +70,7 @@ const ParseCase parse_cases[] = {
      {},
      {},
      {"a.sb7", "b.bin"}},
-    {"fill_is_a_name_to_remint", Program::remint, {"--fill", "FF"}, false, false, false, {}, {}, {"--fill", "FF"}},
+    {"remint_takes_the_fill", Program::remint, {"--fill", "FF", "a.sb7"}, false, false, false, {}, "FF", {"a.sb7"}},
     {"unknown_spellings_are_names",
      Program::unmint,
      {"-x", "--Help", "-help", "-"},

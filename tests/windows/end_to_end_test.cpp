@@ -263,7 +263,8 @@ TEST_F(Windows, UnmintImageHeldWithoutSharingIsAnErrorStopThatTouchesNothing) {
     const Outcome outcome = unmint({"rom.sb7"});
     other.release();
     EXPECT_EQ(outcome.exit_code, 5u);
-    EXPECT_EQ(outcome.output, text(please_wait + Lines{"Runtime error 005 at 0002:0002."}));
+    // The existing image is read first, to keep it if it holds edits.
+    EXPECT_EQ(outcome.output, text(please_wait + Lines{"Runtime error 005 at 0002:0001."}));
     EXPECT_EQ(outcome.errors.rfind("unmint: rom.bin: ", 0), 0u) << outcome.errors;
     EXPECT_EQ(contents("rom.bin"), garbage);
     EXPECT_EQ(contents("rom.sb7"), records);
@@ -278,6 +279,8 @@ TEST_F(Windows, UnmintReadOnlyImageIsAccessDenied) {
     EXPECT_EQ(outcome.exit_code, 5u);
     EXPECT_EQ(outcome.output, text(please_wait + Lines{"Runtime error 005 at 0002:0002."}));
     EXPECT_EQ(contents("rom.bin"), garbage);
+    // The record file does not give those bytes, so they were kept first.
+    EXPECT_EQ(contents("rom.bin~"), garbage);
 }
 
 // --- remint ---------------------------------------------------------------
@@ -524,9 +527,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StopCase{"read_only_working_copy", "updated.sb7", true, "Runtime error 005 at 0003:0002.", {}},
                     StopCase{"working_copy_held", "updated.sb7", false, "Runtime error 005 at 0003:0002.", {}},
                     StopCase{"record_file_held", "o.sb7", false, "Runtime error 005 at 0001:0001.", {}},
-                    // The copy is made before the image is read, as when the
-                    // image is too short: the copy stays unpatched.
-                    StopCase{"image_held", "m.bin", false, "Runtime error 005 at 0002:0001.", records}),
+                    // The image is read before the copy is touched, so an
+                    // earlier copy stays as it was.
+                    StopCase{"image_held", "m.bin", false, "Runtime error 005 at 0002:0001.", {}}),
     test_support::CaseName());
 
 // --- the end of a run ------------------------------------------------------

@@ -1,0 +1,37 @@
+#include "program/backup.hpp"
+
+#include <memory>
+
+namespace program {
+
+namespace {
+
+// Free, or already a backup of `current`.
+bool can_hold(FileSystem &files, File &current, const std::string &candidate, Role role) {
+    switch (files.kind_of(candidate)) {
+    case NameKind::absent: return true;
+    case NameKind::regular_file: return same_contents(current, *files.open_existing(candidate, role));
+    case NameKind::other:
+    case NameKind::unknown: return false;
+    }
+    return false;
+}
+
+} // namespace
+
+void copy_to_file(FileSystem &files, File &source, const std::string &name, Role role) {
+    const std::unique_ptr<File> copy = files.create(name, role);
+    copy->copy_from(source);
+    copy->close();
+}
+
+std::string free_backup_name(FileSystem &files, File &current, const std::string &name, Role role) {
+    const std::string simple = name + "~";
+    if (can_hold(files, current, simple, role)) return simple;
+    for (unsigned number = 1;; ++number) {
+        const std::string numbered = name + ".~" + std::to_string(number) + "~";
+        if (can_hold(files, current, numbered, role)) return numbered;
+    }
+}
+
+} // namespace program

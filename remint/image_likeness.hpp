@@ -1,0 +1,39 @@
+#pragma once
+// Whether an image looks like an edit of its record file at all: the
+// image of another record file changes most covered bytes, and bytes
+// inserted into or deleted from the image in a hex editor's insert mode
+// move everything after them. Pure: the image and a walk's findings in,
+// facts out; report/ words them.
+#include "format/record_findings.hpp"
+#include "format/record_format.hpp"
+
+#include <cstdint>
+#include <optional>
+
+namespace remint {
+
+// From `from` on, the image holds the record file's bytes moved by
+// `places`: up (bytes inserted at `from`) when positive, down (deleted)
+// when negative.
+struct ImageShift {
+    int places;
+    std::uint32_t from;
+};
+
+struct ImageLikeness {
+    std::uint64_t covered = 0; // addresses a record covers
+    std::uint64_t changed = 0; // of those, where the image differs from the record file
+    std::optional<ImageShift> shift;
+    // Most covered bytes changed: more than this share of them.
+    bool looks_like_another_file() const { return changed * 2 > covered; }
+};
+
+// Shifts of 1 to this many places are looked for.
+constexpr int largest_shift = 16;
+
+// Nothing is looked at unless the walk's own count of changed data bytes
+// is a large share of the covered addresses, so an ordinary edit costs
+// only that count.
+std::optional<ImageLikeness> judge_image(const format::Image &image, const format::RecordFindings &findings);
+
+} // namespace remint

@@ -1,0 +1,566 @@
+// No run destroys the user's work: both programs run in memory, one row
+// per situation, each checking the exit code, the last lines of standard
+// output, every standard-error line and every file of the folder
+// afterwards, byte for byte.
+#include "host/memory_host.hpp"
+#include "program/error_stop.hpp"
+#include "remint/run_remint.hpp"
+#include "tests/support/bytes.hpp"
+#include "tests/support/report_lines.hpp"
+#include "tests/support/screen_text.hpp"
+#include "tools/record_generator.hpp"
+#include "unmint/run_unmint.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using generator::data_record;
+using generator::end_record;
+using host::MemoryFileSystem;
+using test_support::Bytes;
+using test_support::joined;
+using test_support::line;
+
+enum class Program { unmint, remint };
+
+// A break that came as soon as the run began to defer them.
+class PendingBreak final : public program::Breaks {
+  public:
+    void defer() override { deferring_ = true; }
+    void take_deferred() override {
+        if (deferring_) throw program::BreakRequest{SIGTERM};
+    }
+
+  private:
+    bool deferring_ = false;
+};
+
+class Keys final : public program::KeySource {
+  public:
+    bool next_key(std::uint8_t &key) override {
+        key = '2'; // fill 0xFF
+        return true;
+    }
+};
+
+constexpr int ended_by_break = -2;
+
+struct Outcome {
+    int exit_code = -1; // the error stop's code, or ended_by_break
+    std::string output;
+    std::vector<std::string> notes; // then the error stop's reason
+};
+
+Outcome run(Program program, const std::vector<std::string> &arguments, MemoryFileSystem &folder,
+            program::Breaks &breaks) {
+    host::MemoryScreen screen;
+    Outcome outcome;
+    try {
+        outcome.exit_code =
+            program == Program::remint
+                ? remint::run_remint(arguments, folder, screen, breaks)
+                : unmint::run_unmint(arguments, folder, screen, breaks, [] { return std::make_unique<Keys>(); });
+    } catch (const program::ErrorStop &stop) {
+        outcome.exit_code = stop.code;
+        screen.notes.push_back(stop.reason);
+    } catch (const program::BreakRequest &) {
+        outcome.exit_code = ended_by_break;
+    }
+    outcome.output = screen.output;
+    outcome.notes = screen.notes;
+    return outcome;
+}
+
+using Folder = std::map<std::string, Bytes>;
+
+struct SafetyCase {
+    const char *name;
+    Program program;
+    std::vector<std::string> arguments;
+    Folder before;
+    int exit_code;
+    std::string output_end;
+    std::vector<std::string> notes;
+    // Every file afterwards is `before` with these added or replaced.
+    Folder changed = {};
+    std::function<void(MemoryFileSystem &)> prepare = nullptr;
+    bool break_pending = false;
+};
+
+void PrintTo(const SafetyCase &c, std::ostream *out) { *out << c.name; }
+
+// 0x100-0x101 and 0x7FF8-0x8007, then the end record.
+const Bytes records =
+    joined({data_record(0x100, {0xAA, 0xBB}), data_record(0x7FF8, test_support::counting(16)), end_record()});
+
+Bytes edited(std::uint8_t fill) {
+    Bytes image = test_support::image_of(records, fill);
+    image[0x100] = 0x01;
+    image[0x8001] = 0x02;
+    return image;
+}
+
+const Bytes image = edited(0xFF);
+const Bytes patched = test_support::patched_records(records, image);
+const Bytes earlier = {'S', '7', 'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+const Bytes older = {'o', 'l', 'd', 'e', 'r'};
+const Bytes user_image = edited(0x00); // an image the user edited after extracting with fill 0x00
+const Bytes extracted_ff = test_support::image_of(records, 0xFF);
+const Bytes extracted_00 = test_support::image_of(records, 0x00);
+
+const std::string complete = test_support::text(test_support::remint_complete);
+const std::string initiated = line("Update process initiated ...... wait");
+const std::string changed_2 = "updated.sb7: 2 data bytes in 2 records changed, 0 checksums corrected";
+const std::string wait = line("Please wait !!! ");
+const std::string not_a_file = "is no file to write the copy into! Nothing written.";
+const std::string device_reason = "the copy is read back as it is patched, so it must be a file; this name stands "
+                                  "for a device, a pipe or a folder";
+const std::string stream_reason =
+    "standard output or standard error goes there, so the program's own lines would end up in the copy";
+
+const Folder inputs = {{"rom.sb7", records}, {"rom.bin", image}};
+
+// The two data records without an end record, then one more byte.
+const Bytes data_only = joined({data_record(0x100, {0xAA, 0xBB}), data_record(0x7FF8, test_support::counting(16))});
+const Bytes stray_end = joined({data_only, {'F'}});
+const Bytes mark_end = joined({data_only, {'S'}});
+const Bytes patched_data = test_support::patched_records(data_only, image);
+
+// Records over every address below 0x1F000, and an image made from them
+// with fill 0xFF in which the user set 3,072 of the 4,096 uncovered bytes
+// to 0x00: most uncovered bytes are then 0x00, not the fill.
+Bytes records_below_0x1f000() {
+    Bytes file;
+    for (std::uint32_t at = 0; at < 0x1F000; at += 250) {
+        const Bytes record = data_record(at, Bytes(std::min<std::uint32_t>(250, 0x1F000 - at), 0x5A));
+        file.insert(file.end(), record.begin(), record.end());
+    }
+    const Bytes end = end_record();
+    file.insert(file.end(), end.begin(), end.end());
+    return file;
+}
+const Bytes wide_records = records_below_0x1f000();
+Bytes zeroed_uncovered() {
+    Bytes image = test_support::image_of(wide_records, 0xFF);
+    std::fill(image.begin() + 0x1F000, image.begin() + 0x1FC00, 0x00);
+    return image;
+}
+const Bytes zeroed = zeroed_uncovered();
+const std::string abort_notice = test_support::text(test_support::remint_abort);
+
+// Records over the whole image, and images that are no edit of them.
+const Bytes full = generator::full_records(3);
+const Bytes full_image = test_support::image_of(full, 0xFF);
+const Bytes other_image = test_support::image_of(generator::full_records(4), 0xFF);
+
+// Covered addresses, and those of them where `image` differs from the
+// records, counted by the plain rules.
+std::pair<std::size_t, std::size_t> covered_and_changed(const Bytes &file, const Bytes &image) {
+    std::vector<int> value(test_support::image_bytes, -1);
+    test_support::for_each_data_record(file, [&](std::size_t at, std::uint8_t count, std::uint32_t address) {
+        for (std::size_t i = 0; i < count - 5u; ++i) value[address + i] = file[at + 7 + i];
+    });
+    std::size_t covered = 0, changed = 0;
+    for (std::size_t a = 0; a < value.size(); ++a)
+        if (value[a] >= 0) {
+            ++covered;
+            changed += value[a] != image[a];
+        }
+    return {covered, changed};
+}
+
+std::string what_changed(const Bytes &file, const Bytes &image) {
+    const auto counts = test_support::report_counts(file, image);
+    return "updated.sb7: " + std::to_string(counts.changed_bytes) + " data bytes in " +
+           std::to_string(counts.changed_records) + " records changed, 0 checksums corrected";
+}
+
+std::string another_file(const Bytes &file, const Bytes &image) {
+    const auto [covered, changed] = covered_and_changed(file, image);
+    return "rom.bin: changes " + std::to_string(changed) + " of the " + std::to_string(covered) +
+           " data bytes of rom.sb7; is it the image of another record file?";
+}
+
+// One byte in every `every` changed, as the benchmark edits.
+Bytes every_nth_changed(std::size_t every) {
+    Bytes image = full_image;
+    for (std::size_t a = 0; a < image.size(); a += every) image[a] ^= 0x5A;
+    return image;
+}
+
+// 40 % of the image rewritten in one block of other bytes.
+Bytes block_rewritten() {
+    Bytes image = full_image;
+    for (std::size_t a = 0x4000; a < 0x4000 + image.size() * 2 / 5; ++a)
+        image[a] = static_cast<std::uint8_t>(a * 7);
+    return image;
+}
+
+// `count` bytes inserted at 0x8010 in a hex editor's insert mode, or
+// deleted there and the end padded back to an image's size.
+Bytes inserted(std::size_t count) {
+    Bytes image = full_image;
+    image.insert(image.begin() + 0x8010, count, 0xA5);
+    return image;
+}
+Bytes deleted(std::size_t count) {
+    Bytes image = full_image;
+    image.erase(image.begin() + 0x8010, image.begin() + 0x8010 + static_cast<std::ptrdiff_t>(count));
+    image.insert(image.end(), count, 0xFF);
+    return image;
+}
+Bytes first_image(const Bytes &image) { return test_support::first_bytes(image, test_support::image_bytes); }
+Folder with(Folder folder, const Folder &more) {
+    for (const auto &[name, bytes] : more) folder[name] = bytes;
+    return folder;
+}
+
+const SafetyCase safety_cases[] = {
+    // Every failure before the copy leaves an earlier result.
+    {"short_image_keeps_an_earlier_copy",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", records}, {"rom.bin", Bytes(131000, 0xFF)}, {"updated.sb7", earlier}},
+     program::code::short_read,
+     initiated,
+     {"holds only 131000 bytes, fewer than 131072"}},
+    {"short_image_keeps_an_earlier_named_copy",
+     Program::remint,
+     {"-o", "new.sb7", "rom.sb7", "rom.bin"},
+     {{"rom.sb7", records}, {"rom.bin", Bytes(131000, 0xFF)}, {"new.sb7", earlier}},
+     program::code::short_read,
+     initiated,
+     {"holds only 131000 bytes, fewer than 131072"}},
+    {"break_before_the_copy_writes_nothing",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     with(inputs, {{"updated.sb7", earlier}}),
+     ended_by_break,
+     initiated,
+     {},
+     {},
+     nullptr,
+     true},
+    {"break_during_strict_survey_writes_nothing",
+     Program::remint,
+     {"--strict", "rom.sb7", "rom.bin"},
+     inputs,
+     ended_by_break,
+     initiated,
+     {},
+     {},
+     nullptr,
+     true},
+    // Only a file can be the working copy.
+    {"working_copy_is_a_device",
+     Program::remint,
+     {"-o", "null.sb7", "rom.sb7", "rom.bin"},
+     inputs,
+     1,
+     line("null.sb7 " + not_a_file),
+     {"null.sb7: " + device_reason},
+     {},
+     [](MemoryFileSystem &folder) { folder.devices.insert("null.sb7"); }},
+    {"working_copy_is_standard_output",
+     Program::remint,
+     {"-o", "out.sb7", "rom.sb7", "rom.bin"},
+     with(inputs, {{"out.sb7", earlier}}),
+     1,
+     line("out.sb7 " + not_a_file),
+     {"out.sb7: " + stream_reason},
+     {},
+     [](MemoryFileSystem &folder) { folder.standard_streams.insert("out.sb7"); }},
+    {"unmint_image_is_standard_output",
+     Program::unmint,
+     {"--fill", "FF", "-o", "out.bin", "rom.sb7"},
+     {{"rom.sb7", records}, {"out.bin", older}},
+     1,
+     wait + line("The image name out.bin is where messages go! Nothing written."),
+     {"out.bin: standard output or standard error goes there, so the program's own lines would end up in the "
+      "image"},
+     {},
+     [](MemoryFileSystem &folder) { folder.standard_streams.insert("out.bin"); }},
+    {"unmint_image_to_a_device_is_written",
+     Program::unmint,
+     {"--fill", "FF", "-o", "null.bin", "rom.sb7"},
+     {{"rom.sb7", records}},
+     0,
+     wait,
+     {},
+     {{"null.bin", extracted_ff}},
+     [](MemoryFileSystem &folder) { folder.devices.insert("null.bin"); }},
+    // Backups.
+    {"earlier_copy_kept_as_tilde",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     with(inputs, {{"updated.sb7", earlier}, {"updated.sb7~", older}}),
+     0,
+     complete,
+     {"updated.sb7: the earlier copy, which differs from rom.sb7, is kept as updated.sb7~", changed_2},
+     {{"updated.sb7", patched}, {"updated.sb7~", earlier}}},
+    {"earlier_named_copy_kept_as_tilde",
+     Program::remint,
+     {"-o", "new.sb7", "rom.sb7", "rom.bin"},
+     with(inputs, {{"new.sb7", earlier}}),
+     0,
+     complete,
+     {"new.sb7: the earlier copy, which differs from rom.sb7, is kept as new.sb7~",
+      "new.sb7: 2 data bytes in 2 records changed, 0 checksums corrected"},
+     {{"new.sb7", patched}, {"new.sb7~", earlier}}},
+    {"earlier_copy_equal_to_the_original_needs_no_backup",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     with(inputs, {{"updated.sb7", records}}),
+     0,
+     complete,
+     {changed_2},
+     {{"updated.sb7", patched}}},
+    {"edited_image_kept_as_tilde",
+     Program::unmint,
+     {"--fill", "FF", "rom.sb7"},
+     {{"rom.sb7", records}, {"rom.bin", user_image}},
+     0,
+     wait,
+     {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin~"},
+     {{"rom.bin", extracted_ff}, {"rom.bin~", user_image}}},
+    {"tilde_holding_other_bytes_gives_a_numbered_backup",
+     Program::unmint,
+     {"--fill", "FF", "rom.sb7"},
+     {{"rom.sb7", records}, {"rom.bin", user_image}, {"rom.bin~", older}, {"rom.bin.~1~", earlier}},
+     0,
+     wait,
+     {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin.~2~"},
+     {{"rom.bin", extracted_ff}, {"rom.bin.~2~", user_image}}},
+    {"tilde_holding_the_same_bytes_is_the_backup",
+     Program::unmint,
+     {"--fill", "FF", "rom.sb7"},
+     {{"rom.sb7", records}, {"rom.bin", user_image}, {"rom.bin~", user_image}},
+     0,
+     wait,
+     {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin~"},
+     {{"rom.bin", extracted_ff}}},
+    {"image_given_with_the_other_fill_is_replaced",
+     Program::unmint,
+     {"--fill", "FF", "rom.sb7"},
+     {{"rom.sb7", records}, {"rom.bin", extracted_00}},
+     0,
+     wait,
+     {},
+     {{"rom.bin", extracted_ff}}},
+    {"image_given_again_is_replaced",
+     Program::unmint,
+     {"--fill", "FF", "rom.sb7"},
+     {{"rom.sb7", records}, {"rom.bin", extracted_ff}},
+     0,
+     wait,
+     {},
+     {}},
+    // A lone last byte, which is no record mark or only one.
+    {"remint_stray_last_byte",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", stray_end}, {"rom.bin", image}},
+     program::code::short_read,
+     initiated,
+     {"updated.sb7: incomplete: the byte at offset 34 starts no record and stays as it was",
+      "the file ends with a byte at offset 34 that starts no record"},
+     {{"updated.sb7", joined({patched_data, {'F'}})}}},
+    {"remint_lone_mark_at_the_end",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", mark_end}, {"rom.bin", image}},
+     program::code::short_read,
+     initiated,
+     {"updated.sb7: incomplete: the record at offset 34 ends with the file after its mark",
+      "the file ends inside the record at offset 34, right after its mark \"S\""},
+     {{"updated.sb7", joined({patched_data, {'S'}})}}},
+    {"unmint_stray_last_byte",
+     Program::unmint,
+     {"--fill", "FF", "rom.sb7"},
+     {{"rom.sb7", stray_end}},
+     1,
+     wait + line("Error in sourse file"),
+     {"rom.sb7: the file ends with a byte at offset 34 that starts no record",
+      "rom.bin: holds only the records before offset 34"},
+     {{"rom.bin", extracted_ff}}},
+    {"unmint_lone_mark_at_the_end",
+     Program::unmint,
+     {"--fill", "FF", "rom.sb7"},
+     {{"rom.sb7", mark_end}},
+     program::code::short_read,
+     wait,
+     {"rom.bin: holds only the records before offset 34",
+      "the file ends inside the record at offset 34, right after its mark \"S\""},
+     {{"rom.bin", extracted_ff}}},
+    // An image of another file, and a shifted one.
+    {"benchmark_edit_does_not_warn",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", full}, {"rom.bin", every_nth_changed(300)}},
+     0,
+     complete,
+     {what_changed(full, every_nth_changed(300))},
+     {{"updated.sb7", test_support::patched_records(full, every_nth_changed(300))}}},
+    {"every_third_byte_changed_does_not_warn",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", full}, {"rom.bin", every_nth_changed(3)}},
+     0,
+     complete,
+     {what_changed(full, every_nth_changed(3))},
+     {{"updated.sb7", test_support::patched_records(full, every_nth_changed(3))}}},
+    {"two_fifths_rewritten_does_not_warn",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", full}, {"rom.bin", block_rewritten()}},
+     0,
+     complete,
+     {what_changed(full, block_rewritten())},
+     {{"updated.sb7", test_support::patched_records(full, block_rewritten())}}},
+    {"image_of_another_file_warns",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", full}, {"rom.bin", other_image}},
+     0,
+     complete,
+     {another_file(full, other_image), what_changed(full, other_image)},
+     {{"updated.sb7", test_support::patched_records(full, other_image)}}},
+    {"strict_refuses_the_image_of_another_file",
+     Program::remint,
+     {"--strict", "rom.sb7", "rom.bin"},
+     {{"rom.sb7", full}, {"rom.bin", other_image}},
+     1,
+     initiated,
+     {another_file(full, other_image), "nothing written, as --strict asks"}},
+    {"inserted_bytes_are_named",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", full}, {"rom.bin", inserted(3)}},
+     0,
+     complete,
+     {"rom.bin: holds 131075 bytes; only the first 131072 are read, the other 3 are ignored",
+      "rom.bin: from 0x08010 on holds the bytes of rom.sb7 moved up by 3 places; were bytes inserted at 0x08010?",
+      what_changed(full, first_image(inserted(3)))},
+     {{"updated.sb7", test_support::patched_records(full, first_image(inserted(3)))}}},
+    {"deleted_bytes_are_named",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", full}, {"rom.bin", deleted(16)}},
+     0,
+     complete,
+     {"rom.bin: from 0x08010 on holds the bytes of rom.sb7 moved down by 16 places; were bytes deleted at 0x08010?",
+      what_changed(full, deleted(16))},
+     {{"updated.sb7", test_support::patched_records(full, deleted(16))}}},
+    {"strict_refuses_a_shifted_image",
+     Program::remint,
+     {"--strict", "rom.sb7", "rom.bin"},
+     {{"rom.sb7", full}, {"rom.bin", deleted(1)}},
+     1,
+     initiated,
+     {"rom.bin: from 0x08010 on holds the bytes of rom.sb7 moved down by 1 place; were bytes deleted at 0x08010?",
+      "nothing written, as --strict asks"}},
+    // The fill the image was made with.
+    {"lost_edits_exact_with_the_fill_given",
+     Program::remint,
+     {"--fill", "FF", "rom.sb7", "rom.bin"},
+     {{"rom.sb7", wide_records}, {"rom.bin", zeroed}},
+     0,
+     complete,
+     {"rom.bin: 3072 changed bytes lie where no record reaches and are not written: 0x1F000-0x1FBFF (fill 0xFF, as "
+      "--fill says)",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"},
+     {{"updated.sb7", wide_records}}},
+    {"lost_edits_guessed_without_the_fill",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", wide_records}, {"rom.bin", zeroed}},
+     0,
+     complete,
+     {"rom.bin: 1024 changed bytes lie where no record reaches and are not written: 0x1FC00-0x1FFFF (fill guessed "
+      "as "
+      "0x00, the commonest byte there; --fill 00 or --fill FF makes this exact)",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"},
+     {{"updated.sb7", wide_records}}},
+    {"remint_fill_not_understood",
+     Program::remint,
+     {"--fill", "7", "rom.sb7", "rom.bin"},
+     inputs,
+     1,
+     abort_notice,
+     {"--fill takes 00 or FF, not 7"}},
+    // Locks.
+    {"no_locks_carries_on_and_says_so",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     inputs,
+     0,
+     complete,
+     {"updated.sb7: this file system gives no locks, so runs at the same time are not guarded against each other "
+      "here",
+      changed_2},
+     {{"updated.sb7", patched}},
+     [](MemoryFileSystem &folder) { folder.lockless.insert("updated.sb7"); }},
+    {"lock_failure_removes_the_file_it_created",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     inputs,
+     program::code::general_failure,
+     initiated,
+     {"Input/output error"},
+     {},
+     [](MemoryFileSystem &folder) { folder.lock_failing.insert("updated.sb7"); }},
+    {"lock_failure_keeps_an_earlier_copy",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     with(inputs, {{"updated.sb7", earlier}}),
+     program::code::general_failure,
+     initiated,
+     {"Input/output error"},
+     {},
+     [](MemoryFileSystem &folder) { folder.lock_failing.insert("updated.sb7"); }},
+};
+
+class Safety : public testing::TestWithParam<SafetyCase> {};
+
+TEST_P(Safety, KeepsTheUsersWork) {
+    const SafetyCase &c = GetParam();
+    MemoryFileSystem folder;
+    for (const auto &[name, bytes] : c.before) folder.put(name, bytes);
+    if (c.prepare) c.prepare(folder);
+    PendingBreak pending;
+    host::MemoryBreaks none;
+    program::Breaks &breaks = c.break_pending ? static_cast<program::Breaks &>(pending) : none;
+
+    const Outcome outcome = run(c.program, c.arguments, folder, breaks);
+
+    EXPECT_EQ(outcome.exit_code, c.exit_code);
+    EXPECT_TRUE(
+        outcome.output.size() >= c.output_end.size() &&
+        outcome.output.compare(outcome.output.size() - c.output_end.size(), c.output_end.size(), c.output_end) == 0)
+        << outcome.output;
+    EXPECT_EQ(outcome.notes, c.notes);
+    const Folder expected = with(c.before, c.changed);
+    Folder after;
+    for (const auto &[name, bytes] : folder.files) after[name] = *bytes;
+    EXPECT_EQ(after.size(), expected.size());
+    for (const auto &[name, bytes] : expected) {
+        ASSERT_TRUE(after.count(name)) << name << " is gone";
+        EXPECT_TRUE(after[name] == bytes) << name << " holds other bytes";
+    }
+    for (const auto &entry : after) EXPECT_TRUE(expected.count(entry.first)) << entry.first << " is new";
+}
+
+INSTANTIATE_TEST_SUITE_P(Situations, Safety, testing::ValuesIn(safety_cases),
+                         [](const testing::TestParamInfo<SafetyCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace

@@ -1,0 +1,39 @@
+#include "unmint/keep_edited_image.hpp"
+
+#include "program/backup.hpp"
+#include "unmint/extract_file.hpp"
+
+#include <memory>
+
+namespace unmint {
+
+using program::Role;
+
+namespace {
+
+// The record file extracted again, with the other fill.
+bool gives_with_fill(program::FileSystem &files, program::File &existing, const std::string &record_name,
+                     std::uint8_t fill) {
+    const auto image = std::make_unique<format::Image>();
+    image->fill(fill);
+    const std::unique_ptr<program::File> record_file = files.open_existing(record_name, Role::record_file);
+    extract_file(*record_file, *image, nullptr);
+    return program::holds_exactly(existing, image->data(), image->size());
+}
+
+} // namespace
+
+std::optional<std::string> keep_edited_image(program::FileSystem &files, const std::string &image_name,
+                                             const format::Image &image, std::uint8_t fill,
+                                             const std::string &record_name) {
+    if (files.kind_of(image_name) != program::NameKind::regular_file) return std::nullopt;
+    const std::unique_ptr<program::File> existing = files.open_existing(image_name, Role::image_file);
+    if (program::holds_exactly(*existing, image.data(), image.size()) ||
+        gives_with_fill(files, *existing, record_name, static_cast<std::uint8_t>(fill ^ 0xFF)))
+        return std::nullopt;
+    const std::string backup = program::free_backup_name(files, *existing, image_name, Role::image_file);
+    program::copy_to_file(files, *existing, backup, Role::image_file);
+    return backup;
+}
+
+} // namespace unmint
