@@ -156,16 +156,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     // The record file is never written, whatever happens.
     FUZZ_REQUIRE(*folder.find(call.record_file) == records);
-    // Nothing but the image may appear or change.
+    // Nothing but the image may appear or change, and the backup of an
+    // earlier image, which holds what the user made of it.
+    const std::string backup = call.image_file + "~";
     const auto unchanged_but_the_image = [&] {
         for (const auto &[name, bytes] : folder.files)
-            if (name != call.image_file && (folder_before.count(name) == 0 || folder_before.at(name) != *bytes))
+            if (name != call.image_file && (folder_before.count(name) == 0 || folder_before.at(name) != *bytes) &&
+                !(old_image && name == backup && *bytes == old))
                 return false;
-        return folder.files.size() <= folder_before.size() + 1;
+        return folder.files.size() <= folder_before.size() + 2;
     };
     FUZZ_REQUIRE(unchanged_but_the_image());
     const auto image_as_before = [&] {
         const Bytes *image = folder.find(call.image_file);
+        if (folder.find(backup) != nullptr) return false;
         return old_image ? image && *image == old : image == nullptr || call.image_file == call.record_file;
     };
 
@@ -237,6 +241,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     test_support::put_data(records, walk, image.data());
     const Bytes *written = folder.find(call.image_file);
     FUZZ_REQUIRE(written && *written == image);
+    // The earlier image is no extraction of the records with either fill.
+    const Bytes *kept = folder.find(backup);
+    FUZZ_REQUIRE(old_image ? kept && *kept == old : kept == nullptr);
+    if (old_image)
+        notes.push_back(call.image_file + ": holds bytes that " + call.record_file +
+                        " gives with neither fill, so it is kept as " + backup);
 
     add_end_notes(notes, records, walk, call, *fill);
     FUZZ_REQUIRE(screen.notes == notes);

@@ -116,82 +116,82 @@ TEST_P(UnmintFaults, StopsCleanlyAndLeavesTheFilesAsDescribed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, UnmintFaults,
-    testing::Values(UnmintFault{"image_is_a_link_to_dev_full", "rom.sb7", "rom.bin",
-                                [](const std::string &f) { make_link("/dev/full", join(f, "rom.bin")); }, 101,
-                                unmint_wait + runtime_error("101", "0002:0004"), "rom.bin: No space left on device",
-                                ImageLeft::as_it_was},
-                    // The disk fills after the first 4 KiB of the image.
-                    UnmintFault{"image_write_meets_a_full_disk", "rom.sb7", "rom.bin", [](const std::string &) {},
-                                101, unmint_wait + runtime_error("101", "0002:0004"), "rom.bin: File too large",
-                                ImageLeft::written, 4096, false, 4096},
-                    UnmintFault{"read_only_folder", "rom.sb7", "rom.bin",
-                                [](const std::string &f) { set_mode(f, 0555); }, 5,
-                                unmint_wait + runtime_error("005", "0002:0002"), "rom.bin: Permission denied",
-                                ImageLeft::nothing, 0, true},
-                    UnmintFault{"read_only_image_file", "rom.sb7", "rom.bin",
-                                [](const std::string &f) {
-                                    // What the record file gives, so that no backup is due.
-                                    write_file(join(f, "rom.bin"), image_of(generator::sample_records(), 0x00));
-                                    set_mode(join(f, "rom.bin"), 0444);
-                                },
-                                5, unmint_wait + runtime_error("005", "0002:0002"), "rom.bin: Permission denied",
-                                ImageLeft::as_it_was, 0, true},
-                    // The image would mix with the program's own lines: refused, nothing written.
-                    UnmintFault{"image_is_a_link_to_dev_stdout", "rom.sb7", "rom.bin",
-                                [](const std::string &f) { make_link("/dev/stdout", join(f, "rom.bin")); }, 1,
-                                unmint_wait + line("The image name rom.bin is where messages go! Nothing written."),
-                                "rom.bin: standard output or standard error goes there, so the program's own lines "
-                                "would end up in the image",
-                                ImageLeft::as_it_was},
-                    UnmintFault{"image_is_a_link_to_dev_null", "rom.sb7", "rom.bin",
-                                [](const std::string &f) { make_link("/dev/null", join(f, "rom.bin")); }, 0,
-                                unmint_wait, "", ImageLeft::as_it_was},
-                    // An edited image whose backup cannot be made: the image is not touched.
-                    UnmintFault{"backup_of_an_edited_image_cannot_be_made", "rom.sb7", "rom.bin",
-                                [](const std::string &f) {
-                                    write_file(join(f, "rom.bin"), Bytes(100, 0x5A));
-                                    set_mode(join(f, "rom.bin"), 0666);
-                                    set_mode(f, 0555);
-                                },
-                                5, unmint_wait + runtime_error("005", "0002:0002"), "rom.bin~: Permission denied",
-                                ImageLeft::as_it_was, 0, true},
-                    UnmintFault{"image_name_is_a_folder", "rom.sb7", "rom.bin",
-                                [](const std::string &f) {
-                                    make_folder(join(f, "rom.bin"));
-                                    write_file(join(f, "rom.bin/kept"), Bytes{1, 2, 3});
-                                },
-                                5, unmint_wait + runtime_error("005", "0002:0002"), "rom.bin: Is a directory",
-                                ImageLeft::as_it_was},
-                    UnmintFault{"image_name_is_a_fifo", "rom.sb7", "rom.bin",
-                                [](const std::string &f) { make_fifo(join(f, "rom.bin")); }, 5,
-                                unmint_wait + runtime_error("005", "0002:0002"), "rom.bin: Not a regular file",
-                                ImageLeft::as_it_was},
-                    UnmintFault{"image_name_is_a_socket", "rom.sb7", "rom.bin",
-                                [](const std::string &f) { make_socket(join(f, "rom.bin")); }, 5,
-                                unmint_wait + runtime_error("005", "0002:0002"), "rom.bin: Not a regular file",
-                                ImageLeft::as_it_was},
-                    // Opened without waiting for a writer, so no hang.
-                    UnmintFault{"record_file_is_a_fifo", "rec.sb7", "rec.bin",
-                                [](const std::string &f) { make_fifo(join(f, "rec.sb7")); }, 5,
-                                unmint_wait + runtime_error("005", "0001:0001"), "rec.sb7: Not a regular file",
-                                ImageLeft::nothing},
-                    UnmintFault{"record_file_is_a_socket", "rec.sb7", "rec.bin",
-                                [](const std::string &f) { make_socket(join(f, "rec.sb7")); }, 5,
-                                unmint_wait + runtime_error("005", "0001:0001"), "rec.sb7: Not a regular file",
-                                ImageLeft::nothing},
-                    // An endless device: the first byte already rejects it.
-                    UnmintFault{"record_file_is_an_endless_device", "zero.sb7", "zero.bin",
-                                [](const std::string &f) { make_link("/dev/zero", join(f, "zero.sb7")); }, 1,
-                                unmint_wait + unmint_rejected, "zero.sb7: no valid record at offset 0",
-                                ImageLeft::fill_only, 0, false, 0,
-                                "zero.bin: holds only the records before offset 0"},
-                    UnmintFault{"record_file_unreadable", "rom.sb7", "rom.bin",
-                                [](const std::string &f) { set_mode(join(f, "rom.sb7"), 0); }, 5,
-                                unmint_wait + runtime_error("005", "0001:0001"), "rom.sb7: Permission denied",
-                                ImageLeft::nothing, 0, true},
-                    UnmintFault{"path_through_a_file", "rom.sb7/rom.sb7", "rom.sb7/rom.bin",
-                                [](const std::string &) {}, 3, unmint_wait + runtime_error("003", "0001:0001"),
-                                "rom.sb7/rom.sb7: Not a directory", ImageLeft::nothing}),
+    testing::Values(
+        UnmintFault{"image_is_a_link_to_dev_full", "rom.sb7", "rom.bin",
+                    [](const std::string &f) { make_link("/dev/full", join(f, "rom.bin")); }, 101,
+                    unmint_wait + runtime_error("101", "0002:0004"), "rom.bin: No space left on device",
+                    ImageLeft::as_it_was},
+        // The disk fills after the first 4 KiB of the image.
+        UnmintFault{"image_write_meets_a_full_disk", "rom.sb7", "rom.bin", [](const std::string &) {}, 101,
+                    unmint_wait + runtime_error("101", "0002:0004"), "rom.bin: File too large", ImageLeft::written,
+                    4096, false, 4096},
+        UnmintFault{"read_only_folder", "rom.sb7", "rom.bin", [](const std::string &f) { set_mode(f, 0555); }, 5,
+                    unmint_wait + runtime_error("005", "0002:0002"), "rom.bin: Permission denied",
+                    ImageLeft::nothing, 0, true},
+        UnmintFault{"read_only_image_file", "rom.sb7", "rom.bin",
+                    [](const std::string &f) {
+                        // What the record file gives, so that no backup is due.
+                        write_file(join(f, "rom.bin"), image_of(generator::sample_records(), 0x00));
+                        set_mode(join(f, "rom.bin"), 0444);
+                    },
+                    5, unmint_wait + runtime_error("005", "0002:0002"), "rom.bin: Permission denied",
+                    ImageLeft::as_it_was, 0, true},
+        // The image would mix with the program's own lines: refused, nothing written.
+        UnmintFault{"image_is_a_link_to_dev_stdout", "rom.sb7", "rom.bin",
+                    [](const std::string &f) { make_link("/dev/stdout", join(f, "rom.bin")); }, 1,
+                    unmint_wait + line("The image name rom.bin is where messages go! Nothing written."),
+                    "rom.bin: standard output or standard error goes there, so the program's own lines "
+                    "would end up in the image",
+                    ImageLeft::as_it_was},
+        UnmintFault{"image_is_a_link_to_dev_null", "rom.sb7", "rom.bin",
+                    [](const std::string &f) { make_link("/dev/null", join(f, "rom.bin")); }, 0, unmint_wait,
+                    "rom.bin: written: the data of 6 data records, 0x00 wherever none reaches",
+                    ImageLeft::as_it_was},
+        // An edited image whose backup cannot be made: the image is not touched.
+        UnmintFault{"backup_of_an_edited_image_cannot_be_made", "rom.sb7", "rom.bin",
+                    [](const std::string &f) {
+                        write_file(join(f, "rom.bin"), Bytes(100, 0x5A));
+                        set_mode(join(f, "rom.bin"), 0666);
+                        set_mode(f, 0555);
+                    },
+                    5, unmint_wait + runtime_error("005", "0002:0002"), "rom.bin~: Permission denied",
+                    ImageLeft::as_it_was, 0, true},
+        UnmintFault{"image_name_is_a_folder", "rom.sb7", "rom.bin",
+                    [](const std::string &f) {
+                        make_folder(join(f, "rom.bin"));
+                        write_file(join(f, "rom.bin/kept"), Bytes{1, 2, 3});
+                    },
+                    5, unmint_wait + runtime_error("005", "0002:0002"), "rom.bin: Is a directory",
+                    ImageLeft::as_it_was},
+        UnmintFault{"image_name_is_a_fifo", "rom.sb7", "rom.bin",
+                    [](const std::string &f) { make_fifo(join(f, "rom.bin")); }, 5,
+                    unmint_wait + runtime_error("005", "0002:0002"), "rom.bin: Not a regular file",
+                    ImageLeft::as_it_was},
+        UnmintFault{"image_name_is_a_socket", "rom.sb7", "rom.bin",
+                    [](const std::string &f) { make_socket(join(f, "rom.bin")); }, 5,
+                    unmint_wait + runtime_error("005", "0002:0002"), "rom.bin: Not a regular file",
+                    ImageLeft::as_it_was},
+        // Opened without waiting for a writer, so no hang.
+        UnmintFault{"record_file_is_a_fifo", "rec.sb7", "rec.bin",
+                    [](const std::string &f) { make_fifo(join(f, "rec.sb7")); }, 5,
+                    unmint_wait + runtime_error("005", "0001:0001"), "rec.sb7: Not a regular file",
+                    ImageLeft::nothing},
+        UnmintFault{"record_file_is_a_socket", "rec.sb7", "rec.bin",
+                    [](const std::string &f) { make_socket(join(f, "rec.sb7")); }, 5,
+                    unmint_wait + runtime_error("005", "0001:0001"), "rec.sb7: Not a regular file",
+                    ImageLeft::nothing},
+        // An endless device: the first byte already rejects it.
+        UnmintFault{"record_file_is_an_endless_device", "zero.sb7", "zero.bin",
+                    [](const std::string &f) { make_link("/dev/zero", join(f, "zero.sb7")); }, 1,
+                    unmint_wait + unmint_rejected, "zero.sb7: no valid record at offset 0", ImageLeft::fill_only, 0,
+                    false, 0, "zero.bin: holds only the records before offset 0"},
+        UnmintFault{"record_file_unreadable", "rom.sb7", "rom.bin",
+                    [](const std::string &f) { set_mode(join(f, "rom.sb7"), 0); }, 5,
+                    unmint_wait + runtime_error("005", "0001:0001"), "rom.sb7: Permission denied",
+                    ImageLeft::nothing, 0, true},
+        UnmintFault{"path_through_a_file", "rom.sb7/rom.sb7", "rom.sb7/rom.bin", [](const std::string &) {}, 3,
+                    unmint_wait + runtime_error("003", "0001:0001"), "rom.sb7/rom.sb7: Not a directory",
+                    ImageLeft::nothing}),
     test_support::CaseName());
 
 // ---------------------------------------------------------------- remint
@@ -339,8 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
                         write_file(join(f, "updated.sb7"), Bytes{'S', '7', 'o', 'l', 'd'});
                         make_folder(join(f, "updated.sb7~"));
                     },
-                    5, update_started + runtime_error("005", "0003:0002"), "updated.sb7~: Is a directory",
-                    CopyLeft::as_it_was},
+                    5, update_started + runtime_error("005", "0003:0002"),
+                    "updated.sb7~: Is a directory; write the copy elsewhere with -o", CopyLeft::as_it_was},
         RemintFault{"record_file_unreadable", [](const std::string &f) { set_mode(join(f, "rom.sb7"), 0); }, 5,
                     update_started + runtime_error("005", "0001:0001"), "rom.sb7: Permission denied",
                     CopyLeft::nothing, 0, true},

@@ -34,7 +34,8 @@ const std::string unguarded = complaint("remint", "updated.sb7: this file system
 const std::string changed = complaint("remint", "rom.bin: changes no data byte of rom.sb7; is it the right image?");
 const std::string complete = text(remint_complete);
 const std::string stopped = line(remint_listing("", "").back()) + runtime_error("162", "0003:0001");
-const std::string io_error = complaint("remint", "updated.sb7: Input/output error");
+const std::string io_error =
+    complaint("remint", "updated.sb7: Input/output error; write the copy elsewhere with -o");
 const Bytes earlier = {'S', '7', 'o', 'l', 'd'};
 
 class LockFailures : public testing::TestWithParam<LockCase> {};

@@ -429,13 +429,18 @@ ReferenceViews reference_views(const Bytes &records, const Bytes *image) {
 TEST_P(GeneratedViews, SinkIsHandedTheMarksAndHoldersOfTheWalk) {
     Bytes source;
     const Bytes image = edited(GetParam().records, source);
-    MemoryFileSystem folder;
-    folder.put("rom.sb7", source);
-    folder.put("rom.bin", image);
+    // Each run in a folder of its own, so that none finds another's result.
+    const auto fresh_folder = [&] {
+        MemoryFileSystem folder;
+        folder.put("rom.sb7", source);
+        folder.put("rom.bin", image);
+        return folder;
+    };
     for (const bool dry : {false, true}) {
         SCOPED_TRACE(dry ? "remint -n" : "remint");
         SunkViews sunk;
         const report::ViewSink sink = sink_into(sunk);
+        MemoryFileSystem folder = fresh_folder(), plain_folder = fresh_folder();
         const Outcome remint =
             run_remint(folder, dry ? Lines{"-n", "rom.sb7", "rom.bin"} : Lines{"rom.sb7", "rom.bin"}, &sink);
         ASSERT_TRUE(sunk.handed);
@@ -445,12 +450,13 @@ TEST_P(GeneratedViews, SinkIsHandedTheMarksAndHoldersOfTheWalk) {
         EXPECT_EQ(sunk.changes, diff_of(source, test_support::patched_records(source, image)));
         // Nothing on standard output that the options did not ask for.
         const Outcome plain =
-            run_remint(folder, dry ? Lines{"-n", "rom.sb7", "rom.bin"} : Lines{"rom.sb7", "rom.bin"});
+            run_remint(plain_folder, dry ? Lines{"-n", "rom.sb7", "rom.bin"} : Lines{"rom.sb7", "rom.bin"});
         EXPECT_EQ(remint.output, plain.output);
         EXPECT_EQ(remint.notes, plain.notes);
     }
     SunkViews sunk;
     const report::ViewSink sink = sink_into(sunk);
+    MemoryFileSystem folder = fresh_folder(), mapped_folder = fresh_folder();
     const Outcome unmint = run_unmint(folder, {"--fill", "FF", "rom.sb7"}, &sink);
     ASSERT_TRUE(sunk.handed);
     const ReferenceViews expected = reference_views(source, nullptr);
@@ -458,7 +464,7 @@ TEST_P(GeneratedViews, SinkIsHandedTheMarksAndHoldersOfTheWalk) {
     EXPECT_EQ(sunk.holders, expected.holders);
     EXPECT_TRUE(sunk.changes.empty());
     // Its walk watches what --map needs, so it reports what a run with --map does.
-    const Outcome mapped = run_unmint(folder, {"--map", "--fill", "FF", "rom.sb7"});
+    const Outcome mapped = run_unmint(mapped_folder, {"--map", "--fill", "FF", "rom.sb7"});
     EXPECT_EQ(unmint.notes, mapped.notes);
     EXPECT_EQ(unmint.output,
               Lines(mapped.output.begin(),
@@ -532,12 +538,16 @@ TEST_P(DryRuns, ReportAsTheRealRunAndWriteNothing) {
         EXPECT_EQ(after, before);
         EXPECT_EQ(dry.exit_code, real.exit_code);
 
-        // The same notes but unmint's on the image written, and the one on
-        // an earlier result.
+        // The same notes but unmint's on the image written, those on the
+        // backup a real run keeps of what it replaces (a dry run replaces
+        // nothing), and the one on an earlier result.
         const std::string written = "rom.bin: written: the data of ";
+        const auto replaced = [&](const std::string &note) {
+            return note.rfind(result + ": ", 0) == 0 && note.find(" kept as " + result + "~") != std::string::npos;
+        };
         Lines expected_notes;
         for (const std::string &note : real.notes)
-            if (c.remint || note.rfind(written, 0) != 0) expected_notes.push_back(note);
+            if ((c.remint || note.rfind(written, 0) != 0) && !replaced(note)) expected_notes.push_back(note);
         const bool closes = real.exit_code == 0;
         if (c.earlier_result && closes)
             expected_notes.push_back(result + ": exists and is left as it was; it is not this run's result");

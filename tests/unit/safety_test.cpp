@@ -115,6 +115,9 @@ const Bytes older = {'o', 'l', 'd', 'e', 'r'};
 const Bytes user_image = edited(0x00); // an image the user edited after extracting with fill 0x00
 const Bytes extracted_ff = test_support::image_of(records, 0xFF);
 const Bytes extracted_00 = test_support::image_of(records, 0x00);
+// unmint's closing note after the image's name, for the two records above
+// extracted with fill 0xFF.
+const std::string written = "written: the data of 2 data records, 0xFF wherever none reaches";
 
 const std::string complete = test_support::text(test_support::remint_complete);
 const std::string initiated = line("Update process initiated ...... wait");
@@ -294,7 +297,7 @@ const SafetyCase safety_cases[] = {
      {{"rom.sb7", records}},
      0,
      wait,
-     {},
+     {"null.bin: " + written},
      {{"null.bin", extracted_ff}},
      [](MemoryFileSystem &folder) { folder.devices.insert("null.bin"); }},
     // Backups.
@@ -329,7 +332,8 @@ const SafetyCase safety_cases[] = {
      {{"rom.sb7", records}, {"rom.bin", user_image}},
      0,
      wait,
-     {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin~"},
+     {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin~",
+      "rom.bin: " + written},
      {{"rom.bin", extracted_ff}, {"rom.bin~", user_image}}},
     {"tilde_holding_other_bytes_gives_a_numbered_backup",
      Program::unmint,
@@ -337,7 +341,8 @@ const SafetyCase safety_cases[] = {
      {{"rom.sb7", records}, {"rom.bin", user_image}, {"rom.bin~", older}, {"rom.bin.~1~", earlier}},
      0,
      wait,
-     {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin.~2~"},
+     {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin.~2~",
+      "rom.bin: " + written},
      {{"rom.bin", extracted_ff}, {"rom.bin.~2~", user_image}}},
     {"tilde_holding_the_same_bytes_is_the_backup",
      Program::unmint,
@@ -345,7 +350,8 @@ const SafetyCase safety_cases[] = {
      {{"rom.sb7", records}, {"rom.bin", user_image}, {"rom.bin~", user_image}},
      0,
      wait,
-     {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin~"},
+     {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin~",
+      "rom.bin: " + written},
      {{"rom.bin", extracted_ff}}},
     {"image_given_with_the_other_fill_is_replaced",
      Program::unmint,
@@ -353,7 +359,7 @@ const SafetyCase safety_cases[] = {
      {{"rom.sb7", records}, {"rom.bin", extracted_00}},
      0,
      wait,
-     {},
+     {"rom.bin: " + written},
      {{"rom.bin", extracted_ff}}},
     {"image_given_again_is_replaced",
      Program::unmint,
@@ -361,7 +367,7 @@ const SafetyCase safety_cases[] = {
      {{"rom.sb7", records}, {"rom.bin", extracted_ff}},
      0,
      wait,
-     {},
+     {"rom.bin: " + written},
      {}},
     // A lone last byte, which is no record mark or only one.
     {"remint_stray_last_byte",
@@ -514,7 +520,7 @@ const SafetyCase safety_cases[] = {
      inputs,
      program::code::general_failure,
      initiated,
-     {"Input/output error"},
+     {"Input/output error; write the copy elsewhere with -o"},
      {},
      [](MemoryFileSystem &folder) { folder.lock_failing.insert("updated.sb7"); }},
     {"lock_failure_keeps_an_earlier_copy",
@@ -523,7 +529,7 @@ const SafetyCase safety_cases[] = {
      with(inputs, {{"updated.sb7", earlier}}),
      program::code::general_failure,
      initiated,
-     {"Input/output error"},
+     {"Input/output error; write the copy elsewhere with -o"},
      {},
      [](MemoryFileSystem &folder) { folder.lock_failing.insert("updated.sb7"); }},
 };
