@@ -68,11 +68,11 @@ std::string likeness_warning(const std::string &record_path, const format::Image
 // The warnings that mean data will not arrive where the user expects it.
 std::vector<Warning> data_warnings(const std::string &record_path, const std::string &image_path,
                                    std::uint64_t image_size, const format::Image &image,
-                                   const format::RecordFindings &findings, const std::string &copy_name,
+                                   const format::RecordFindings &findings, const report::SourceOutcome &outcome,
                                    bool walked_all, std::optional<std::uint8_t> known_fill) {
     std::vector<Warning> warnings;
     if (std::string text = report::long_image(image_size); !text.empty()) warnings.push_back({image_path, text});
-    for (std::string &text : report::source_warnings(findings, report::patch_outcome(copy_name)))
+    for (std::string &text : report::source_warnings(findings, outcome))
         warnings.push_back({record_path, std::move(text)});
     if (!walked_all) return warnings;
     if (std::string text = likeness_warning(record_path, image, findings); !text.empty())
@@ -88,13 +88,13 @@ std::vector<Warning> data_warnings(const std::string &record_path, const std::st
 // The closing line of a run that walked its records: what changed, or
 // why nothing did.
 void tell_what_changed(Screen &screen, const format::RecordFindings &findings, const std::string &record_path,
-                       const std::string &image_path, const std::string &copy_name) {
+                       const std::string &image_path, const std::string &copy_name, bool dry_run) {
     if (findings.data_records == 0)
         screen.note(record_path, report::holds_no_data_record("nothing to patch"));
     else if (findings.changed_data_bytes == 0)
         screen.note(image_path, report::changes_no_data_byte(record_path));
     else
-        screen.note(copy_name, report::what_changed(findings));
+        screen.note(copy_name, dry_run ? report::what_would_change(findings) : report::what_changed(findings));
 }
 
 // Nothing is written when the working copy is refused.
@@ -177,11 +177,15 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     // Left unset: load_image fills every byte or stops the run.
     const std::unique_ptr<format::Image> image_data(new format::Image);
     const std::uint64_t image_size = load_image(files, image->path, *image_data);
+    // What the warnings say becomes of the source's faults; a dry run
+    // writes no copy to correct them in.
+    const report::SourceOutcome outcome =
+        options.dry_run ? report::dry_patch_outcome(copy_name) : report::patch_outcome(copy_name);
     if (options.strict) {
         // Judged before anything is written, at the cost of a second read.
         format::RecordFindings survey;
         const WalkEnd end = survey_records(*original, *image_data, survey).end;
-        const auto warnings = data_warnings(record->path, image->path, image_size, *image_data, survey, copy_name,
+        const auto warnings = data_warnings(record->path, image->path, image_size, *image_data, survey, outcome,
                                             walked_all(end), known_fill);
         for (const Warning &warning : warnings) screen.note(warning.subject, warning.text);
         if (!warnings.empty()) {
@@ -199,7 +203,10 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     const std::unique_ptr<format::RecordCapture> capture = report::capture_for(views);
     findings.capture = capture.get();
     std::uint64_t patched_before = 0;
-    const auto incomplete = [&](std::uint64_t from) { screen.note(copy_name, report::copy_incomplete_from(from)); };
+    const auto incomplete = [&](std::uint64_t from) {
+        screen.note(copy_name, options.dry_run ? report::copy_would_be_incomplete_from(from)
+                                               : report::copy_incomplete_from(from));
+    };
     format::WalkStep walk{};
     try {
         breaks.take_deferred();
@@ -211,7 +218,8 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     }
     if (walk.end == WalkEnd::cut) {
         const report::CutEnd end = report::cut_end(*original, walk.consumed);
-        screen.note(copy_name, report::copy_incomplete_cut(end, walk.consumed));
+        // A dry run made no copy to call incomplete; the stop's own reason says where the file ends.
+        if (!options.dry_run) screen.note(copy_name, report::copy_incomplete_cut(end, walk.consumed));
         program::error_stop(program::code::short_read, program::Role::working_copy, program::Operation::read,
                             record->path, report::ends_inside_record(end, walk.consumed));
     }
@@ -222,7 +230,7 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     };
 
     for (const Warning &warning : data_warnings(record->path, image->path, image_size, *image_data, findings,
-                                                copy_name, walked_all(walk.end), known_fill))
+                                                outcome, walked_all(walk.end), known_fill))
         screen.note(warning.subject, warning.text);
     if (walk.end == WalkEnd::rejected) {
         report::tell_rejected_record(screen, *original, record->path, walk.consumed);
@@ -233,7 +241,7 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
         show_views();
         return 1;
     }
-    tell_what_changed(screen, findings, record->path, image->path, copy_name);
+    tell_what_changed(screen, findings, record->path, image->path, copy_name, options.dry_run);
     if (options.dry_run) {
         tell_dry_run_end(screen, files, copy_name);
     } else if (walk.end == WalkEnd::end_record) {

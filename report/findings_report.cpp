@@ -58,6 +58,11 @@ std::vector<std::string> source_warnings(const format::RecordFindings &findings,
 
 SourceOutcome extraction_outcome() { return {"the image holds the record's bytes as they stand", ""}; }
 
+SourceOutcome dry_patch_outcome(const std::string &copy_name) {
+    return {"a real run would correct them in " + copy_name,
+            "a real run would give every record there the image's byte"};
+}
+
 SourceOutcome patch_outcome(const std::string &copy_name) {
     return {"corrected in " + copy_name, "every record there now holds the image's byte"};
 }

@@ -31,6 +31,8 @@ std::vector<std::string> source_warnings(const format::RecordFindings &findings,
 // stand; remint's working copy `copy_name` is corrected.
 SourceOutcome extraction_outcome();
 SourceOutcome patch_outcome(const std::string &copy_name);
+// What a dry run, which writes no copy, says instead.
+SourceOutcome dry_patch_outcome(const std::string &copy_name);
 
 // That the record at `offset` of `records` is none, and, for the first
 // record, what the file may be instead.

@@ -119,6 +119,11 @@ std::string copy_incomplete_from(std::uint64_t offset) {
     return "incomplete: the records from offset " + std::to_string(offset) + " on are not patched";
 }
 
+std::string copy_would_be_incomplete_from(std::uint64_t offset) {
+    return "a real run would leave it incomplete: the records from offset " + std::to_string(offset) +
+           " on would not be patched";
+}
+
 std::string copy_incomplete_cut(CutEnd end, std::uint64_t offset) {
     const std::string at = std::to_string(offset);
     switch (end) {
@@ -172,6 +177,12 @@ std::string what_changed(const format::RecordFindings &findings) {
     return counted(findings.changed_data_bytes, "data byte", "data bytes") + " in " +
            counted(findings.changed_records, "record", "records") + " changed, " +
            counted(findings.wrong_checksums.count, "checksum", "checksums") + " corrected";
+}
+
+std::string what_would_change(const format::RecordFindings &findings) {
+    return "a real run would change " + counted(findings.changed_data_bytes, "data byte", "data bytes") + " in " +
+           counted(findings.changed_records, "record", "records") + " and correct " +
+           counted(findings.wrong_checksums.count, "checksum", "checksums");
 }
 
 } // namespace report

@@ -67,6 +67,8 @@ std::string holds_no_data_record(const char *consequence);
 
 // remint's working copy after a walk that did not reach the end.
 std::string copy_incomplete_from(std::uint64_t offset);
+// The same, said by a dry run of what a real run would leave.
+std::string copy_would_be_incomplete_from(std::uint64_t offset);
 std::string copy_incomplete_cut(CutEnd end, std::uint64_t offset);
 
 // Changed image bytes where no record reaches; empty when there are none.
@@ -83,5 +85,7 @@ std::string long_image(std::uint64_t image_size);
 // nothing did.
 std::string changes_no_data_byte(const std::string &record_path);
 std::string what_changed(const format::RecordFindings &findings);
+// The same, said by a dry run, which changed nothing.
+std::string what_would_change(const format::RecordFindings &findings);
 
 } // namespace report

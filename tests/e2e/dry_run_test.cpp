@@ -48,6 +48,13 @@ void fill_folder(const TempFolder &folder, const DryRunCase &c) {
     if (c.earlier_result) write_file(folder / (c.remint ? "updated.sb7" : "rom.bin"), {1, 2, 3});
 }
 
+// How remint -n's standard-error lines start: a real run's, as a dry run says them.
+std::vector<std::string> dry_run_starts(const Bytes &records, const Bytes &image) {
+    std::vector<std::string> starts = remint_report_starts(records, image, "rom.sb7", "rom.bin");
+    for (std::string &start : starts) start = test_support::as_a_dry_run_says(start);
+    return starts;
+}
+
 TEST_P(DryRunOnDisk, WritesNothingAndTellsWhatTheRealRunDoes) {
     const DryRunCase &c = GetParam();
     TempFolder dry_folder, real_folder;
@@ -82,10 +89,10 @@ TEST_P(DryRunOnDisk, WritesNothingAndTellsWhatTheRealRunDoes) {
         c.remint ? "remint" : "unmint", result + ": exists and is left as it was; it is not this run's result");
     EXPECT_EQ(dry.errors.find(earlier_note) != std::string::npos, c.earlier_result) << dry.errors;
     if (c.remint) {
-        EXPECT_EQ(report_mismatch(
-                      dry.errors.substr(0, dry.errors.size() - (c.earlier_result ? earlier_note.size() : 0)),
-                      remint_report_starts(c.records, read_file(real_folder / "rom.bin"), "rom.sb7", "rom.bin")),
-                  "");
+        EXPECT_EQ(
+            report_mismatch(dry.errors.substr(0, dry.errors.size() - (c.earlier_result ? earlier_note.size() : 0)),
+                            dry_run_starts(c.records, read_file(real_folder / "rom.bin"))),
+            "");
     }
 }
 

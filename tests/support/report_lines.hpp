@@ -67,6 +67,31 @@ inline std::vector<std::string> remint_report_starts(const Bytes &records, const
     return starts;
 }
 
+// What a dry run says in place of a real run's standard-error line about
+// the copy it writes: the same counts, as what a real run would do.
+inline std::string as_a_dry_run_says(std::string line) {
+    const auto swap = [&](const std::string &from, const std::string &to) {
+        if (const std::size_t at = line.find(from); at != std::string::npos) line.replace(at, from.size(), to);
+    };
+    const std::size_t data_bytes = line.find(" data byte");
+    const std::size_t counts = data_bytes == std::string::npos ? 0 : line.rfind(": ", data_bytes) + 2;
+    const std::size_t in = line.find(" in ", counts), changed = line.find(" changed, ", counts);
+    if (counts > 1 && in != std::string::npos && changed != std::string::npos &&
+        line.find(" corrected", changed) != std::string::npos) {
+        // "N data bytes in M records changed, K checksums corrected"
+        const std::string bytes = line.substr(counts, in - counts);
+        const std::string records = line.substr(in + 4, changed - in - 4);
+        std::string checksums = line.substr(changed + 10);
+        checksums.erase(checksums.find(" corrected"));
+        line = line.substr(0, counts) + "a real run would change " + bytes + " in " + records + " and correct " +
+               checksums;
+    }
+    swap("; corrected in ", "; a real run would correct them in ");
+    swap("; every record there now holds the image's byte",
+         "; a real run would give every record there the image's byte");
+    return line;
+}
+
 // Empty when `errors` holds exactly one line for each of `starts`, in
 // order, each beginning with it; else what differs. A line ends at the
 // first line end after its start, so names in the starts may hold any byte.

@@ -10,6 +10,7 @@
 #include "tests/support/bytes.hpp"
 #include "tests/support/record_model.hpp"
 #include "tests/support/records.hpp"
+#include "tests/support/report_lines.hpp"
 #include "tests/support/screen_text.hpp"
 #include "tools/record_generator.hpp"
 #include "unmint/run_unmint.hpp"
@@ -547,7 +548,8 @@ TEST_P(DryRuns, ReportAsTheRealRunAndWriteNothing) {
         };
         Lines expected_notes;
         for (const std::string &note : real.notes)
-            if ((c.remint || note.rfind(written, 0) != 0) && !replaced(note)) expected_notes.push_back(note);
+            if ((c.remint || note.rfind(written, 0) != 0) && !replaced(note))
+                expected_notes.push_back(test_support::as_a_dry_run_says(note));
         const bool closes = real.exit_code == 0;
         if (c.earlier_result && closes)
             expected_notes.push_back(result + ": exists and is left as it was; it is not this run's result");
