@@ -107,8 +107,12 @@ void add_end_notes(std::vector<std::string> &notes, const Bytes &records, const 
     const bool ends_well = walk.end == WalkEnd::end_record || walk.end == WalkEnd::end_of_file;
     if (walk.records.empty() && ends_well)
         notes.push_back(call.record_file + ": holds no data record; the image is fill only");
+    // A lone last byte is no record; a lone mark is a record cut after it.
+    const bool last_byte = walk.stop + 1 == records.size();
     if (walk.end == WalkEnd::rejected) {
-        notes.push_back(call.record_file + ": no valid record at offset " + stop);
+        notes.push_back(call.record_file +
+                        (last_byte ? ": the file ends with a byte at offset " + stop + " that starts no record"
+                                   : ": no valid record at offset " + stop));
         if (walk.stop == 0 && records.size() >= 2 && records[0] == 'S' && records[1] >= '0' && records[1] <= '9')
             notes.push_back(call.record_file + ": starts with \"S" + static_cast<char>(records[1]) +
                             "\" as a text S-record file does; these programs read the binary form, which "
@@ -116,8 +120,9 @@ void add_end_notes(std::vector<std::string> &notes, const Bytes &records, const 
         notes.push_back(call.image_file + ": holds only the records before offset " + stop);
     }
     if (walk.end == WalkEnd::cut)
-        notes.push_back(call.image_file + ": holds the records before offset " + stop +
-                        " and the data of the one there up to the cut");
+        notes.push_back(call.image_file + (last_byte ? ": holds only the records before offset " + stop
+                                                     : ": holds the records before offset " + stop +
+                                                           " and the data of the one there up to the cut"));
     if (ends_well)
         notes.push_back(call.image_file + ": written: the data of " + std::to_string(walk.records.size()) +
                         (walk.records.size() == 1 ? " data record, " : " data records, ") + hex_byte(fill) +
