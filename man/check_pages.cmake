@@ -8,6 +8,7 @@ if(NOT MAN)
   return()
 endif()
 find_program(GROFF groff)
+find_program(MANDOC mandoc)
 set(ENV{MANWIDTH} 80)
 set(ENV{LC_ALL} C.UTF-8)
 string(ASCII 8 backspace)
@@ -21,6 +22,13 @@ foreach(page IN LISTS PAGES)
   if(GROFF AND status EQUAL 0)
     execute_process(COMMAND ${GROFF} -ww -z -man ${page} ERROR_VARIABLE groff_warnings RESULT_VARIABLE status)
     string(APPEND warnings "${groff_warnings}")
+  endif()
+  # mandoc, which renders the pages as HTML for Windows, finds broken
+  # scopes that groff lets pass.
+  if(MANDOC AND status EQUAL 0)
+    execute_process(COMMAND ${MANDOC} -Wwarning -Tutf8 ${page} OUTPUT_QUIET ERROR_VARIABLE mandoc_warnings
+                    RESULT_VARIABLE status)
+    string(APPEND warnings "${mandoc_warnings}")
   endif()
   # Bold and underline come as overstrikes when the output is no terminal.
   string(REGEX REPLACE ".${backspace}" "" text "${text}")
