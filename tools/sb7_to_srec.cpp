@@ -9,44 +9,17 @@
 // mean the same in both. The whole file is judged before a line is written,
 // so a file it refuses leaves no half-converted output behind.
 #include "format/record_format.hpp"
-#include "host/arguments.hpp"
+#include "tools/converter.hpp"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <memory>
-#include <new>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
 
 constexpr char usage[] = "usage: sb7_to_srec [FILE.sb7] > FILE.s3 (without FILE it reads standard input)";
 
-// Why the run ends without output; main reports it once.
-struct Refusal {
-    std::string subject; // a file, or empty
-    std::string reason;
-};
-
-[[noreturn]] void refuse(const std::string &subject, const std::string &reason) { throw Refusal{subject, reason}; }
-
-std::vector<std::uint8_t> read_all(std::FILE *in, const std::string &name) {
-    std::vector<std::uint8_t> bytes;
-    const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[1 << 16]);
-    std::size_t got;
-    while ((got = std::fread(block.get(), 1, 1 << 16, in)) > 0)
-        bytes.insert(bytes.end(), block.get(), block.get() + got);
-    if (std::ferror(in)) refuse(name, std::strerror(errno));
-    return bytes;
-}
-
-std::vector<std::uint8_t> read_file(const std::string &name) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(name.c_str(), "rb"), std::fclose);
-    if (!in) refuse(name, std::strerror(errno));
-    return read_all(in.get(), name);
-}
+using converter::refuse;
 
 void append_hex(std::string &line, const std::uint8_t *bytes, std::size_t length) {
     static const char digits[] = "0123456789ABCDEF";
@@ -106,55 +79,19 @@ std::string text_form(const std::vector<std::uint8_t> &bytes, const std::string 
     return text;
 }
 
-void write_standard_output(const std::string &text) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-        refuse("standard output", std::strerror(errno));
-}
-
-// -h and --help, and the host's own spelling of help ("/?" on Windows).
-bool asks_for_help(const std::string &argument) {
-    const std::string_view host_help = host::host_spellings().help;
-    return argument == "-h" || argument == "--help" || (!host_help.empty() && argument == host_help);
-}
-
-int run(std::vector<std::string> arguments) {
-    if (!arguments.empty() && asks_for_help(arguments[0])) {
-        write_standard_output(std::string(usage) + "\n");
-        return 0;
-    }
-    if (!arguments.empty() && (arguments[0] == "-V" || arguments[0] == "--version")) {
-        write_standard_output("sb7_to_srec " UNMINT_REMINT_VERSION "\n");
-        return 0;
-    }
-    if (!arguments.empty() && arguments[0] == "--") arguments.erase(arguments.begin());
-    if (arguments.size() > 1) refuse("", std::string("takes one file; ") + usage);
-    const std::string name = arguments.empty() ? "standard input" : arguments[0];
-    std::vector<std::uint8_t> bytes;
-    std::string text;
+// The text form, and a note on standard error of the records whose
+// checksums are copied through wrong.
+std::string convert(const std::string &input, const std::string &name) {
     WrongChecksums wrong;
-    try {
-        bytes = arguments.empty() ? read_all(stdin, name) : read_file(name);
-        text = text_form(bytes, name, wrong);
-    } catch (const std::bad_alloc &) {
-        refuse(name, "too large to convert in memory");
-    }
+    std::string text = text_form(std::vector<std::uint8_t>(input.begin(), input.end()), name, wrong);
     if (wrong.count > 0)
         std::fprintf(
             stderr,
             "sb7_to_srec: %s: %zu data record%s a wrong checksum, the first at offset %zu; copied unchanged\n",
             name.c_str(), wrong.count, wrong.count == 1 ? " has" : "s have", wrong.first_offset);
-    write_standard_output(text);
-    return 0;
+    return text;
 }
 
 } // namespace
 
-int main(int argc, char **argv) {
-    try {
-        return run(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const Refusal &refusal) {
-        std::fprintf(stderr, "sb7_to_srec: %s%s%s\n", refusal.subject.c_str(), refusal.subject.empty() ? "" : ": ",
-                     refusal.reason.c_str());
-        return 1;
-    }
-}
+int main(int argc, char **argv) { return converter::run_converter(argc, argv, "sb7_to_srec", usage, convert); }

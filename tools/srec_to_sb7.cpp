@@ -12,13 +12,10 @@
 // the first end record. The whole file is judged before a byte is
 // written, so a file it refuses leaves no half-converted output behind.
 #include "format/record_format.hpp"
+#include "tools/converter.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -26,28 +23,7 @@ namespace {
 
 constexpr char usage[] = "usage: srec_to_sb7 [FILE.s19] > FILE.sb7 (without FILE it reads standard input)";
 
-// Why the run ends without output; main reports it once.
-struct Refusal {
-    std::string subject; // a file, or empty
-    std::string reason;
-};
-
-[[noreturn]] void refuse(const std::string &subject, const std::string &reason) { throw Refusal{subject, reason}; }
-
-std::string read_all(std::FILE *in, const std::string &name) {
-    std::string text;
-    const std::unique_ptr<char[]> block(new char[1 << 16]);
-    std::size_t got;
-    while ((got = std::fread(block.get(), 1, 1 << 16, in)) > 0) text.append(block.get(), got);
-    if (std::ferror(in)) refuse(name, std::strerror(errno));
-    return text;
-}
-
-std::string read_file(const std::string &name) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(name.c_str(), "rb"), std::fclose);
-    if (!in) refuse(name, std::strerror(errno));
-    return read_all(in.get(), name);
-}
+using converter::refuse;
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -181,46 +157,11 @@ std::vector<std::uint8_t> binary_form(const std::string &text, const std::string
     return out;
 }
 
-void write_standard_output(const std::vector<std::uint8_t> &bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
-        refuse("standard output", std::strerror(errno));
-}
-
-void write_line(const std::string &line) {
-    const std::string text = line + "\n";
-    write_standard_output(std::vector<std::uint8_t>(text.begin(), text.end()));
-}
-
-int run(std::vector<std::string> arguments) {
-    if (!arguments.empty() && (arguments[0] == "-h" || arguments[0] == "--help")) {
-        write_line(usage);
-        return 0;
-    }
-    if (!arguments.empty() && (arguments[0] == "-V" || arguments[0] == "--version")) {
-        write_line("srec_to_sb7 " UNMINT_REMINT_VERSION);
-        return 0;
-    }
-    if (!arguments.empty() && arguments[0] == "--") arguments.erase(arguments.begin());
-    if (arguments.size() > 1) refuse("", std::string("takes one file; ") + usage);
-    const std::string name = arguments.empty() ? "standard input" : arguments[0];
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes = binary_form(arguments.empty() ? read_all(stdin, name) : read_file(name), name);
-    } catch (const std::bad_alloc &) {
-        refuse(name, "too large to convert in memory");
-    }
-    write_standard_output(bytes);
-    return 0;
+std::string convert(const std::string &text, const std::string &name) {
+    const std::vector<std::uint8_t> bytes = binary_form(text, name);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 } // namespace
 
-int main(int argc, char **argv) {
-    try {
-        return run(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const Refusal &refusal) {
-        std::fprintf(stderr, "srec_to_sb7: %s%s%s\n", refusal.subject.c_str(), refusal.subject.empty() ? "" : ": ",
-                     refusal.reason.c_str());
-        return 1;
-    }
-}
+int main(int argc, char **argv) { return converter::run_converter(argc, argv, "srec_to_sb7", usage, convert); }
