@@ -9,13 +9,13 @@ namespace {
 // Help lines put the spellings in a column of this width after two blanks.
 constexpr std::size_t spelling_column = 15;
 
-const OptionSpec *option_spelled(std::string_view argument, Program program, HostSpellings host) {
-    for (const OptionSpec &spec : option_table)
-        if (spec.taken_by(program) &&
-            ((!spec.short_spelling.empty() && argument == spec.short_spelling) ||
-             (!spec.long_spelling.empty() && argument == spec.long_spelling) ||
-             (spec.name == OptionName::help && !host.help.empty() && argument == host.help)))
-            return &spec;
+const OptionRow *option_spelled(std::string_view argument, Program program, HostSpellings host) {
+    for (const OptionRow &row : option_table)
+        if (row.taken_by(program) &&
+            ((!row.short_spelling.empty() && argument == row.short_spelling) ||
+             (!row.long_spelling.empty() && argument == row.long_spelling) ||
+             (row.name == OptionName::help && !host.help.empty() && argument == host.help)))
+            return &row;
     return nullptr;
 }
 
@@ -59,17 +59,17 @@ Options parse_options(const std::vector<std::string> &arguments, Program program
     bool ended = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
-        const OptionSpec *spec = ended ? nullptr : option_spelled(argument, program, host);
+        const OptionRow *row = ended ? nullptr : option_spelled(argument, program, host);
         if (!ended && argument == end_of_options) {
             ended = true;
-        } else if (!spec) {
+        } else if (!row) {
             options.positional.push_back(argument);
-        } else if (spec->value.empty()) {
-            flag_of(options, spec->name) = true;
+        } else if (row->value.empty()) {
+            flag_of(options, row->name) = true;
         } else if (i + 1 == arguments.size()) {
             note_mistake(options, OptionMistake::Kind::needs_value, argument);
         } else {
-            value_of(options, spec->name) = arguments[++i];
+            value_of(options, row->name) = arguments[++i];
         }
     }
     if (options.output && options.output->empty())
@@ -86,14 +86,14 @@ std::optional<std::uint8_t> fill_byte_named(std::string value) {
 
 std::vector<std::string> option_help_lines(Program program, HostSpellings host) {
     std::vector<std::string> lines;
-    for (const OptionSpec &spec : option_table) {
-        if (!spec.taken_by(program)) continue;
-        std::string spelling(spec.short_spelling);
-        if (!spec.short_spelling.empty() && !spec.long_spelling.empty()) spelling += ", ";
-        spelling += spec.long_spelling;
-        if (spec.name == OptionName::help && !host.help.empty()) spelling += ", " + std::string(host.help);
-        if (!spec.value.empty()) spelling += " " + std::string(spec.value);
-        add_help(lines, spelling, spec.help_for(program));
+    for (const OptionRow &row : option_table) {
+        if (!row.taken_by(program)) continue;
+        std::string spelling(row.short_spelling);
+        if (!row.short_spelling.empty() && !row.long_spelling.empty()) spelling += ", ";
+        spelling += row.long_spelling;
+        if (row.name == OptionName::help && !host.help.empty()) spelling += ", " + std::string(host.help);
+        if (!row.value.empty()) spelling += " " + std::string(row.value);
+        add_help(lines, spelling, row.help_for(program));
     }
     add_help(lines, end_of_options, end_of_options_help);
     return lines;

@@ -17,7 +17,7 @@ enum class Program { unmint, remint };
 
 enum class OptionName { help, version, strict, output, fill, dry_run, changes, map };
 
-struct OptionSpec {
+struct OptionRow {
     OptionName name;
     std::string_view short_spelling; // empty when there is none
     std::string_view long_spelling;  // empty when there is none
@@ -35,7 +35,7 @@ struct OptionSpec {
 };
 
 // In the order help lists them.
-constexpr OptionSpec option_table[] = {
+constexpr OptionRow option_table[] = {
     {OptionName::fill, "", "--fill", "00|FF", "take the fill byte without asking (also 0x00, 0xFF)",
      "the fill byte the image was made with, so that edits\n"
      "where no record reaches are found exactly"},

@@ -150,10 +150,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseOptions, testing::ValuesIn(parse_cases),
 // Every spelling the table gives `program`, "--" included.
 std::set<std::string> table_spellings(Program program) {
     std::set<std::string> spellings{std::string(program::end_of_options)};
-    for (const program::OptionSpec &spec : program::option_table) {
-        if (!spec.taken_by(program)) continue;
-        if (!spec.short_spelling.empty()) spellings.insert(std::string(spec.short_spelling));
-        if (!spec.long_spelling.empty()) spellings.insert(std::string(spec.long_spelling));
+    for (const program::OptionRow &row : program::option_table) {
+        if (!row.taken_by(program)) continue;
+        if (!row.short_spelling.empty()) spellings.insert(std::string(row.short_spelling));
+        if (!row.long_spelling.empty()) spellings.insert(std::string(row.long_spelling));
     }
     return spellings;
 }
