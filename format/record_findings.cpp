@@ -3,6 +3,7 @@
 #include "format/record_changes.hpp"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 
 namespace format {
@@ -69,8 +70,7 @@ void RecordFindings::cover(std::uint32_t address, std::size_t length) {
 
 std::uint64_t RecordFindings::covered_count() const {
     std::uint64_t count = 0;
-    for (std::size_t word = 0; word < words; ++word)
-        for (std::uint64_t set = covered_[word]; set != 0; set &= set - 1) ++count;
+    for (std::size_t word = 0; word < words; ++word) count += std::bitset<64>(covered_[word]).count();
     return count;
 }
 
