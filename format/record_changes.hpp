@@ -66,7 +66,6 @@ class RecordCapture {
     // Only when the map is kept.
     bool changed(std::uint32_t address) const { return changed_[address / 64] >> (address % 64) & 1; }
     std::uint32_t records_starting_at(std::uint32_t address) const { return starts_[address]; }
-    bool keeps_map() const { return starts_ != nullptr; }
     // Only when the holders are kept: the index in held_records() of the
     // record that set `address` last, as a later record overwrites an
     // earlier one in the extraction; -1 where no record reaches.

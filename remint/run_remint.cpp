@@ -132,7 +132,9 @@ bool walked_all(WalkEnd end) { return end == WalkEnd::end_record || end == WalkE
 void tell_dry_run_end(Screen &screen, program::FileSystem &files, const std::string &copy_name) {
     screen.line("");
     screen.line(std::string(text::dry_run_end[0]) + copy_name + std::string(text::dry_run_end[1]));
-    if (files.same_file(copy_name, copy_name)) screen.note(copy_name, report::left_as_it_was());
+    if (const program::NameKind kind = files.kind_of(copy_name);
+        kind == program::NameKind::regular_file || kind == program::NameKind::other)
+        screen.note(copy_name, report::left_as_it_was());
 }
 
 // The other files a pattern matched, so that a user sees which one was taken.

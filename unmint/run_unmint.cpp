@@ -33,7 +33,9 @@ void write_image(program::FileSystem &files, program::Breaks &breaks, const std:
 // that an image already there is not this run's.
 void tell_dry_run_end(Screen &screen, program::FileSystem &files, const std::string &image_name) {
     screen.line(std::string(text::dry_run_end[0]) + image_name + std::string(text::dry_run_end[1]));
-    if (files.same_file(image_name, image_name)) screen.note(image_name, report::left_as_it_was());
+    if (const program::NameKind kind = files.kind_of(image_name);
+        kind == program::NameKind::regular_file || kind == program::NameKind::other)
+        screen.note(image_name, report::left_as_it_was());
 }
 
 } // namespace
