@@ -4,6 +4,8 @@
 
 #include "host/kernel_copy_posix.hpp"
 
+#include "report/stop_report.hpp"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <initializer_list>
@@ -42,14 +44,14 @@ int open_checked(const std::string &name, int flags, Role role, Operation operat
         struct stat info {};
         if (failure == ENXIO && ::stat(name.c_str(), &info) == 0 &&
             (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)))
-            error_stop(code::access_denied, role, operation, name, "Not a regular file");
+            error_stop(code::access_denied, role, operation, name, report::not_a_regular_file);
         host_error_stop(failure, role, operation, name);
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) host_error_stop(errno, role, Operation::query, name);
-    if (S_ISDIR(info.st_mode)) error_stop(code::access_denied, role, operation, name, "Is a directory");
+    if (S_ISDIR(info.st_mode)) error_stop(code::access_denied, role, operation, name, report::is_a_directory);
     if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode) && !S_ISBLK(info.st_mode))
-        error_stop(code::access_denied, role, operation, name, "Not a regular file");
+        error_stop(code::access_denied, role, operation, name, report::not_a_regular_file);
     const int status = ::fcntl(fd, F_GETFL);
     if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
         host_error_stop(errno, role, operation, name);
@@ -106,7 +108,8 @@ void HostFile::write_all(const std::uint8_t *data, std::size_t length) {
         const ssize_t put = ::write(fd_of(handle_), data, length);
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) fail(errno, Operation::write);
-        if (put == 0) error_stop(code::short_write, role(), Operation::write, name(), "Nothing could be written");
+        if (put == 0)
+            error_stop(code::short_write, role(), Operation::write, name(), report::nothing_could_be_written);
         data += put;
         length -= static_cast<std::size_t>(put);
     }
@@ -117,7 +120,8 @@ void HostFile::write_at(std::uint64_t offset, const std::uint8_t *data, std::siz
         const ssize_t put = ::pwrite(fd_of(handle_), data, length, static_cast<off_t>(offset));
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) fail(errno, Operation::write);
-        if (put == 0) error_stop(code::short_write, role(), Operation::write, name(), "Nothing could be written");
+        if (put == 0)
+            error_stop(code::short_write, role(), Operation::write, name(), report::nothing_could_be_written);
         data += put;
         offset += static_cast<std::uint64_t>(put);
         length -= static_cast<std::size_t>(put);

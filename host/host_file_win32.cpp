@@ -4,6 +4,8 @@
 
 #include "host/wide_text_win32.hpp"
 
+#include "report/stop_report.hpp"
+
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -41,7 +43,7 @@ HANDLE open_checked(const std::string &name, DWORD access, DWORD share, DWORD di
     const DWORD type = ::GetFileType(handle);
     if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) {
         ::CloseHandle(handle);
-        error_stop(code::access_denied, role, operation, name, "Not a regular file");
+        error_stop(code::access_denied, role, operation, name, report::not_a_regular_file);
     }
     return handle;
 }
@@ -136,7 +138,8 @@ void HostFile::write_all(const std::uint8_t *data, std::size_t length) {
         DWORD put = 0;
         if (!::WriteFile(handle_of(handle_), data, transfer_size(length), &put, nullptr))
             fail(static_cast<int>(::GetLastError()), Operation::write);
-        if (put == 0) error_stop(code::short_write, role(), Operation::write, name(), "Nothing could be written");
+        if (put == 0)
+            error_stop(code::short_write, role(), Operation::write, name(), report::nothing_could_be_written);
         data += put;
         length -= put;
     }
@@ -151,7 +154,8 @@ void HostFile::write_at(std::uint64_t offset, const std::uint8_t *data, std::siz
         DWORD put = 0;
         if (!::WriteFile(handle, data, transfer_size(length), &put, &where))
             fail(static_cast<int>(::GetLastError()), Operation::write);
-        if (put == 0) error_stop(code::short_write, role(), Operation::write, name(), "Nothing could be written");
+        if (put == 0)
+            error_stop(code::short_write, role(), Operation::write, name(), report::nothing_could_be_written);
         data += put;
         offset += put;
         length -= put;

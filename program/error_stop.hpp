@@ -62,9 +62,5 @@ struct BreakRequest {
 [[noreturn]] void error_stop(int error_code, Role role, Operation operation, std::string_view subject,
                              std::string_view reason);
 
-// What main does with whatever ended the run early: the error stop's two
-// lines on `screen`, 203 for memory that could not be had, and for a
-// break whatever `end_by_break` makes of its signal. Returns the exit code.
-int report_early_end(std::exception_ptr end, Screen &screen, int (*end_by_break)(int signal_number));
 
 } // namespace program

@@ -5,15 +5,14 @@
 
 namespace program {
 
-void File::read_exact(std::uint8_t *buffer, std::size_t length) {
+std::size_t File::read_fully(std::uint8_t *buffer, std::size_t length) {
     std::size_t done = 0;
     while (done < length) {
         const std::size_t got = read_some(buffer + done, length - done);
-        if (got == 0)
-            error_stop(code::short_read, role_, Operation::read, name_,
-                       "holds only " + std::to_string(size()) + " bytes, fewer than " + std::to_string(length));
+        if (got == 0) break;
         done += got;
     }
+    return done;
 }
 
 void File::copy_by_blocks(File &source, std::uint64_t from) {

@@ -94,9 +94,9 @@ class File {
     virtual LockResult try_lock() = 0;
     virtual void close() = 0;
 
-    // Exactly `length` bytes from the current position; fewer is code 100,
-    // with the file's size in the reason.
-    void read_exact(std::uint8_t *buffer, std::size_t length);
+    // Up to `length` bytes from the current position, fewer only where the
+    // file ends; the count read.
+    std::size_t read_fully(std::uint8_t *buffer, std::size_t length);
 
     const std::string &name() const { return name_; }
     Role role() const { return role_; }

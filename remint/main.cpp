@@ -4,8 +4,8 @@
 #include "host/end_pause.hpp"
 #include "host/host_file.hpp"
 #include "host/signals.hpp"
-#include "program/error_stop.hpp"
 #include "remint/run_remint.hpp"
+#include "report/stop_report.hpp"
 
 #include <exception>
 
@@ -16,7 +16,7 @@ int run(int argc, char **argv) {
         return remint::run_remint(host::command_line_arguments(argc, argv), host::host_file_system(),
                                   host::host_screen(), host::host_breaks(), host::host_spellings());
     } catch (...) {
-        return program::report_early_end(std::current_exception(), host::host_screen(), host::end_by_break);
+        return report::report_early_end(std::current_exception(), host::host_screen(), host::end_by_break);
     }
 }
 

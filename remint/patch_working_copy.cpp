@@ -2,6 +2,7 @@
 
 #include "format/block_feed.hpp"
 #include "remint/patch_records.hpp"
+#include "report/stop_report.hpp"
 
 #include <cstring>
 #include <memory>
@@ -76,7 +77,9 @@ class BlockPatch final : public PatchSink {
 
 std::uint64_t load_image(program::FileSystem &files, const std::string &image_path, format::Image &image) {
     const std::unique_ptr<program::File> image_file = files.open_existing(image_path, Role::image_file);
-    image_file->read_exact(image.data(), image.size());
+    if (image_file->read_fully(image.data(), image.size()) < image.size())
+        program::error_stop(program::code::short_read, Role::image_file, Operation::read, image_path,
+                            report::holds_fewer_bytes(image_file->size(), image.size()));
     return image_file->size();
 }
 

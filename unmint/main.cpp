@@ -5,7 +5,7 @@
 #include "host/host_file.hpp"
 #include "host/keyboard.hpp"
 #include "host/signals.hpp"
-#include "program/error_stop.hpp"
+#include "report/stop_report.hpp"
 #include "unmint/run_unmint.hpp"
 
 #include <exception>
@@ -18,7 +18,7 @@ int run(int argc, char **argv) {
             host::command_line_arguments(argc, argv), host::host_file_system(), host::host_screen(),
             host::host_breaks(), [] { return std::make_unique<host::Keyboard>(); }, host::host_spellings());
     } catch (...) {
-        return program::report_early_end(std::current_exception(), host::host_screen(), host::end_by_break);
+        return report::report_early_end(std::current_exception(), host::host_screen(), host::end_by_break);
     }
 }
 

@@ -3,10 +3,10 @@
 // back what the command line would show and write.
 #include "format/record_changes.hpp"
 #include "host/memory_host.hpp"
-#include "program/error_stop.hpp"
 #include "program/key_source.hpp"
 #include "remint/run_remint.hpp"
 #include "report/record_views.hpp"
+#include "report/stop_report.hpp"
 #include "unmint/run_unmint.hpp"
 
 #include <emscripten/bind.h>
@@ -93,7 +93,7 @@ template <class Flow> Run run_flow(host::MemoryFileSystem &files, Flow &&flow) {
     try {
         run.exit_code = flow(files, run.screen, breaks, sink);
     } catch (...) {
-        run.exit_code = program::report_early_end(std::current_exception(), run.screen, end_by_break);
+        run.exit_code = report::report_early_end(std::current_exception(), run.screen, end_by_break);
     }
     if (run.exit_code == 0)
         for (const auto &[name, bytes] : files.files)

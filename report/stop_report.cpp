@@ -1,0 +1,40 @@
+#include "report/stop_report.hpp"
+
+#include <cstdio>
+#include <new>
+
+namespace report {
+
+using program::code::out_of_memory;
+
+namespace {
+
+int report(const program::ErrorStop &stop, program::Screen &screen) {
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", stop.code,
+                                     static_cast<unsigned>(stop.role), static_cast<unsigned>(stop.operation));
+    screen.stop_line(std::string_view(line, static_cast<std::size_t>(length)));
+    screen.note(stop.subject, stop.reason);
+    return stop.code;
+}
+
+} // namespace
+
+std::string holds_fewer_bytes(std::uint64_t size, std::size_t wanted) {
+    return "holds only " + std::to_string(size) + " bytes, fewer than " + std::to_string(wanted);
+}
+
+int report_early_end(std::exception_ptr end, program::Screen &screen, int (*end_by_break)(int signal_number)) {
+    try {
+        std::rethrow_exception(end);
+    } catch (const program::ErrorStop &stop) {
+        return report(stop, screen);
+    } catch (const std::bad_alloc &) {
+        return report({out_of_memory, program::Role::memory, program::Operation::allocate, "", "Out of memory"},
+                      screen);
+    } catch (const program::BreakRequest &request) {
+        return end_by_break(request.signal_number);
+    }
+}
+
+} // namespace report

@@ -1,0 +1,30 @@
+#pragma once
+// How a run that ended early says so: the error stop's two lines, and the
+// reasons of the stops that come from a check of the programs' or the
+// host's own rather than from a failed system call (whose reason is the
+// system's text).
+#include "program/error_stop.hpp"
+#include "program/screen.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace report {
+
+// A name that opens but is no file to read or write: a folder, or a FIFO,
+// socket or pipe.
+constexpr const char *is_a_directory = "Is a directory";
+constexpr const char *not_a_regular_file = "Not a regular file";
+// A write that the system took without writing a byte.
+constexpr const char *nothing_could_be_written = "Nothing could be written";
+// An image file shorter than the image.
+std::string holds_fewer_bytes(std::uint64_t size, std::size_t wanted);
+
+// What main does with whatever ended the run early: the error stop's two
+// lines on `screen`, 203 for memory that could not be had, and for a
+// break whatever `end_by_break` makes of its signal. Returns the exit code.
+int report_early_end(std::exception_ptr end, program::Screen &screen, int (*end_by_break)(int signal_number));
+
+} // namespace report
