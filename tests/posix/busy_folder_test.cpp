@@ -7,6 +7,7 @@
 #include "tests/support/records.hpp"
 #include "tests/support/report_lines.hpp"
 #include "tests/support/run_program.hpp"
+#include "tests/support/test_config.hpp"
 #include "tools/record_generator.hpp"
 
 #include <gtest/gtest.h>
@@ -24,14 +25,6 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define BUILT_WITH_SANITIZERS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BUILT_WITH_SANITIZERS 1
-#endif
-#endif
 
 namespace {
 
@@ -590,9 +583,7 @@ void PrintTo(const MemoryLimit &c, std::ostream *out) { *out << c.name; }
 class MemoryLimits : public testing::TestWithParam<MemoryLimit> {};
 
 TEST_P(MemoryLimits, EndWithTheOutOfMemoryStopOrFinish) {
-#ifdef BUILT_WITH_SANITIZERS
-    GTEST_SKIP() << "a data limit breaks the sanitizers' own start";
-#endif
+    if (config::sanitized_programs) GTEST_SKIP() << "a data limit breaks the sanitizers' own start";
     const MemoryLimit &c = GetParam();
     TempFolder folder;
     const Bytes records = big_records(1);
