@@ -62,5 +62,4 @@ struct BreakRequest {
 [[noreturn]] void error_stop(int error_code, Role role, Operation operation, std::string_view subject,
                              std::string_view reason);
 
-
 } // namespace program
