@@ -1,8 +1,8 @@
 #pragma once
 // The error stop: every failed file operation, console write or memory
 // request throws where it is found, and each program's main reports it
-// with one line on standard output in the form users quote and scripts
-// match:
+// (report/stop_report.hpp) with one line on standard output in the form
+// users quote and scripts match:
 //
 //   Runtime error 002 at 0001:0001.
 //
@@ -11,9 +11,6 @@
 // renumber them, only add. Standard error gets one more line with the file
 // and the system's own reason.
 
-#include "program/screen.hpp"
-
-#include <exception>
 #include <string>
 #include <string_view>
 
