@@ -208,13 +208,16 @@ bool identity_of(const std::string &name, BY_HANDLE_FILE_INFORMATION &info) {
     return known;
 }
 
+bool same_identity(const BY_HANDLE_FILE_INFORMATION &one, const BY_HANDLE_FILE_INFORMATION &other) {
+    return one.dwVolumeSerialNumber == other.dwVolumeSerialNumber && one.nFileIndexHigh == other.nFileIndexHigh &&
+           one.nFileIndexLow == other.nFileIndexLow;
+}
+
 } // namespace
 
 bool names_same_file(const std::string &one, const std::string &other) {
     BY_HANDLE_FILE_INFORMATION first{}, second{};
-    return identity_of(one, first) && identity_of(other, second) &&
-           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+    return identity_of(one, first) && identity_of(other, second) && same_identity(first, second);
 }
 
 program::NameKind name_kind(const std::string &name) {
@@ -264,9 +267,7 @@ bool names_standard_stream(const std::string &name) {
         if (handle == nullptr || handle == INVALID_HANDLE_VALUE) continue;
         BY_HANDLE_FILE_INFORMATION open_stream{};
         if (::GetFileType(handle) == FILE_TYPE_DISK && named_known &&
-            ::GetFileInformationByHandle(handle, &open_stream) &&
-            named.dwVolumeSerialNumber == open_stream.dwVolumeSerialNumber &&
-            named.nFileIndexHigh == open_stream.nFileIndexHigh && named.nFileIndexLow == open_stream.nFileIndexLow)
+            ::GetFileInformationByHandle(handle, &open_stream) && same_identity(named, open_stream))
             return true;
         if (is_console(handle) && names_console(name)) return true;
     }

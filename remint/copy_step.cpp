@@ -17,8 +17,7 @@ WorkingCopy take_working_copy(program::FileSystem &files, program::File &origina
         }
     }
     WorkingCopy none;
-    if (files.same_file(name, original.name()) || files.same_file(name, image_path))
-        none.refusal = CopyRefusal::input_is_working_copy;
+    if (names_an_input(files, original, image_path, name)) none.refusal = CopyRefusal::input_is_working_copy;
     return none;
 }
 

@@ -50,10 +50,14 @@ std::optional<std::string> keep_earlier_copy(program::FileSystem &files, program
 
 } // namespace
 
+bool names_an_input(program::FileSystem &files, const program::File &original, const std::string &image_path,
+                    const std::string &name) {
+    return files.same_file(name, original.name()) || files.same_file(name, image_path);
+}
+
 WorkingCopy make_working_copy(program::FileSystem &files, program::File &original, const std::string &image_path,
                               const std::string &name) {
-    if (files.same_file(name, original.name()) || files.same_file(name, image_path))
-        return refused(CopyRefusal::input_is_working_copy);
+    if (names_an_input(files, original, image_path, name)) return refused(CopyRefusal::input_is_working_copy);
     const NameKind kind = files.kind_of(name);
     if (const CopyRefusal refusal = refusal_of_name(files, kind, name); refusal != CopyRefusal::none)
         return refused(refusal);

@@ -18,6 +18,10 @@ struct WorkingCopy {
     std::optional<std::string> kept_as;  // where the earlier copy went
 };
 
+// Whether `name` is the record file or the image itself.
+bool names_an_input(program::FileSystem &files, const program::File &original, const std::string &image_path,
+                    const std::string &name);
+
 // `name` as a byte copy of `original`. It is refused, with nothing
 // written, when it is one of the inputs itself, when another run holds
 // it, or when it is no file that reads back what is written to it; the
