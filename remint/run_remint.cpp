@@ -112,7 +112,7 @@ int refuse_working_copy(Screen &screen, CopyRefusal refusal, const std::string &
     case CopyRefusal::standard_stream:
         screen.line(copy_name + std::string(text::working_copy_not_a_file));
         screen.note(copy_name, refusal == CopyRefusal::not_a_file ? report::working_copy_not_a_file()
-                                                                  : report::working_copy_is_standard_stream());
+                                                                  : report::standard_stream_named("copy"));
         break;
     case CopyRefusal::none: break;
     }

@@ -66,11 +66,10 @@ std::string working_copy_not_a_file() {
     return "the copy is read back as it is patched, so it must be a file; this name stands for a device, a pipe "
            "or a folder";
 }
-std::string working_copy_is_standard_stream() {
-    return "standard output or standard error goes there, so the program's own lines would end up in the copy";
-}
-std::string image_is_standard_stream() {
-    return "standard output or standard error goes there, so the program's own lines would end up in the image";
+std::string standard_stream_named(const char *written) {
+    return std::string("standard output or standard error goes there, so the program's own lines would end up in "
+                       "the ") +
+           written;
 }
 
 std::string earlier_copy_kept(const std::string &record_path, const std::string &backup) {

@@ -44,8 +44,8 @@ std::string runs_unguarded();
 
 // A working copy or an image that cannot be written where it is named.
 std::string working_copy_not_a_file();
-std::string working_copy_is_standard_stream();
-std::string image_is_standard_stream();
+// `written` names what would be written there: "copy" or "image".
+std::string standard_stream_named(const char *written);
 
 // Backups of what a run replaces.
 std::string earlier_copy_kept(const std::string &record_path, const std::string &backup);

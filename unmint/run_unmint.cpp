@@ -86,7 +86,7 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
     if (files.is_standard_stream(image_name)) {
         screen.line(std::string(text::image_is_standard_stream[0]) + image_name +
                     std::string(text::image_is_standard_stream[1]));
-        screen.note(image_name, report::image_is_standard_stream());
+        screen.note(image_name, report::standard_stream_named("image"));
         return 1;
     }
     // Coverage costs a big file's walk dearly, so it is watched only for a map.
