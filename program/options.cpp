@@ -19,19 +19,26 @@ const OptionRow *option_spelled(std::string_view argument, Program program, Host
     return nullptr;
 }
 
-// Where the option's value goes: a flag, or the text that follows it.
-bool &flag_of(Options &options, OptionName name) {
+// Where an option's value goes: a flag it sets, or the text that follows
+// it. Every option has its case and there is no default, so a new option
+// is a compiler warning here until it has a place of its own, never
+// silently another option's.
+struct Place {
+    bool *flag = nullptr;
+    std::optional<std::string> *value = nullptr;
+};
+Place place_of(Options &options, OptionName name) {
     switch (name) {
-    case OptionName::help: return options.help;
-    case OptionName::version: return options.version;
-    case OptionName::dry_run: return options.dry_run;
-    case OptionName::changes: return options.changes;
-    case OptionName::map: return options.map;
-    default: return options.strict;
+    case OptionName::help: return {&options.help};
+    case OptionName::version: return {&options.version};
+    case OptionName::strict: return {&options.strict};
+    case OptionName::dry_run: return {&options.dry_run};
+    case OptionName::changes: return {&options.changes};
+    case OptionName::map: return {&options.map};
+    case OptionName::output: return {nullptr, &options.output};
+    case OptionName::fill: return {nullptr, &options.fill};
     }
-}
-std::optional<std::string> &value_of(Options &options, OptionName name) {
-    return name == OptionName::output ? options.output : options.fill;
+    return {};
 }
 
 void note_mistake(Options &options, OptionMistake::Kind kind, std::string_view spelling) {
@@ -64,12 +71,12 @@ Options parse_options(const std::vector<std::string> &arguments, Program program
             ended = true;
         } else if (!row) {
             options.positional.push_back(argument);
-        } else if (row->value.empty()) {
-            flag_of(options, row->name) = true;
+        } else if (const Place place = place_of(options, row->name); place.flag) {
+            *place.flag = true;
         } else if (i + 1 == arguments.size()) {
             note_mistake(options, OptionMistake::Kind::needs_value, argument);
-        } else {
-            value_of(options, row->name) = arguments[++i];
+        } else if (place.value) {
+            *place.value = arguments[++i];
         }
     }
     if (options.output && options.output->empty())

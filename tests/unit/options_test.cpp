@@ -193,6 +193,51 @@ TEST(OptionTable, ViewFlags) {
     EXPECT_FALSE(after_dashes.dry_run || after_dashes.map);
 }
 
+// Each option, alone before a name, sets its own field and no other: a
+// flag leaves the name positional, an option with a value takes it. The
+// fields are this test's own list, so an option added to the table
+// without a field of its own here fails, and so does one the parser puts
+// into another option's field.
+TEST(OptionTable, EachOptionSetsItsOwnFieldOnly) {
+    struct Field {
+        program::OptionName name;
+        bool program::Options::*flag;
+        std::optional<std::string> program::Options::*value;
+    };
+    using N = program::OptionName;
+    using O = program::Options;
+    const Field fields[] = {
+        {N::help, &O::help, nullptr},       {N::version, &O::version, nullptr}, {N::strict, &O::strict, nullptr},
+        {N::dry_run, &O::dry_run, nullptr}, {N::changes, &O::changes, nullptr}, {N::map, &O::map, nullptr},
+        {N::output, nullptr, &O::output},   {N::fill, nullptr, &O::fill},
+    };
+    for (const Program program : {Program::unmint, Program::remint}) {
+        for (const program::OptionRow &row : program::option_table) {
+            if (!row.taken_by(program)) continue;
+            const Field *own = nullptr;
+            for (const Field &field : fields)
+                if (field.name == row.name) own = &field;
+            ASSERT_NE(own, nullptr) << row.long_spelling << row.short_spelling << " has no field in this test";
+            EXPECT_EQ(own->value != nullptr, !row.value.empty()) << "help shows a value where none is taken";
+            for (const std::string_view spelling : {row.short_spelling, row.long_spelling}) {
+                if (spelling.empty()) continue;
+                SCOPED_TRACE(std::string(spelling));
+                const O options = program::parse_options({std::string(spelling), "x.sb7"}, program);
+                for (const Field &field : fields) {
+                    if (field.flag) {
+                        EXPECT_EQ(options.*field.flag, &field == own);
+                    } else {
+                        EXPECT_EQ(options.*field.value,
+                                  &field == own ? std::optional<std::string>("x.sb7") : std::nullopt);
+                    }
+                }
+                EXPECT_EQ(options.positional,
+                          own->flag ? std::vector<std::string>{"x.sb7"} : std::vector<std::string>{});
+            }
+        }
+    }
+}
+
 TEST(OptionTable, ManualPagesListEveryOptionOfTheirProgram) {
     EXPECT_EQ(page_spellings("unmint.1"), table_spellings(Program::unmint));
     EXPECT_EQ(page_spellings("remint.1"), table_spellings(Program::remint));
