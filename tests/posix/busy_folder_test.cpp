@@ -12,25 +12,21 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <random>
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace test_support;
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 constexpr const char *listed = "Update process initiated ...... wait\n";
 constexpr const char *complete = "wait\n\nUpdate process complete!\n";
@@ -50,21 +46,6 @@ std::vector<RecordSpan> data_records(const Bytes &records) {
     for (const ModelRecord &record : model_walk(records, WalkRules::remint).records)
         if (record.data_present == record.data_length) spans.push_back({record.start, record.count + 3u});
     return spans;
-}
-
-Bytes read_range(const std::string &path, std::size_t offset, std::size_t length) {
-    Bytes bytes(length);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    const ssize_t got = ::pread(fd, bytes.data(), length, static_cast<off_t>(offset));
-    ::close(fd);
-    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    return bytes;
-}
-
-std::uint64_t size_of(const std::string &path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
 Bytes range_of(const Bytes &bytes, RecordSpan span) {
@@ -111,18 +92,27 @@ enum class Change {
     data_byte_of_last_record,         // one data byte flipped
     middle_record_no_longer_a_record, // its first byte cleared
     truncated_at_the_middle_record,
+    truncated_at_a_quarter, // before what the first of the kernel's copy calls takes
 };
 
+bool truncates(Change change) {
+    return change == Change::truncated_at_the_middle_record || change == Change::truncated_at_a_quarter;
+}
+
 std::size_t change_offset(Change change, const std::vector<RecordSpan> &records) {
-    return change == Change::data_byte_of_last_record ? records.back().start + 7
-                                                      : records[records.size() / 2].start;
+    switch (change) {
+    case Change::data_byte_of_last_record: return records.back().start + 7;
+    case Change::middle_record_no_longer_a_record:
+    case Change::truncated_at_the_middle_record: return records[records.size() / 2].start;
+    case Change::truncated_at_a_quarter: return records[records.size() / 4].start;
+    }
+    return 0;
 }
 
 // The record file after the change.
 Bytes changed_file(Change change, const Bytes &original, const std::vector<RecordSpan> &records) {
     const std::size_t at = change_offset(change, records);
-    if (change == Change::truncated_at_the_middle_record)
-        return Bytes(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(at));
+    if (truncates(change)) return Bytes(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(at));
     Bytes after = original;
     after[at] = change == Change::data_byte_of_last_record ? static_cast<std::uint8_t>(~original[at]) : 0x00;
     return after;
@@ -132,7 +122,7 @@ Bytes changed_file(Change change, const Bytes &original, const std::vector<Recor
 void make_change(Change change, const std::string &path, const Bytes &original,
                  const std::vector<RecordSpan> &records) {
     const std::size_t at = change_offset(change, records);
-    if (change == Change::truncated_at_the_middle_record) {
+    if (truncates(change)) {
         must(::truncate(path.c_str(), static_cast<off_t>(at)) == 0, "truncate " + path);
         return;
     }
@@ -168,22 +158,32 @@ Made made_of_prefix(const Bytes &copied, const Bytes &image) {
     return made;
 }
 
+// When the change comes: remint is held at a system call while it is made.
+enum class ChangeMoment {
+    before_the_copy, // at the lock, the inputs read
+    during_the_copy, // at the second call of the copy
+    during_the_walk, // at the first write of the patch
+};
+
+SystemCallStop stop_for(ChangeMoment moment, const TempFolder &folder) {
+    switch (moment) {
+    case ChangeMoment::before_the_copy: return {SYS_flock, folder / "updated.sb7"};
+    case ChangeMoment::during_the_copy:
+        return {config::kernel_copy ? SYS_copy_file_range : SYS_pread64, folder / "big.sb7", 2};
+    case ChangeMoment::during_the_walk: return {SYS_pwrite64, folder / "updated.sb7"};
+    }
+    return {};
+}
+
 struct OriginalChange {
     const char *name;
     Change change;
+    ChangeMoment moment;
     // How a run on the changed file would end.
     WalkEnd changed_end;
-    // Waits for the copy to be whole before the change, so that it falls in
-    // the walk; otherwise it comes right after the listing, which may be
-    // before the copy, during it or after it.
-    bool once_copied;
 };
 
 void PrintTo(const OriginalChange &c, std::ostream *out) { *out << c.name; }
-
-// How many runs each case makes; a case that waits for the copy needs one
-// of them to change the file while the walk is still going.
-constexpr int runs_per_change = 4;
 
 // remint copies the record file, then patches the copy from the copy's own
 // records. A change to the original after the copy must not reach the
@@ -197,7 +197,8 @@ class RemintOriginalChanges : public testing::TestWithParam<OriginalChange> {};
 TEST_P(RemintOriginalChanges, NeverReachAWalkOfTheCopy) {
     const OriginalChange &c = GetParam();
     TempFolder folder;
-    const Bytes original = big_records(64);
+    // More than one call of the kernel's copy.
+    const Bytes original = big_records(12);
     const std::vector<RecordSpan> records = data_records(original);
     // Every record changes; the last one only in its first data byte, and
     // the change writes just that byte into the original: a walk that read
@@ -213,103 +214,70 @@ TEST_P(RemintOriginalChanges, NeverReachAWalkOfTheCopy) {
               image.begin() + static_cast<std::ptrdiff_t>(address));
     image[address] = static_cast<std::uint8_t>(~*data);
     const Bytes patched = patched_records(original, image);
-    // The walk's last changed record.
-    const RecordSpan last = records[records.size() - 2];
     const std::string record_path = folder / "big.sb7", working_copy = folder / "updated.sb7";
+    write_file(record_path, original);
     write_file(folder / "edit.bin", image);
 
-    int during_walk = 0, as_copied_before = 0, as_changed = 0;
-    for (int run = 0; run < runs_per_change; ++run) {
-        SCOPED_TRACE("run " + std::to_string(run));
-        write_file(record_path, original);
-        fs::remove(working_copy);
-        bool changed = false, copy_was_whole = false, walk_was_going = false;
-        RunOptions options;
-        options.timeout_seconds = 120;
-        options.signal_after = listed;
-        options.action = [&] {
-            if (c.once_copied) {
-                const auto give_up = std::chrono::steady_clock::now() + 20s;
-                while (size_of(working_copy) < original.size() && std::chrono::steady_clock::now() < give_up)
-                    std::this_thread::sleep_for(100us);
-                copy_was_whole = size_of(working_copy) == original.size();
-            }
-            make_change(c.change, record_path, original, records);
-            changed = true;
-            walk_was_going = read_range(working_copy, last.start, last.size) == range_of(original, last);
-        };
-        const Outcome outcome = run_program(remint_path(), {"big.sb7", "edit.bin"}, folder.path(), options);
-        ASSERT_TRUE(changed) << "the change was never made";
-        ASSERT_TRUE(file_exists(working_copy)) << outcome.output << outcome.errors;
-        const Bytes left = read_file(working_copy);
+    RunOptions options;
+    options.stop = stop_for(c.moment, folder);
+    options.action = [&] { make_change(c.change, record_path, original, records); };
+    const Outcome outcome = run_program(remint_path(), {"big.sb7", "edit.bin"}, folder.path(), options);
+    ASSERT_TRUE(outcome.stopped) << "the change was never made";
+    ASSERT_TRUE(file_exists(working_copy)) << outcome.output << outcome.errors;
+    const Bytes left = read_file(working_copy);
 
-        if (outcome.exit_code == 0 && ends_with(outcome.output, complete) && left == patched) {
-            // The copy may have taken the changed byte, which the patch
-            // makes the image's again: then the reports are of that file.
-            const std::string of_original =
-                report_mismatch(outcome.errors, remint_report_starts(original, image, "big.sb7", "edit.bin"));
-            EXPECT_TRUE(
-                of_original.empty() ||
-                report_mismatch(outcome.errors, remint_report_starts(changed_file(c.change, original, records),
-                                                                     image, "big.sb7", "edit.bin"))
-                    .empty())
-                << of_original;
-            if (copy_was_whole && walk_was_going) ++during_walk;
-            ++as_copied_before;
-            continue;
-        }
-        ++as_changed;
-        EXPECT_FALSE(copy_was_whole) << "a change after the copy reached the result:\n" << outcome.output;
-        // The change came before the copy took those bytes. A truncation
-        // while the kernel copied leaves a longer prefix of the original,
-        // one byte longer if it ended just short of a checksum, which the
-        // walk then appends.
-        const Bytes after = changed_file(c.change, original, records);
-        Made made{patched_records(after, image), c.changed_end};
-        Bytes source = after;
-        if (c.change == Change::truncated_at_the_middle_record && left.size() > after.size() &&
-            left.size() < original.size()) {
-            for (const std::size_t copied : {left.size(), left.size() - 1}) {
-                source = Bytes(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(copied));
-                made = made_of_prefix(source, image);
-                if (made.file == left) break;
-            }
-        }
-        const Ending expected = ending_of(made.end);
-        EXPECT_EQ(outcome.exit_code, expected.exit_code);
-        EXPECT_TRUE(ends_with(outcome.output, expected.output_end)) << outcome.output;
-        if (made.end == WalkEnd::end_record || made.end == WalkEnd::end_of_file) {
-            EXPECT_EQ(report_mismatch(outcome.errors, remint_report_starts(source, image, "big.sb7", "edit.bin")),
-                      "");
-        } else {
-            EXPECT_NE(outcome.errors.find("remint: updated.sb7: incomplete: "), std::string::npos)
-                << outcome.errors;
-        }
-        EXPECT_TRUE(left == made.file) << "updated.sb7 (" << left.size()
-                                       << " bytes) is neither the patched original nor the patched "
-                                       << "changed file";
+    if (c.moment == ChangeMoment::during_the_walk) {
+        EXPECT_EQ(outcome.exit_code, 0) << outcome.output << outcome.errors;
+        EXPECT_TRUE(ends_with(outcome.output, complete)) << outcome.output;
+        EXPECT_EQ(report_mismatch(outcome.errors, remint_report_starts(original, image, "big.sb7", "edit.bin")),
+                  "");
+        EXPECT_TRUE(left == patched) << "a change after the copy reached the result";
+        return;
     }
-    if (c.once_copied) {
-        EXPECT_GT(during_walk, 0) << "no change came while the walk was going";
+    const Bytes after = changed_file(c.change, original, records);
+    Made made{patched_records(after, image), c.changed_end};
+    Bytes source = after;
+    if (c.moment == ChangeMoment::during_the_copy) {
+        // What the copy took before the truncation stays in it: some prefix
+        // of the original no shorter than the truncated file, one byte
+        // longer if it ended just short of a checksum, which the walk then
+        // appends.
+        ASSERT_GE(left.size(), after.size());
+        ASSERT_LE(left.size(), original.size());
+        for (const std::size_t copied : {left.size(), left.size() - 1}) {
+            source = Bytes(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(copied));
+            made = made_of_prefix(source, image);
+            if (made.file == left) break;
+        }
     }
-    std::printf("%s: %d runs patched the file as it was (%d changed during the walk), %d the changed one\n", c.name,
-                as_copied_before, during_walk, as_changed);
+    const Ending expected = ending_of(made.end);
+    EXPECT_EQ(outcome.exit_code, expected.exit_code);
+    EXPECT_TRUE(ends_with(outcome.output, expected.output_end)) << outcome.output;
+    if (made.end == WalkEnd::end_record || made.end == WalkEnd::end_of_file) {
+        EXPECT_EQ(report_mismatch(outcome.errors, remint_report_starts(source, image, "big.sb7", "edit.bin")), "");
+    } else {
+        EXPECT_NE(outcome.errors.find("remint: updated.sb7: incomplete: "), std::string::npos) << outcome.errors;
+    }
+    EXPECT_TRUE(left == made.file) << "updated.sb7 (" << left.size()
+                                   << " bytes) is not the patched file that the copy took";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Busy, RemintOriginalChanges,
-    testing::Values(OriginalChange{"data_byte_of_last_record_during_walk", Change::data_byte_of_last_record,
-                                   WalkEnd::end_record, true},
-                    OriginalChange{"middle_record_broken_during_walk", Change::middle_record_no_longer_a_record,
-                                   WalkEnd::rejected, true},
-                    OriginalChange{"truncated_during_walk", Change::truncated_at_the_middle_record,
-                                   WalkEnd::end_of_file, true},
-                    OriginalChange{"data_byte_of_last_record_at_listing", Change::data_byte_of_last_record,
-                                   WalkEnd::end_record, false},
-                    OriginalChange{"middle_record_broken_at_listing", Change::middle_record_no_longer_a_record,
-                                   WalkEnd::rejected, false},
-                    OriginalChange{"truncated_at_listing", Change::truncated_at_the_middle_record,
-                                   WalkEnd::end_of_file, false}),
+    testing::Values(OriginalChange{"data_byte_of_last_record_before_the_copy", Change::data_byte_of_last_record,
+                                   ChangeMoment::before_the_copy, WalkEnd::end_record},
+                    OriginalChange{"data_byte_of_last_record_during_the_walk", Change::data_byte_of_last_record,
+                                   ChangeMoment::during_the_walk, WalkEnd::end_record},
+                    OriginalChange{"middle_record_broken_before_the_copy", Change::middle_record_no_longer_a_record,
+                                   ChangeMoment::before_the_copy, WalkEnd::rejected},
+                    OriginalChange{"middle_record_broken_during_the_walk", Change::middle_record_no_longer_a_record,
+                                   ChangeMoment::during_the_walk, WalkEnd::rejected},
+                    OriginalChange{"truncated_before_the_copy", Change::truncated_at_the_middle_record,
+                                   ChangeMoment::before_the_copy, WalkEnd::end_of_file},
+                    OriginalChange{"truncated_during_the_copy", Change::truncated_at_a_quarter,
+                                   ChangeMoment::during_the_copy, WalkEnd::end_of_file},
+                    OriginalChange{"truncated_during_the_walk", Change::truncated_at_the_middle_record,
+                                   ChangeMoment::during_the_walk, WalkEnd::end_of_file}),
     test_support::CaseName());
 
 // ------------------------------------------- two runs of remint in one folder
@@ -321,81 +289,84 @@ constexpr const char *refusal_reason =
 struct RunPair {
     const char *name;
     bool two_record_files; // otherwise one record file and two images
+    // The second run starts while the first is held in its patch, holding
+    // the lock; otherwise once the first has ended.
+    bool overlapping;
 };
 
 void PrintTo(const RunPair &c, std::ostream *out) { *out << c.name; }
 
-constexpr int pairs_per_case = 4;
-
-// Started at the same moment on 32 MiB files, the two runs overlap: one
-// takes the lock and finishes, the other is refused and writes nothing, so
-// updated.sb7 is exactly the winner's whole result. Two runs that happen
-// not to overlap both finish, the later one's result standing.
+// Two runs in one folder. While one holds the lock, the other is refused
+// and writes nothing, so updated.sb7 is exactly the holder's whole result.
+// Two runs one after the other both finish, the later one's result
+// standing and the earlier one's kept as updated.sb7~.
 class RemintRunPairs : public testing::TestWithParam<RunPair> {};
 
 TEST_P(RemintRunPairs, OneWinsTheOtherWritesNothing) {
     const RunPair &c = GetParam();
     TempFolder folder;
-    const Bytes first_records = big_records(32, 7);
-    const Bytes second_records = c.two_record_files ? big_records(32, 8) : first_records;
+    const Bytes first_records = big_records(1, 7);
+    const Bytes second_records = c.two_record_files ? big_records(1, 8) : first_records;
     const Bytes first_image = random_image(1), second_image = random_image(2);
     write_file(folder / "one.sb7", first_records);
     if (c.two_record_files) write_file(folder / "two.sb7", second_records);
     write_file(folder / "one.bin", first_image);
     write_file(folder / "two.bin", second_image);
-    const std::vector<std::string> arguments[2] = {{"one.sb7", "one.bin"},
-                                                   {c.two_record_files ? "two.sb7" : "one.sb7", "two.bin"}};
-    const Bytes results[2] = {patched_records(first_records, first_image),
-                              patched_records(second_records, second_image)};
+    const std::vector<std::string> first_arguments = {"one.sb7", "one.bin"};
+    const std::vector<std::string> second_arguments = {c.two_record_files ? "two.sb7" : "one.sb7", "two.bin"};
+    const Bytes first_result = patched_records(first_records, first_image);
+    const Bytes second_result = patched_records(second_records, second_image);
+    const auto before = snapshot(folder.path());
 
-    int refusals = 0;
-    for (int pair = 0; pair < pairs_per_case; ++pair) {
-        SCOPED_TRACE("pair " + std::to_string(pair));
-        fs::remove(folder / "updated.sb7");
-        const auto before = snapshot(folder.path());
-        Outcome outcomes[2];
-        std::atomic<int> ready{0};
-        const auto run = [&](int which) {
-            ++ready;
-            while (ready < 2) std::this_thread::yield();
-            outcomes[which] = run_program(remint_path(), arguments[which], folder.path(), "", 120);
+    Outcome second;
+    RunOptions options;
+    if (c.overlapping) {
+        options.stop = SystemCallStop{SYS_pwrite64, folder / "updated.sb7"};
+        options.action = [&] {
+            const auto held = snapshot(folder.path());
+            second = run_program(remint_path(), second_arguments, folder.path());
+            EXPECT_EQ(snapshot(folder.path()), held) << "the refused run changed the folder";
         };
-        std::thread first(run, 0), second(run, 1);
-        first.join();
-        second.join();
-
-        std::vector<int> winners;
-        for (int which = 0; which < 2; ++which) {
-            const Outcome &outcome = outcomes[which];
-            if (outcome.exit_code == 0) {
-                EXPECT_TRUE(ends_with(outcome.output, complete)) << outcome.output;
-                EXPECT_EQ(report_mismatch(outcome.errors,
-                                          remint_report_starts(which == 0 ? first_records : second_records,
-                                                               which == 0 ? first_image : second_image,
-                                                               arguments[which][0], arguments[which][1])),
-                          "");
-                winners.push_back(which);
-            } else {
-                EXPECT_EQ(outcome.exit_code, 1) << outcome.output << outcome.errors;
-                EXPECT_TRUE(ends_with(outcome.output, refused_end)) << outcome.output;
-                EXPECT_EQ(outcome.errors, refusal_reason);
-                ++refusals;
-            }
-        }
-        ASSERT_FALSE(winners.empty()) << "both runs were refused";
-        const Bytes left = read_file(folder / "updated.sb7");
-        const bool whole_result = left == results[winners[0]] || (winners.size() == 2 && left == results[1]);
-        EXPECT_TRUE(whole_result) << "updated.sb7 is not one finished run's result";
-        auto after = snapshot(folder.path());
-        after.erase("updated.sb7");
-        EXPECT_EQ(after, before);
     }
-    EXPECT_GT(refusals, 0) << "no two runs overlapped";
+    const Outcome first = run_program(remint_path(), first_arguments, folder.path(), options);
+    if (!c.overlapping) second = run_program(remint_path(), second_arguments, folder.path());
+    ASSERT_EQ(first.stopped, c.overlapping);
+
+    EXPECT_EQ(first.exit_code, 0) << first.output << first.errors;
+    EXPECT_TRUE(ends_with(first.output, complete)) << first.output;
+    EXPECT_EQ(report_mismatch(first.errors, remint_report_starts(first_records, first_image, first_arguments[0],
+                                                                 first_arguments[1])),
+              "");
+    auto after = snapshot(folder.path());
+    after.erase("updated.sb7");
+    after.erase("updated.sb7~");
+    EXPECT_EQ(after, before);
+    if (c.overlapping) {
+        EXPECT_EQ(second.exit_code, 1) << second.output << second.errors;
+        EXPECT_TRUE(ends_with(second.output, refused_end)) << second.output;
+        EXPECT_EQ(second.errors, refusal_reason);
+        EXPECT_TRUE(read_file(folder / "updated.sb7") == first_result) << "updated.sb7 is not the holder's result";
+        EXPECT_FALSE(file_exists(folder / "updated.sb7~"));
+        return;
+    }
+    const std::string kept = "remint: updated.sb7: the earlier copy, which differs from " + second_arguments[0] +
+                             ", is kept as updated.sb7~\n";
+    EXPECT_EQ(second.exit_code, 0) << second.output << second.errors;
+    EXPECT_TRUE(ends_with(second.output, complete)) << second.output;
+    ASSERT_EQ(second.errors.rfind(kept, 0), 0u) << second.errors;
+    EXPECT_EQ(report_mismatch(
+                  second.errors.substr(kept.size()),
+                  remint_report_starts(second_records, second_image, second_arguments[0], second_arguments[1])),
+              "");
+    EXPECT_TRUE(read_file(folder / "updated.sb7") == second_result) << "updated.sb7 is not the later run's result";
+    EXPECT_TRUE(read_file(folder / "updated.sb7~") == first_result) << "the earlier result is not kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(Busy, RemintRunPairs,
-                         testing::Values(RunPair{"one_record_file_two_images", false},
-                                         RunPair{"two_record_files", true}),
+                         testing::Values(RunPair{"one_record_file_two_images_overlapping", false, true},
+                                         RunPair{"two_record_files_overlapping", true, true},
+                                         RunPair{"one_record_file_two_images_one_after_the_other", false, false},
+                                         RunPair{"two_record_files_one_after_the_other", true, false}),
                          test_support::CaseName());
 
 // Another process holding the lock for as long as it likes: remint must
@@ -434,71 +405,67 @@ struct IgnoredSignal {
     bool remint; // otherwise unmint
     std::vector<int> ignored;
     int signal;
+    // Where the signal comes, in the middle of the work: the nth call on
+    // the program's result file or its record file, held as it is entered
+    // or as it returns.
+    long call;
+    bool on_records;
+    int nth;
+    bool on_return;
 };
 
 void PrintTo(const IgnoredSignal &c, std::ostream *out) { *out << c.name; }
 
 // A signal the program found ignored (nohup, `trap ''`, a parent that
 // ignores the break key) is no reason to stop: each run must finish as an
-// undisturbed one does. The signal is sent at once or some milliseconds
-// after the line that starts the work (unmint walks 64 MiB in about 15 ms);
-// one of the runs must be seen to have it come before the work was done.
+// undisturbed one does, the signal sent while it is held in its work.
 class IgnoredSignals : public testing::TestWithParam<IgnoredSignal> {};
 
 TEST_P(IgnoredSignals, StayIgnored) {
     const IgnoredSignal &c = GetParam();
     TempFolder folder;
-    const Bytes records = big_records(64);
+    const Bytes records = big_records(1);
     const Bytes image = random_image(5);
-    const std::vector<RecordSpan> spans = data_records(records);
     write_file(folder / "big.sb7", records);
     if (c.remint) write_file(folder / "edit.bin", image);
     const std::string result = folder / (c.remint ? "updated.sb7" : "big.bin");
     const Bytes expected = c.remint ? patched_records(records, image) : image_of(records, 0xFF);
 
-    int came_early = 0;
-    for (const auto delay : {0ms, 0ms, 5ms, 20ms, 40ms}) {
-        SCOPED_TRACE("signal " + std::to_string(delay.count()) + " ms after the start of the work");
-        fs::remove(result);
-        bool unfinished = false;
-        RunOptions options;
-        options.timeout_seconds = 120;
-        options.ignored_signals = c.ignored;
-        options.signal = c.signal;
-        options.signal_after = c.remint ? listed : "Please wait !!! \n";
-        options.signal_delay = delay;
-        options.action = [&] {
-            // unmint writes its image only at the end; remint's last write
-            // holds the last record.
-            unfinished = c.remint ? read_range(result, spans.back().start, spans.back().size) !=
-                                        range_of(expected, spans.back())
-                                  : !file_exists(result);
-        };
-        if (!c.remint) options.input = "2";
-        const Outcome outcome = run_program(c.remint ? remint_path() : unmint_path(),
-                                            c.remint ? std::vector<std::string>{"big.sb7", "edit.bin"}
-                                                     : std::vector<std::string>{"big.sb7"},
-                                            folder.path(), options);
-        EXPECT_EQ(outcome.exit_code, 0) << outcome.output << outcome.errors;
-        EXPECT_TRUE(ends_with(outcome.output, c.remint ? complete : "Please wait !!! \n")) << outcome.output;
-        EXPECT_EQ(report_mismatch(outcome.errors, c.remint
-                                                      ? remint_report_starts(records, image, "big.sb7", "edit.bin")
-                                                      : std::vector<std::string>{"unmint: big.bin: written: "}),
-                  "");
-        EXPECT_TRUE(read_file(result) == expected);
-        if (unfinished) ++came_early;
-    }
-    EXPECT_GT(came_early, 0) << "every signal came after the work was done";
+    RunOptions options;
+    options.ignored_signals = c.ignored;
+    options.signal = c.signal;
+    options.stop = SystemCallStop{c.call, c.on_records ? folder / "big.sb7" : result, c.nth, c.on_return};
+    if (!c.remint) options.input = "2";
+    const Outcome outcome = run_program(c.remint ? remint_path() : unmint_path(),
+                                        c.remint ? std::vector<std::string>{"big.sb7", "edit.bin"}
+                                                 : std::vector<std::string>{"big.sb7"},
+                                        folder.path(), options);
+    ASSERT_TRUE(outcome.stopped) << "the signal was never sent";
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.output << outcome.errors;
+    EXPECT_TRUE(ends_with(outcome.output, c.remint ? complete : "Please wait !!! \n")) << outcome.output;
+    EXPECT_EQ(report_mismatch(outcome.errors, c.remint ? remint_report_starts(records, image, "big.sb7", "edit.bin")
+                                                       : std::vector<std::string>{"unmint: big.bin: written: "}),
+              "");
+    EXPECT_TRUE(read_file(result) == expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Busy, IgnoredSignals,
-                         testing::Values(IgnoredSignal{"remint_nohup_sighup", true, {SIGHUP}, SIGHUP},
-                                         IgnoredSignal{"remint_trap_sigint", true, {SIGINT}, SIGINT},
-                                         IgnoredSignal{
-                                             "remint_trap_sigterm_and_sigint", true, {SIGINT, SIGTERM}, SIGTERM},
-                                         IgnoredSignal{"unmint_nohup_sighup", false, {SIGHUP}, SIGHUP},
-                                         IgnoredSignal{"unmint_trap_sigint", false, {SIGINT}, SIGINT}),
-                         test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Busy, IgnoredSignals,
+    testing::Values(
+        IgnoredSignal{"remint_nohup_sighup", true, {SIGHUP}, SIGHUP, SYS_pwrite64, false, 1, false},
+        IgnoredSignal{"remint_trap_sigint", true, {SIGINT}, SIGINT, SYS_pwrite64, false, 3, false},
+        IgnoredSignal{"remint_trap_sigterm_and_sigint_at_the_lock",
+                      true,
+                      {SIGINT, SIGTERM},
+                      SIGTERM,
+                      SYS_flock,
+                      false,
+                      1,
+                      false},
+        IgnoredSignal{"unmint_nohup_sighup", false, {SIGHUP}, SIGHUP, SYS_read, true, 2, false},
+        IgnoredSignal{
+            "unmint_trap_sigint_image_just_created", false, {SIGINT}, SIGINT, SYS_openat, false, 1, true}),
+    test_support::CaseName());
 
 // ------------------------------------------- a file-size limit with SIGXFSZ at its default
 

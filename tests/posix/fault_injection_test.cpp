@@ -30,6 +30,8 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -445,9 +447,9 @@ struct SignalCase {
 
 void PrintTo(const SignalCase &c, std::ostream *out) { *out << c.name; }
 
-const auto signal_cases =
-    testing::Values(SignalCase{"sigint", SIGINT, program::code::user_break},
-                    SignalCase{"sigterm", SIGTERM, 128 + SIGTERM}, SignalCase{"sighup", SIGHUP, 128 + SIGHUP});
+const SignalCase signal_cases[] = {{"sigint", SIGINT, program::code::user_break},
+                                   {"sigterm", SIGTERM, 128 + SIGTERM},
+                                   {"sighup", SIGHUP, 128 + SIGHUP}};
 
 // The number of leading records patched when `working` is `original` with
 // a prefix of its records patched as in `patched`; nothing when it is not.
@@ -466,20 +468,54 @@ std::optional<std::size_t> patched_first_bytes(const Bytes &original, const Byte
     return holding;
 }
 
-constexpr int moments_per_case = 6;
-// At most this many more runs look for a moment inside the patching.
-constexpr int patching_searches = 8;
+// What a signal at a moment of remint's run must leave.
+enum class SignalLeft {
+    no_copy_unlisted, // it came before breaks were deferred: the files not even listed
+    no_copy,          // it came while the inputs were read: no working copy made
+    copy_unpatched,   // the whole copy, none of its records patched yet
+    copy_partly,      // the whole copy with some, not all, of its records patched
+    finished,         // the break came after the last chance to take it
+};
 
-// remint defers breaks from just before the copy on and takes them between
-// record writes, so a signal leaves no working copy (it came before the
-// deferring began), or the whole copy with its first records patched, or,
-// after the last record, the finished file and exit code 0.
-class RemintSignals : public testing::TestWithParam<SignalCase> {};
+// A moment of the run, as the system call that the run is held at for
+// the signal: the nth call on the file, as it is entered.
+struct RemintMoment {
+    const char *name;
+    long call;
+    const char *file;
+    int nth;
+    SignalLeft left;
+};
+
+const RemintMoment remint_moments[] = {
+    {"looking_up_the_image", SYS_newfstatat, "edit.bin", 1, SignalLeft::no_copy_unlisted},
+    {"opening_the_image", SYS_openat, "edit.bin", 1, SignalLeft::no_copy},
+    {"taking_the_lock", SYS_flock, "updated.sb7", 1, SignalLeft::copy_unpatched},
+    {"first_patch_write", SYS_pwrite64, "updated.sb7", 1, SignalLeft::copy_partly},
+    {"fifth_patch_write", SYS_pwrite64, "updated.sb7", 5, SignalLeft::copy_partly},
+    {"closing_the_copy", SYS_close, "updated.sb7", 1, SignalLeft::finished},
+};
+
+void PrintTo(const RemintMoment &c, std::ostream *out) { *out << c.name; }
+
+using RemintSignalCase = std::tuple<SignalCase, RemintMoment>;
+
+std::string signal_case_name(const testing::TestParamInfo<RemintSignalCase> &info) {
+    return std::string(std::get<0>(info.param).name) + "_at_" + std::get<1>(info.param).name;
+}
+
+// remint defers breaks from just before it opens the record file and takes
+// them before the copy and between record writes, so a signal leaves no
+// working copy, or the whole copy with a prefix of its records patched and
+// the line that says where the unpatched ones begin, or, after the last
+// write, the finished file and exit code 0.
+class RemintSignals : public testing::TestWithParam<RemintSignalCase> {};
 
 TEST_P(RemintSignals, LeaveTheOriginalWithAPrefixOfItsRecordsPatched) {
-    const SignalCase &c = GetParam();
+    const auto &[c, moment] = GetParam();
     TempFolder folder;
-    const Bytes original = big_records(32);
+    // 16 blocks of the patch's reads, each with records to change.
+    const Bytes original = big_records(1);
     const Bytes image = random_image(99);
     write_file(folder / "big.sb7", original);
     write_file(folder / "edit.bin", image);
@@ -487,158 +523,160 @@ TEST_P(RemintSignals, LeaveTheOriginalWithAPrefixOfItsRecordsPatched) {
     std::vector<std::size_t> record_starts;
     for (const ModelRecord &record : model_walk(original, WalkRules::remint).records)
         record_starts.push_back(record.start);
-    ASSERT_GT(record_starts.size(), 100000u);
-    const std::vector<std::string> arguments{"big.sb7", "edit.bin"};
     const std::string working_copy = folder / "updated.sb7";
 
-    // One undisturbed run: the oracle's file, and how long a run takes on
-    // this machine now, which sets the range of the moments.
-    const auto start = std::chrono::steady_clock::now();
-    const Outcome whole = run_program(remint_path(), arguments, folder.path(), "", 120);
-    const auto took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_EQ(whole.exit_code, 0) << whole.output << whole.errors;
-    ASSERT_TRUE(read_file(working_copy) == patched) << "the undisturbed run differs from the oracle";
+    RunOptions options;
+    options.signal = c.signal;
+    options.stop = SystemCallStop{moment.call, folder / moment.file, moment.nth};
+    const Outcome outcome = run_program(remint_path(), {"big.sb7", "edit.bin"}, folder.path(), options);
 
-    const std::uint32_t seed = 4000u + static_cast<std::uint32_t>(c.signal);
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<long long> moment(0, took + took / 5);
-    int before_copy = 0, unpatched = 0, partly = 0, finished = 0;
-    // Run 0 (no delay) lands before the patching, and the moments are
-    // fractions of the timed run, which a change of load since may move
-    // before or past the patching. So while no run has been cut during the
-    // patching, more runs try the middle between the latest moment found
-    // too early and the earliest found too late (twice the latest too
-    // early one while none was too late).
-    long long too_early = 0, too_late = -1;
-    for (int run = 0; run < moments_per_case || (partly == 0 && run < moments_per_case + patching_searches);
-         ++run) {
-        fs::remove(working_copy);
-        const long long delay = run == 0                 ? 0
-                                : run < moments_per_case ? moment(random)
-                                : too_late < 0           ? 2 * too_early + 1
-                                                         : (too_early + too_late) / 2;
-        SCOPED_TRACE("seed " + std::to_string(seed) + ": signal " + std::to_string(delay) +
-                     " ms after the listing (a whole run took " + std::to_string(took) + " ms)");
-        RunOptions options;
-        options.timeout_seconds = 120;
-        options.signal = c.signal;
-        options.signal_after = update_started;
-        options.signal_delay = std::chrono::milliseconds(delay);
-        const Outcome outcome = run_program(remint_path(), arguments, folder.path(), options);
-
-        EXPECT_EQ(outcome.output.find("Runtime error"), std::string::npos) << outcome.output;
-        if (outcome.exit_code == 0) {
-            EXPECT_EQ(report_mismatch(outcome.errors, remint_report_starts(original, image, "big.sb7", "edit.bin")),
-                      "");
-            EXPECT_TRUE(ends_with(outcome.output, update_started + text(remint_complete))) << outcome.output;
-            EXPECT_TRUE(read_file(working_copy) == patched);
-            ++finished;
-            too_late = too_late < 0 ? delay : std::min(too_late, delay);
-            continue;
-        }
-        EXPECT_EQ(outcome.exit_code, c.exit_code);
-        EXPECT_TRUE(ends_with(outcome.output, update_started)) << outcome.output;
-        if (!file_exists(working_copy)) {
-            EXPECT_EQ(outcome.errors, "");
-            ++before_copy;
-            too_early = std::max(too_early, delay);
-            continue;
-        }
-        const auto records_patched = patched_first_bytes(original, patched, read_file(working_copy), record_starts);
-        ASSERT_TRUE(records_patched) << "updated.sb7 is not the original with a prefix of its records patched";
-        // The run names a record start before which all is patched: never
-        // past the patched prefix, though it may fall short of it where the
-        // records after it needed no change.
-        const std::string said_start = "remint: updated.sb7: incomplete: the records from offset ";
-        const std::string said_end = line(" on are not patched");
-        ASSERT_EQ(outcome.errors.rfind(said_start, 0), 0u) << outcome.errors;
-        ASSERT_TRUE(ends_with(outcome.errors, said_end)) << outcome.errors;
-        const std::size_t said = std::stoul(outcome.errors.substr(said_start.size()));
-        const std::size_t prefix_end =
-            *records_patched < record_starts.size() ? record_starts[*records_patched] : original.size();
-        EXPECT_LE(said, prefix_end) << outcome.errors;
-        EXPECT_TRUE(said == original.size() || std::binary_search(record_starts.begin(), record_starts.end(), said))
-            << said << " is no record start";
-        if (*records_patched == 0) {
-            ++unpatched;
-            too_early = std::max(too_early, delay);
-        } else {
-            ++partly;
-        }
-    }
-    EXPECT_GT(partly, 0) << "no signal came while the records were patched";
+    ASSERT_TRUE(outcome.stopped) << "remint never came to the moment";
+    EXPECT_EQ(outcome.output.find("Runtime error"), std::string::npos) << outcome.output;
     EXPECT_TRUE(read_file(folder / "big.sb7") == original);
     EXPECT_TRUE(read_file(folder / "edit.bin") == image);
-    std::printf("%s: %d before the copy, %d copied unpatched, %d partly patched, %d finished\n", c.name,
-                before_copy, unpatched, partly, finished);
+    switch (moment.left) {
+    case SignalLeft::no_copy_unlisted:
+    case SignalLeft::no_copy:
+        EXPECT_EQ(outcome.exit_code, c.exit_code);
+        EXPECT_EQ(outcome.errors, "");
+        EXPECT_FALSE(file_exists(working_copy));
+        if (moment.left == SignalLeft::no_copy)
+            EXPECT_TRUE(ends_with(outcome.output, update_started)) << outcome.output;
+        else
+            EXPECT_EQ(outcome.output.find(update_started), std::string::npos) << outcome.output;
+        return;
+    case SignalLeft::finished:
+        EXPECT_EQ(outcome.exit_code, 0);
+        EXPECT_EQ(report_mismatch(outcome.errors, remint_report_starts(original, image, "big.sb7", "edit.bin")),
+                  "");
+        EXPECT_TRUE(ends_with(outcome.output, update_started + text(remint_complete))) << outcome.output;
+        EXPECT_TRUE(read_file(working_copy) == patched);
+        return;
+    case SignalLeft::copy_unpatched:
+    case SignalLeft::copy_partly: break;
+    }
+    EXPECT_EQ(outcome.exit_code, c.exit_code);
+    EXPECT_TRUE(ends_with(outcome.output, update_started)) << outcome.output;
+    ASSERT_TRUE(file_exists(working_copy));
+    const auto records_patched = patched_first_bytes(original, patched, read_file(working_copy), record_starts);
+    ASSERT_TRUE(records_patched) << "updated.sb7 is not the original with a prefix of its records patched";
+    if (moment.left == SignalLeft::copy_unpatched) {
+        EXPECT_EQ(*records_patched, 0u);
+    } else {
+        EXPECT_GT(*records_patched, 0u);
+        EXPECT_LT(*records_patched, record_starts.size());
+    }
+    // The run names a record start before which all is patched, and past
+    // which only records that needed no change are patched as well.
+    const std::string said_start = "remint: updated.sb7: incomplete: the records from offset ";
+    const std::string said_end = line(" on are not patched");
+    ASSERT_EQ(outcome.errors.rfind(said_start, 0), 0u) << outcome.errors;
+    ASSERT_TRUE(ends_with(outcome.errors, said_end)) << outcome.errors;
+    const std::size_t said = std::stoul(outcome.errors.substr(said_start.size()));
+    const std::size_t prefix_end =
+        *records_patched < record_starts.size() ? record_starts[*records_patched] : original.size();
+    EXPECT_LE(said, prefix_end) << outcome.errors;
+    EXPECT_TRUE(std::binary_search(record_starts.begin(), record_starts.end(), said))
+        << said << " is no record start";
+    for (std::size_t record = 0; record < *records_patched; ++record) {
+        const std::size_t start = record_starts[record];
+        if (start < said) continue;
+        const std::size_t end = record + 1 < record_starts.size() ? record_starts[record + 1] : original.size();
+        EXPECT_TRUE(std::equal(original.begin() + static_cast<std::ptrdiff_t>(start),
+                               original.begin() + static_cast<std::ptrdiff_t>(end),
+                               patched.begin() + static_cast<std::ptrdiff_t>(start)))
+            << "the record at " << start << " is patched, but said to be unpatched";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, RemintSignals, signal_cases, test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Faults, RemintSignals,
+                         testing::Combine(testing::ValuesIn(signal_cases), testing::ValuesIn(remint_moments)),
+                         signal_case_name);
 
-// unmint walks the whole record file before it creates the image. A
-// signal during the walk, where most of these moments land, must end
-// it by that signal, silently and with no image; a later one finds the
-// whole image written; no moment may leave a partial image. Breaks are
-// also deferred around the creation and the write, but that window lasts
-// about a tenth of a millisecond, which these few moments practically
-// never hit: this test would not notice the deferral gone.
-class UnmintSignals : public testing::TestWithParam<SignalCase> {};
+// What a signal at a moment of unmint's run must leave.
+enum class ImageAfterSignal {
+    none,         // it came while the records were read: no image
+    whole_killed, // it came while the image was made: the whole image, then the signal's end
+    finished,     // after the last chance to take it: the whole image and exit code 0
+};
+
+struct UnmintMoment {
+    const char *name;
+    long call;
+    const char *file;
+    int nth;
+    bool on_return;
+    ImageAfterSignal left;
+};
+
+const UnmintMoment unmint_moments[] = {
+    {"first_read_of_the_records", SYS_read, "big.sb7", 1, false, ImageAfterSignal::none},
+    {"tenth_read_of_the_records", SYS_read, "big.sb7", 10, false, ImageAfterSignal::none},
+    // Between the creation of the image and its one write: only a break
+    // that waits leaves it whole.
+    {"image_just_created", SYS_openat, "big.bin", 1, true, ImageAfterSignal::whole_killed},
+    {"writing_the_image", SYS_write, "big.bin", 1, false, ImageAfterSignal::whole_killed},
+    {"closing_the_image", SYS_close, "big.bin", 1, false, ImageAfterSignal::whole_killed},
+    {"ending", SYS_exit_group, "", 1, false, ImageAfterSignal::finished},
+};
+
+void PrintTo(const UnmintMoment &c, std::ostream *out) { *out << c.name; }
+
+using UnmintSignalCase = std::tuple<SignalCase, UnmintMoment>;
+
+std::string unmint_signal_case_name(const testing::TestParamInfo<UnmintSignalCase> &info) {
+    return std::string(std::get<0>(info.param).name) + "_at_" + std::get<1>(info.param).name;
+}
+
+// unmint walks the whole record file before it creates the image, and
+// defers breaks around its creation and its write: a signal during the
+// walk ends it by that signal, silently and with no image; one while the
+// image is made ends it so only once the whole image is written; no moment
+// may leave a partial image.
+class UnmintSignals : public testing::TestWithParam<UnmintSignalCase> {};
 
 TEST_P(UnmintSignals, LeaveNoImageOrAWholeOne) {
-    const SignalCase &c = GetParam();
+    const auto &[c, moment] = GetParam();
     TempFolder folder;
-    const Bytes records = big_records(32);
+    // Ten reads of the walk and more.
+    const Bytes records = big_records(1);
     write_file(folder / "big.sb7", records);
     const Bytes image = image_of(records, 0xFF);
     const std::string image_file = folder / "big.bin";
     std::size_t data_records = 0;
     for_each_data_record(records, [&](std::size_t, std::uint8_t, std::uint32_t) { ++data_records; });
 
-    const auto start = std::chrono::steady_clock::now();
-    const Outcome whole = run_program(unmint_path(), {"big.sb7"}, folder.path(), "2", 120);
-    const auto took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_EQ(whole.exit_code, 0) << whole.output << whole.errors;
-    ASSERT_TRUE(read_file(image_file) == image);
+    RunOptions options;
+    options.input = "2";
+    options.signal = c.signal;
+    options.stop =
+        SystemCallStop{moment.call, *moment.file ? folder / moment.file : "", moment.nth, moment.on_return};
+    const Outcome outcome = run_program(unmint_path(), {"big.sb7"}, folder.path(), options);
 
-    const std::uint32_t seed = 5000u + static_cast<std::uint32_t>(c.signal);
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<long long> moment(0, took + took / 5);
-    int no_image = 0, killed_whole = 0, finished = 0;
-    for (int run = 0; run < moments_per_case; ++run) {
-        fs::remove(image_file);
-        const long long delay = run == 0 ? 0 : moment(random);
-        SCOPED_TRACE("seed " + std::to_string(seed) + ": signal " + std::to_string(delay) +
-                     " ms after \"Please wait\" (a whole run took " + std::to_string(took) + " ms)");
-        RunOptions options;
-        options.input = "2";
-        options.timeout_seconds = 120;
-        options.signal = c.signal;
-        options.signal_after = unmint_wait;
-        options.signal_delay = std::chrono::milliseconds(delay);
-        const Outcome outcome = run_program(unmint_path(), {"big.sb7"}, folder.path(), options);
-
-        EXPECT_TRUE(ends_with(outcome.output, unmint_wait)) << outcome.output;
-        EXPECT_EQ(outcome.errors, outcome.exit_code == 0 ? unmint_written("big.bin", data_records, 0xFF) : "");
-        if (outcome.exit_code == 0) {
-            ++finished;
-        } else {
-            EXPECT_EQ(outcome.exit_code, c.exit_code);
-        }
-        if (file_exists(image_file)) {
-            EXPECT_TRUE(read_file(image_file) == image) << "a partial image was left";
-            if (outcome.exit_code != 0) ++killed_whole;
-        } else {
-            EXPECT_NE(outcome.exit_code, 0);
-            ++no_image;
-        }
-    }
+    ASSERT_TRUE(outcome.stopped) << "unmint never came to the moment";
+    EXPECT_TRUE(ends_with(outcome.output, unmint_wait)) << outcome.output;
     EXPECT_TRUE(read_file(folder / "big.sb7") == records);
-    std::printf("%s: %d without an image, %d ended by the signal with the whole image, %d finished\n", c.name,
-                no_image, killed_whole, finished);
+    switch (moment.left) {
+    case ImageAfterSignal::none:
+        EXPECT_EQ(outcome.exit_code, c.exit_code);
+        EXPECT_EQ(outcome.errors, "");
+        EXPECT_FALSE(file_exists(image_file));
+        return;
+    case ImageAfterSignal::whole_killed:
+        EXPECT_EQ(outcome.exit_code, c.exit_code);
+        EXPECT_EQ(outcome.errors, "");
+        break;
+    case ImageAfterSignal::finished:
+        EXPECT_EQ(outcome.exit_code, 0);
+        EXPECT_EQ(outcome.errors, unmint_written("big.bin", data_records, 0xFF));
+        break;
+    }
+    ASSERT_TRUE(file_exists(image_file));
+    EXPECT_TRUE(read_file(image_file) == image) << "a partial image was left";
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, UnmintSignals, signal_cases, test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Faults, UnmintSignals,
+                         testing::Combine(testing::ValuesIn(signal_cases), testing::ValuesIn(unmint_moments)),
+                         unmint_signal_case_name);
 
 } // namespace

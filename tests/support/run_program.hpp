@@ -2,9 +2,11 @@
 // Running the built programs as a user would, in a folder of their own.
 // This header is portable; run_program.cpp holds the portable half and
 // run_program_posix.cpp the half that starts processes.
-#include <chrono>
+#include "tests/support/system_call_stop.hpp"
+
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +15,10 @@ namespace test_support {
 using Bytes = std::vector<std::uint8_t>;
 
 struct Outcome {
-    int exit_code = -1; // the exit status, or 128 + signal if killed
-    std::string output; // standard output
-    std::string errors; // standard error
+    int exit_code = -1;   // the exit status, or 128 + signal if killed
+    std::string output;   // standard output
+    std::string errors;   // standard error
+    bool stopped = false; // whether it came to RunOptions::stop
 };
 
 // Runs `program` with `arguments` in `folder`, feeding `input` on standard
@@ -34,13 +37,11 @@ struct RunOptions {
     // careless parent process may leave it.
     bool nonblocking_input = false;
     int timeout_seconds = 30;
-    // Sent once, `signal_delay` after `signal_after` has appeared on
-    // standard output; 0 sends nothing.
+    // Holds the program at this system call, then sends it `signal` (0
+    // sends nothing) and calls `action`, to change its files under it,
+    // before it goes on; Outcome::stopped tells whether it came there.
+    std::optional<SystemCallStop> stop;
     int signal = 0;
-    std::string signal_after;
-    std::chrono::milliseconds signal_delay{0};
-    // Called once at that same moment, after the signal if there is one,
-    // while the program still runs: to change its files under it.
     std::function<void()> action;
     // Runs the program as "nobody" when the tests run as root, whom file
     // modes do not stop, from a copy of it in a folder that "nobody" can

@@ -1,6 +1,8 @@
 // The POSIX half of tests/support/run_program.hpp: starting a program with
-// fork and exec, its standard streams on pipes.
+// fork and exec, its standard streams on pipes, and following it from a
+// thread of its own when it is to stop at a system call.
 #include "tests/support/run_program.hpp"
+#include "tests/support/system_call_stop.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
@@ -15,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <time.h>
 #include <unistd.h>
 
@@ -37,6 +41,29 @@ std::string program_for(const std::string &built, bool unprivileged) {
     return copy;
 }
 
+// The environment of a traced program: LeakSanitizer cannot look at a
+// process that is traced already, so it is not asked to.
+std::vector<std::string> traced_environment() {
+    std::vector<std::string> environment;
+    std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0";
+    for (char **variable = environ; *variable; ++variable) {
+        const std::string entry = *variable;
+        if (entry.rfind("ASAN_OPTIONS=", 0) == 0)
+            sanitizer = entry + ":detect_leaks=0";
+        else
+            environment.push_back(entry);
+    }
+    environment.push_back(sanitizer);
+    return environment;
+}
+
+std::vector<char *> pointers_to(std::vector<std::string> &words) {
+    std::vector<char *> pointers;
+    for (auto &word : words) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 } // namespace
 
 Outcome run_program(const std::string &program, const std::vector<std::string> &arguments,
@@ -50,17 +77,19 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
         nobody_group = nobody->pw_gid;
     }
     const bool drop_privileges = options.unprivileged && ::geteuid() == 0;
+    const bool traced = options.stop.has_value();
     int to_child[2], from_out[2], from_err[2];
     if (::pipe2(to_child, O_CLOEXEC) || ::pipe2(from_out, O_CLOEXEC) || ::pipe2(from_err, O_CLOEXEC)) fail("pipe");
     std::vector<std::string> command = command_for(program_for(program, options.unprivileged));
     command.insert(command.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (auto &word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char *> argv = pointers_to(command);
+    std::vector<std::string> environment = traced ? traced_environment() : std::vector<std::string>{};
+    std::vector<char *> envp = pointers_to(environment);
 
-    const pid_t child = ::fork();
-    if (child < 0) fail("fork");
-    if (child == 0) {
+    const auto start = [&] {
+        const pid_t child = ::fork();
+        if (child < 0) fail("fork");
+        if (child != 0) return child;
         ::dup2(to_child[0], 0);
         ::dup2(from_out[1], 1);
         ::dup2(from_err[1], 2);
@@ -80,8 +109,57 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
             ::_exit(125);
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
         // A runner such as wine is looked up on the search path.
-        ::execvp(argv[0], argv.data());
+        if (traced) {
+            let_parent_trace();
+            ::execvpe(argv[0], argv.data(), envp.data());
+        } else {
+            ::execvp(argv[0], argv.data());
+        }
         ::_exit(127);
+    };
+
+    Outcome outcome;
+    pid_t child = -1;
+    // A traced program is started and followed by a thread of its own,
+    // which ptrace requires of its tracer, while this one reads its output.
+    std::thread tracer;
+    std::future<int> traced_status;
+    if (traced) {
+        std::promise<pid_t> started;
+        std::promise<int> ended;
+        std::future<pid_t> started_child = started.get_future();
+        traced_status = ended.get_future();
+        tracer = std::thread([&, started = std::move(started), ended = std::move(ended)]() mutable {
+            pid_t pid = -1;
+            try {
+                pid = start();
+                started.set_value(pid);
+            } catch (...) {
+                started.set_exception(std::current_exception());
+                return;
+            }
+            try {
+                ended.set_value(follow_to_end(
+                    pid, *options.stop,
+                    [&] {
+                        if (options.signal != 0) ::kill(pid, options.signal);
+                        if (options.action) options.action();
+                    },
+                    outcome.stopped));
+            } catch (...) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, __WALL);
+                ended.set_exception(std::current_exception());
+            }
+        });
+        try {
+            child = started_child.get();
+        } catch (...) {
+            tracer.join();
+            throw;
+        }
+    } else {
+        child = start();
     }
     ::close(to_child[0]);
     ::close(from_out[1]);
@@ -94,31 +172,12 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
         ::close(feeding);
         feeding = -1;
     }
-    Outcome outcome;
     const time_t deadline = ::time(nullptr) + options.timeout_seconds;
-    using clock = std::chrono::steady_clock;
-    bool signal_due = false, signal_sent = options.signal == 0 && !options.action;
-    clock::time_point signal_time;
     int open_pipes = 2;
     while (open_pipes > 0) {
-        if (!signal_sent && !signal_due && outcome.output.find(options.signal_after) != std::string::npos) {
-            signal_due = true;
-            signal_time = clock::now() + options.signal_delay;
-        }
-        int wait_ms = 1000;
-        if (signal_due && !signal_sent) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(signal_time - clock::now()).count();
-            if (left <= 0) {
-                if (options.signal != 0) ::kill(child, options.signal);
-                if (options.action) options.action();
-                signal_sent = true;
-            } else {
-                wait_ms = static_cast<int>(std::min<long long>(left, wait_ms));
-            }
-        }
         const bool may_feed = feeding >= 0 && outcome.output.find(options.input_after) != std::string::npos;
         pollfd watched[3] = {{from_out[0], POLLIN, 0}, {from_err[0], POLLIN, 0}, {feeding, POLLOUT, 0}};
-        const int ready = ::poll(watched, may_feed ? 3 : 2, wait_ms);
+        const int ready = ::poll(watched, may_feed ? 3 : 2, 1000);
         if (ready < 0 && errno != EINTR) fail("poll");
         if (::time(nullptr) > deadline) {
             ::kill(child, SIGKILL);
@@ -148,7 +207,12 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
     for (int fd : {from_out[0], from_err[0], feeding})
         if (fd >= 0) ::close(fd);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    if (traced) {
+        tracer.join();
+        status = traced_status.get();
+    } else {
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
     }
     outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return outcome;

@@ -1,0 +1,106 @@
+// tests/support/system_call_stop.hpp on Linux: ptrace, stopping the child
+// at every system call and reading which one it is and what file it names.
+#include "tests/support/system_call_stop.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <limits.h>
+#include <stdexcept>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace test_support {
+
+namespace {
+
+void fail(const std::string &what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
+
+std::string link_target(const std::string &link) {
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+    return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
+}
+
+// The text at `address` in the child, up to its terminating zero.
+std::string text_in(pid_t child, std::uint64_t address) {
+    const int memory = ::open(("/proc/" + std::to_string(child) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+    if (memory < 0) fail("open the memory of " + std::to_string(child));
+    char text[PATH_MAX];
+    const ssize_t got = ::pread(memory, text, sizeof text, static_cast<off_t>(address));
+    ::close(memory);
+    if (got <= 0) return {};
+    return std::string(text, ::strnlen(text, static_cast<std::size_t>(got)));
+}
+
+// The file a call works on, as a full path: these two are given a name
+// after a folder's descriptor, the others a descriptor first.
+std::string file_of(pid_t child, const __ptrace_syscall_info &call) {
+    const std::string process = "/proc/" + std::to_string(child);
+    const auto &arguments = call.entry.args;
+    if (call.entry.nr != SYS_openat && call.entry.nr != SYS_newfstatat)
+        return link_target(process + "/fd/" + std::to_string(arguments[0]));
+    const std::string name = text_in(child, arguments[1]);
+    if (name.empty() || name[0] == '/') return name;
+    const int folder = static_cast<int>(arguments[0]);
+    return link_target(folder == AT_FDCWD ? process + "/cwd" : process + "/fd/" + std::to_string(folder)) + "/" +
+           name;
+}
+
+int wait_for(pid_t child) {
+    int status = 0;
+    while (::waitpid(child, &status, __WALL) < 0)
+        if (errno != EINTR) fail("waitpid");
+    return status;
+}
+
+} // namespace
+
+void let_parent_trace() { ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr); }
+
+int follow_to_end(pid_t child, const SystemCallStop &stop, const std::function<void()> &at_stop, bool &reached) {
+    reached = false;
+    // The stop's file as the kernel names it, links and all resolved; the
+    // file itself may not be there yet.
+    const std::string wanted = stop.file.empty() ? "" : std::filesystem::weakly_canonical(stop.file).string();
+    // The first stop is the exec's, unless the exec failed.
+    int status = wait_for(child);
+    if (!WIFSTOPPED(status)) return status;
+    if (::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0)
+        fail("ptrace options");
+    int seen = 0, deliver = 0;
+    bool in_call = false, hold_on_return = false;
+    for (;;) {
+        if (::ptrace(PTRACE_SYSCALL, child, nullptr, deliver) != 0) fail("ptrace resume");
+        deliver = 0;
+        status = wait_for(child);
+        if (!WIFSTOPPED(status)) return status;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            // A signal on its way to the child: let it arrive.
+            deliver = WSTOPSIG(status);
+            continue;
+        }
+        __ptrace_syscall_info call{};
+        if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof call, &call) <= 0) fail("ptrace call info");
+        in_call = call.op == PTRACE_SYSCALL_INFO_ENTRY;
+        bool hold = false;
+        if (!in_call) {
+            hold = hold_on_return;
+            hold_on_return = false;
+        } else if (!reached && static_cast<long>(call.entry.nr) == stop.call &&
+                   (wanted.empty() || file_of(child, call) == wanted) && ++seen == stop.nth) {
+            hold = !stop.on_return;
+            hold_on_return = stop.on_return;
+        }
+        if (hold) {
+            reached = true;
+            at_stop();
+        }
+    }
+}
+
+} // namespace test_support
