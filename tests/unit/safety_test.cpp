@@ -31,15 +31,23 @@ using test_support::line;
 
 enum class Program { unmint, remint };
 
-// A break that came as soon as the run began to defer them.
-class PendingBreak final : public program::Breaks {
+// A break that comes just before the run's nth take_deferred() (none for
+// 0), as a host that holds breaks from defer() on takes it there. Before
+// defer() a host ends the run at once, wherever it stands, even inside a
+// write, so a take_deferred() outside defer() marks work that a real break
+// could cut in half: those calls are counted.
+class BreakAt final : public program::Breaks {
   public:
+    explicit BreakAt(int nth) : nth_(nth) {}
     void defer() override { deferring_ = true; }
     void take_deferred() override {
-        if (deferring_) throw program::BreakRequest{SIGTERM};
+        undeferred_ += !deferring_;
+        if (++calls_ == nth_) throw program::BreakRequest{SIGTERM};
     }
+    int undeferred() const { return undeferred_; }
 
   private:
+    int nth_, calls_ = 0, undeferred_ = 0;
     bool deferring_ = false;
 };
 
@@ -92,7 +100,7 @@ struct SafetyCase {
     // Every file afterwards is `before` with these added or replaced.
     Folder changed = {};
     std::function<void(MemoryFileSystem &)> prepare = nullptr;
-    bool break_pending = false;
+    int break_at = 0; // the take_deferred() call a break comes before; 0: none
 };
 
 void PrintTo(const SafetyCase &c, std::ostream *out) { *out << c.name; }
@@ -226,6 +234,31 @@ Folder with(Folder folder, const Folder &more) {
     return folder;
 }
 
+// Three edited records with over 5 KiB of untouched 250-byte records
+// between each two, so that each goes out in a write of its own; a record
+// of n data bytes takes n + 8 in the file.
+Bytes untouched_records(std::uint32_t address) {
+    Bytes out;
+    for (std::uint32_t i = 0; i < 20; ++i) generator::append_data_record(out, address + 250 * i, Bytes(250, 0x5A));
+    return out;
+}
+const Bytes spread = joined({data_record(0x0000, test_support::counting(16)), untouched_records(0x1000),
+                             data_record(0x8000, test_support::counting(16)), untouched_records(0x9000),
+                             data_record(0x10000, test_support::counting(16)), end_record()});
+constexpr std::size_t first_edited_end = 24, second_edited_end = 24 + 20 * 258 + 24;
+Bytes spread_edited() {
+    Bytes image = test_support::image_of(spread, 0xFF);
+    for (const std::uint32_t address : {0x00005u, 0x08005u, 0x10005u}) image[address] ^= 0x5A;
+    return image;
+}
+const Bytes spread_image = spread_edited();
+// The copy with the records before `offset` patched, the rest as in `spread`.
+Bytes spread_patched_before(std::size_t offset) {
+    return joined({test_support::first_bytes(test_support::patched_records(spread, spread_image), offset),
+                   Bytes(spread.begin() + static_cast<std::ptrdiff_t>(offset), spread.end())});
+}
+const Folder spread_inputs = {{"rom.sb7", spread}, {"rom.bin", spread_image}};
+
 const SafetyCase safety_cases[] = {
     // Every failure before the copy leaves an earlier result.
     {"short_image_keeps_an_earlier_copy",
@@ -251,7 +284,7 @@ const SafetyCase safety_cases[] = {
      {},
      {},
      nullptr,
-     true},
+     1},
     {"break_during_strict_survey_writes_nothing",
      Program::remint,
      {"--strict", "rom.sb7", "rom.bin"},
@@ -261,7 +294,53 @@ const SafetyCase safety_cases[] = {
      {},
      {},
      nullptr,
-     true},
+     1},
+    // remint takes a break only between the writes of the patch, and
+    // names the first record that is left as the original has it.
+    {"break_before_the_patch_leaves_the_plain_copy",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     with(spread_inputs, {{"updated.sb7", earlier}}),
+     ended_by_break,
+     initiated,
+     {"updated.sb7: the earlier copy, which differs from rom.sb7, is kept as updated.sb7~",
+      "updated.sb7: incomplete: the records from offset 0 on are not patched"},
+     {{"updated.sb7", spread}, {"updated.sb7~", earlier}},
+     nullptr,
+     2},
+    {"break_after_the_first_patch_write",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     spread_inputs,
+     ended_by_break,
+     initiated,
+     {"updated.sb7: incomplete: the records from offset " + std::to_string(first_edited_end) +
+      " on are not patched"},
+     {{"updated.sb7", spread_patched_before(first_edited_end)}},
+     nullptr,
+     4},
+    {"break_after_the_second_patch_write",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     spread_inputs,
+     ended_by_break,
+     initiated,
+     {"updated.sb7: incomplete: the records from offset " + std::to_string(second_edited_end) +
+      " on are not patched"},
+     {{"updated.sb7", spread_patched_before(second_edited_end)}},
+     nullptr,
+     5},
+    // unmint holds a break from the image's creation until it is whole.
+    {"break_while_the_image_is_written_leaves_it_whole",
+     Program::unmint,
+     {"--fill", "FF", "rom.sb7"},
+     {{"rom.sb7", records}, {"rom.bin", user_image}},
+     ended_by_break,
+     wait,
+     {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin~"},
+     {{"rom.bin", extracted_ff}, {"rom.bin~", user_image}},
+     nullptr,
+     1},
     // Only a file can be the working copy.
     {"working_copy_is_a_device",
      Program::remint,
@@ -541,13 +620,12 @@ TEST_P(Safety, KeepsTheUsersWork) {
     MemoryFileSystem folder;
     for (const auto &[name, bytes] : c.before) folder.put(name, bytes);
     if (c.prepare) c.prepare(folder);
-    PendingBreak pending;
-    host::MemoryBreaks none;
-    program::Breaks &breaks = c.break_pending ? static_cast<program::Breaks &>(pending) : none;
+    BreakAt breaks(c.break_at);
 
     const Outcome outcome = run(c.program, c.arguments, folder, breaks);
 
     EXPECT_EQ(outcome.exit_code, c.exit_code);
+    EXPECT_EQ(breaks.undeferred(), 0) << "breaks taken where they were not deferred";
     EXPECT_TRUE(
         outcome.output.size() >= c.output_end.size() &&
         outcome.output.compare(outcome.output.size() - c.output_end.size(), c.output_end.size(), c.output_end) == 0)
