@@ -228,6 +228,13 @@ Bytes deleted(std::size_t count) {
     image.insert(image.end(), count, 0xFF);
     return image;
 }
+// deleted(16), and then one byte in every `every` of the moved part edited
+// too: only the rest agrees with the shift.
+Bytes deleted_and_edited(std::size_t every) {
+    Bytes image = deleted(16);
+    for (std::size_t a = 0x8010 + every / 2; a < image.size(); a += every) image[a] ^= 0x5A;
+    return image;
+}
 Bytes first_image(const Bytes &image) { return test_support::first_bytes(image, test_support::image_bytes); }
 Folder with(Folder folder, const Folder &more) {
     for (const auto &[name, bytes] : more) folder[name] = bytes;
@@ -544,6 +551,23 @@ const SafetyCase safety_cases[] = {
      {"rom.bin: from 0x08010 on holds the bytes of rom.sb7 moved down by 16 places; were bytes deleted at 0x08010?",
       what_changed(full, deleted(16))},
      {{"updated.sb7", test_support::patched_records(full, deleted(16))}}},
+    {"shift_that_19_in_20_moved_bytes_agree_with_is_named",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", full}, {"rom.bin", deleted_and_edited(20)}},
+     0,
+     complete,
+     {"rom.bin: from 0x08010 on holds the bytes of rom.sb7 moved down by 16 places; were bytes deleted at 0x08010?",
+      what_changed(full, deleted_and_edited(20))},
+     {{"updated.sb7", test_support::patched_records(full, deleted_and_edited(20))}}},
+    {"shift_that_3_in_4_moved_bytes_agree_with_is_not_named",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", full}, {"rom.bin", deleted_and_edited(4)}},
+     0,
+     complete,
+     {another_file(full, deleted_and_edited(4)), what_changed(full, deleted_and_edited(4))},
+     {{"updated.sb7", test_support::patched_records(full, deleted_and_edited(4))}}},
     {"strict_refuses_a_shifted_image",
      Program::remint,
      {"--strict", "rom.sb7", "rom.bin"},
