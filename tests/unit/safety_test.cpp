@@ -412,6 +412,16 @@ const SafetyCase safety_cases[] = {
      complete,
      {changed_2},
      {{"updated.sb7", patched}}},
+    // An empty copy, as a run that ended before its first write leaves
+    // one, holds nothing to keep; the backup of a real result stays.
+    {"empty_earlier_copy_leaves_the_backup_as_it_was",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     with(inputs, {{"updated.sb7", {}}, {"updated.sb7~", older}}),
+     0,
+     complete,
+     {changed_2},
+     {{"updated.sb7", patched}}},
     {"edited_image_kept_as_tilde",
      Program::unmint,
      {"--fill", "FF", "rom.sb7"},
