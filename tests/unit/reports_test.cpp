@@ -108,6 +108,8 @@ const std::string rejected = test_support::unmint_wait + test_support::unmint_re
 const Bytes bad_checksum = joined({with_byte(record_a, 9, 0x00), record_b, end_record()});
 // 0x100 again, with 0xAB where record_a has 0xAA and the same 0xBB.
 const Bytes contradicting = joined({record_a, record_b, data_record(0xFF, {0x01, 0xAB, 0xBB}), end_record()});
+// record_b behind a record the walk rejects.
+const Bytes rejected_between = joined({record_a, Bytes{'S', 'X'}, record_b, end_record()});
 const Bytes unchanged_image = image_with(two_records, {});
 const Bytes edited_data = image_with(two_records, {{0x100, 0x01}, {0x8000, 0x02}, {0x8001, 0x03}});
 
@@ -293,6 +295,19 @@ const ReportCase report_cases[] = {
      0,
      complete,
      {"updated.sb7: 3 data bytes in 2 records changed, 0 checksums corrected"}},
+    // After a rejected record nothing is known of the records beyond it,
+    // so no edit there is called lost, with --strict neither.
+    {"remint_strict_stops_at_a_rejected_record",
+     Program::remint,
+     {"--strict", "rom.sb7", "rom.bin"},
+     {{"rom.sb7", rejected_between}, {"rom.bin", edited_data}},
+     1,
+     aborted,
+     {"rom.sb7: no valid record at offset 10",
+      "updated.sb7: incomplete: the records from offset 10 on are not patched"},
+     "2",
+     nullptr,
+     {{"updated.sb7", test_support::patched_records(rejected_between, edited_data)}}},
     {"remint_output_named",
      Program::remint,
      {"-o", "new.sb7", "rom.sb7", "rom.bin"},
