@@ -1,6 +1,7 @@
 // The runs of unmint_test.cpp and remint_test.cpp that only POSIX can
 // arrange: a record file nobody may write to, a non-blocking standard
-// input, inputs only readable by another user, a FIFO for a record file.
+// input, inputs only readable by another user, a FIFO for a record file, a
+// standard stream on the null device.
 #include "tests/support/posix_files.hpp"
 #include "tests/support/records.hpp"
 #include "tests/support/run_program.hpp"
@@ -15,6 +16,7 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -96,6 +98,80 @@ TEST(UnmintPrompt, WaitsForAKeyOnANonBlockingInput) {
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(read_file(root / "rom.bin"), image_with(0xFF, records_data));
 }
+
+// ---------------------------------------------------------------- the null device
+
+// A script that wants only the exit code sends a stream to the null device,
+// which keeps nothing, so it is no stream for an image or a copy to clash
+// with: unmint writes its image there, and remint refuses it as a device.
+struct NullRun {
+    const char *name;
+    bool remint;
+    std::vector<std::string> arguments;
+    int null_stream; // STDOUT_FILENO or STDERR_FILENO; the other is kept
+    int exit_code;
+    std::string kept; // what the other stream got
+};
+
+void PrintTo(const NullRun &c, std::ostream *out) { *out << c.name; }
+
+// Runs `program` in `folder`, standard input and `null_stream` on the null
+// device and the other of standard output and standard error into `kept`;
+// returns the exit status.
+int run_with_null_stream(const std::string &program, const std::vector<std::string> &arguments,
+                         const std::string &folder, int null_stream, const std::string &kept) {
+    std::vector<std::string> words = command_for(program);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int kept_stream = null_stream == STDOUT_FILENO ? STDERR_FILENO : STDOUT_FILENO;
+    const pid_t child = ::fork();
+    must(child >= 0, "fork");
+    if (child == 0) {
+        const int null_in = ::open("/dev/null", O_RDONLY), null_out = ::open("/dev/null", O_WRONLY);
+        const int kept_fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (null_in < 0 || null_out < 0 || kept_fd < 0 || ::chdir(folder.c_str()) != 0 ||
+            ::dup2(null_in, STDIN_FILENO) < 0 || ::dup2(null_out, null_stream) < 0 ||
+            ::dup2(kept_fd, kept_stream) < 0)
+            ::_exit(126);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    must(::waitpid(child, &status, 0) == child, "waitpid");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class NullDevice : public testing::TestWithParam<NullRun> {};
+
+TEST_P(NullDevice, IsNoStreamToClashWith) {
+    const NullRun &c = GetParam();
+    TempFolder folder, streams;
+    write_file(folder / "rom.sb7", records);
+    write_file(folder / "rom.bin", image_with(0xFF, records_data));
+    const int exit_code = run_with_null_stream(c.remint ? remint_path() : unmint_path(), c.arguments, folder.path(),
+                                               c.null_stream, streams / "kept");
+    EXPECT_EQ(exit_code, c.exit_code);
+    EXPECT_EQ(text_of(read_file(streams / "kept")), c.kept);
+    EXPECT_EQ(read_file(folder / "rom.sb7"), records);
+    EXPECT_EQ(read_file(folder / "rom.bin"), image_with(0xFF, records_data));
+    EXPECT_FALSE(file_exists(folder / "updated.sb7"));
+}
+
+const std::vector<std::string> unmint_to_null = {"--fill", "FF", "-o", "/dev/null", "rom.sb7"};
+const std::vector<std::string> remint_to_null = {"-o", "/dev/null", "rom.sb7", "rom.bin"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, NullDevice,
+    testing::Values(NullRun{"unmint_image_where_standard_output_goes", false, unmint_to_null, STDOUT_FILENO, 0,
+                            unmint_written("/dev/null", records_data.size(), 0xFF)},
+                    NullRun{"unmint_image_where_standard_error_goes", false, unmint_to_null, STDERR_FILENO, 0,
+                            unmint_banner + unmint_wait},
+                    NullRun{"remint_copy_where_standard_output_goes", true, remint_to_null, STDOUT_FILENO, 1,
+                            complaint("remint", "/dev/null: the copy is read back as it is patched, so it must be "
+                                                "a file; this name stands for a device, a pipe or a folder")}),
+    [](const testing::TestParamInfo<NullRun> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- remint
 
