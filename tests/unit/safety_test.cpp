@@ -220,6 +220,13 @@ Bytes deleted(std::size_t count) {
     image.insert(image.end(), count, 0xFF);
     return image;
 }
+// The record file over the whole image with one byte changed well past its
+// first 16 KiB.
+Bytes full_changed_far_in() {
+    Bytes bytes = full;
+    bytes.at(40000) ^= 0xFF;
+    return bytes;
+}
 Bytes first_image(const Bytes &image) { return test_support::first_bytes(image, test_support::image_bytes); }
 Folder with(Folder folder, const Folder &more) {
     for (const auto &[name, bytes] : more) folder[name] = bytes;
@@ -372,6 +379,15 @@ const SafetyCase safety_cases[] = {
      {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin~",
       "rom.bin: " + written},
      {{"rom.bin", extracted_ff}, {"rom.bin~", joined({extracted_ff, older})}}},
+    {"earlier_copy_differing_far_from_its_start_is_kept",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", full}, {"rom.bin", full_image}, {"updated.sb7", full_changed_far_in()}},
+     0,
+     complete,
+     {"updated.sb7: the earlier copy, which differs from rom.sb7, is kept as updated.sb7~",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"},
+     {{"updated.sb7", full}, {"updated.sb7~", full_changed_far_in()}}},
     {"image_given_with_the_other_fill_is_replaced",
      Program::unmint,
      {"--fill", "FF", "rom.sb7"},
