@@ -480,6 +480,14 @@ const ReportCase report_cases[] = {
      {"rom.sb7: 10 data records have a wrong checksum, the first at offset 0 (found 0xE9, expected 0xB3), then "
       "at offsets 36, 72, 108, 144, 180, 216, 252 and 2 more; corrected in updated.sb7",
       "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
+    // Only an image named first is told as a swap.
+    {"remint_record_file_misnamed_before_the_record_file",
+     Program::remint,
+     {"rom.txt", "rom.sb7"},
+     {{"rom.txt", two_records}, {"rom.sb7", two_records}},
+     1,
+     abort_notice,
+     {"rom.txt: holds neither \".sb7\" nor \".SB7\""}},
     {"remint_image_named_first",
      Program::remint,
      {"HC11.bin", "HC11.SB7"},
