@@ -405,6 +405,16 @@ const ReportCase report_cases[] = {
       "rom.sb7: starts with \"S0\" as a text S-record file does; these programs read the binary form, which "
       "srec_to_sb7 makes of it",
       "rom.bin: holds only the records before offset 0"}},
+    {"unmint_text_form_of_the_last_type",
+     Program::unmint,
+     {"rom.sb7"},
+     {{"rom.sb7", Bytes{'S', '9', '0', '3'}}},
+     1,
+     rejected,
+     {"rom.sb7: no valid record at offset 0",
+      "rom.sb7: starts with \"S9\" as a text S-record file does; these programs read the binary form, which "
+      "srec_to_sb7 makes of it",
+      "rom.bin: holds only the records before offset 0"}},
     {"unmint_fill_without_prompt",
      Program::unmint,
      {"--fill", "0xff", "rom.sb7"},
