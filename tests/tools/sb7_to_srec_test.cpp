@@ -27,7 +27,7 @@ const std::string text_a = "S30700000100AABB92\n";
 struct ConversionCase {
     const char *name;
     Bytes records;
-    std::vector<std::string> arguments; // the file is rom.sb7, or standard input without arguments
+    std::vector<std::string> arguments; // the file is rom.sb7, or standard input without one
     std::string output;
     std::string errors = "";
     std::string file_name = "rom.sb7";
@@ -60,6 +60,10 @@ const ConversionCase conversion_cases[] = {
      header + text_a + end,
      "",
      "-h"},
+    {"dashes_alone_read_standard_input",
+     joined({record_a, generator::end_record()}),
+     {"--"},
+     header + text_a + end},
 };
 
 class Sb7ToSrecConverts : public testing::TestWithParam<ConversionCase> {};
@@ -68,8 +72,9 @@ TEST_P(Sb7ToSrecConverts, WritesTheTextForm) {
     const ConversionCase &c = GetParam();
     TempFolder folder;
     write_file(folder / c.file_name, c.records);
-    const std::string input = c.arguments.empty() ? text_of(c.records) : "";
-    const Outcome outcome = run_program(SB7_TO_SREC_PATH, c.arguments, folder.path(), input);
+    const bool no_file = c.arguments.empty() || c.arguments == std::vector<std::string>{"--"};
+    const Outcome outcome =
+        run_program(SB7_TO_SREC_PATH, c.arguments, folder.path(), no_file ? text_of(c.records) : "");
     EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
     EXPECT_EQ(outcome.output, c.output);
     EXPECT_EQ(outcome.errors, c.errors);
@@ -95,6 +100,10 @@ const RefusalCase refusal_cases[] = {
     {"empty_file", {"rom.sb7"}, {}, "rom.sb7: is empty: a record file holds at least one record"},
     {"empty_standard_input", {}, {}, "standard input: is empty: a record file holds at least one record"},
     {"text_form", {"rom.sb7"}, text_file, "rom.sb7: starts with \"S0\": it is a text S-record file already"},
+    {"text_form_of_two_bytes",
+     {"rom.sb7"},
+     {'S', '1'},
+     "rom.sb7: starts with \"S1\": it is a text S-record file already"},
     {"not_records",
      {"rom.sb7"},
      {'h', 'e', 'l', 'l', 'o'},

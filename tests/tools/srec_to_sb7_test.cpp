@@ -52,10 +52,16 @@ const ConversionCase conversion_cases[] = {
     // 0xFF - (0x06 + 0x01 + 0xAA + 0xBB) = 0x93
     {"s2", "S206000100AABB93\n", joined({record_a, end_binary})},
     {"lower_case_hex_and_crlf", "S30700000100aabb92\r\n", joined({record_a, end_binary})},
+    {"lower_case_hex_up_to_f", "S3060001ffff5aa0\n", joined({data_record(0x1FFFF, {0x5A}), end_binary})},
     {"empty_lines_are_skipped", "\nS30700000100AABB92\n\n", joined({record_a, end_binary})},
     {"no_line_end_at_the_end", "S30700000100AABB92", joined({record_a, end_binary})},
     {"count_records_carry_no_data", "S30700000100AABB92\nS5030001FB\n", joined({record_a, end_binary})},
     {"reading_stops_at_the_end_record", "S30700000100AABB92\nS9030000FC\nnot a record\n",
+     joined({record_a, end_binary})},
+    // 0xFF - 0x04 = 0xFB: the end record of S2 files.
+    {"reading_stops_at_an_s8_end_record", "S30700000100AABB92\nS804000000FB\nnot a record\n",
+     joined({record_a, end_binary})},
+    {"reading_stops_at_an_s7_end_record", "S30700000100AABB92\nS70500000000FA\nnot a record\n",
      joined({record_a, end_binary})},
     {"a_record_without_data", "S30500004000BA\n", joined({data_record(0x4000, {}), end_binary})},
     {"a_record_at_the_last_address", "S3060001FFFF5AA0\n", joined({data_record(0x1FFFF, {0x5A}), end_binary})},

@@ -491,7 +491,14 @@ INSTANTIATE_TEST_SUITE_P(
                     GeneratedCase{"random_overlapping", generator::random_records(4, 300, true)},
                     GeneratedCase{"sparse", generator::sparse_records(5, 40)},
                     GeneratedCase{"full", generator::full_records(6)},
-                    GeneratedCase{"sample", generator::sample_records()}),
+                    GeneratedCase{"sample", generator::sample_records()},
+                    // Each record counts in its range, also where another starts at its address.
+                    GeneratedCase{"records_starting_at_one_address",
+                                  test_support::record_file({{0x2000, test_support::counting(250)},
+                                                             {0x2000, test_support::counting(100, 0x40)},
+                                                             {0x20FA, test_support::counting(6, 0x80)},
+                                                             {0x9000, test_support::counting(200)},
+                                                             {0x9000, test_support::counting(200, 9)}})}),
     [](const testing::TestParamInfo<GeneratedCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- the dry run

@@ -235,6 +235,13 @@ Bytes deleted_and_edited(std::size_t every) {
     for (std::size_t a = 0x8010 + every / 2; a < image.size(); a += every) image[a] ^= 0x5A;
     return image;
 }
+// The record file over the whole image with one byte changed well past its
+// first 16 KiB.
+Bytes full_changed_far_in() {
+    Bytes bytes = full;
+    bytes.at(40000) ^= 0xFF;
+    return bytes;
+}
 Bytes first_image(const Bytes &image) { return test_support::first_bytes(image, test_support::image_bytes); }
 Folder with(Folder folder, const Folder &more) {
     for (const auto &[name, bytes] : more) folder[name] = bytes;
@@ -449,6 +456,34 @@ const SafetyCase safety_cases[] = {
      {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin~",
       "rom.bin: " + written},
      {{"rom.bin", extracted_ff}}},
+    {"tilde_taken_by_a_device_gives_the_first_numbered_backup",
+     Program::unmint,
+     {"--fill", "FF", "rom.sb7"},
+     {{"rom.sb7", records}, {"rom.bin", user_image}},
+     0,
+     wait,
+     {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin.~1~",
+      "rom.bin: " + written},
+     {{"rom.bin", extracted_ff}, {"rom.bin.~1~", user_image}},
+     [](MemoryFileSystem &folder) { folder.devices.insert("rom.bin~"); }},
+    {"image_longer_than_the_extraction_is_kept",
+     Program::unmint,
+     {"--fill", "FF", "rom.sb7"},
+     {{"rom.sb7", records}, {"rom.bin", joined({extracted_ff, older})}},
+     0,
+     wait,
+     {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin~",
+      "rom.bin: " + written},
+     {{"rom.bin", extracted_ff}, {"rom.bin~", joined({extracted_ff, older})}}},
+    {"earlier_copy_differing_far_from_its_start_is_kept",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", full}, {"rom.bin", full_image}, {"updated.sb7", full_changed_far_in()}},
+     0,
+     complete,
+     {"updated.sb7: the earlier copy, which differs from rom.sb7, is kept as updated.sb7~",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"},
+     {{"updated.sb7", full}, {"updated.sb7~", full_changed_far_in()}}},
     {"image_given_with_the_other_fill_is_replaced",
      Program::unmint,
      {"--fill", "FF", "rom.sb7"},

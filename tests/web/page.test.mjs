@@ -263,6 +263,24 @@ describe('the map and the lists', () => {
     assert.deepEqual(listedBy('--map').filter((line) => line.startsWith('covered ')), lines);
   });
 
+  test('the line above the map counts the data records, the changed ones and the lost edits', async () => {
+    // The sparse file's records, one without data among them, which counts
+    // as a data record; two bytes changed where no record reaches.
+    const last = listed[listed.length - 1];
+    const withoutData = [0x53, 0x42, 0x05, 0x00, 0x00, 0x40, 0x00, 0xba]; // 0xFF - (0x05 + 0x40)
+    const endRecord = [0x53, 0x37, 0x05, 0x00, 0x00, 0x00, 0x00, 0xfa];
+    const file = Buffer.concat([records.subarray(0, last.offset + last.length + 8), Buffer.from(withoutData),
+      Buffer.from(endRecord)]);
+    const twoLost = withEdits(edited, [[uncovered[1001], image[uncovered[1001]] ^ 0x0f]]);
+    await runUnmint(page, 'sparse.sb7', file, 'FF');
+    assert.equal(await page.textContent('#map-about'), `${listed.length + 1} data records, 0 changed records, ` +
+      '0 lost edits.');
+    await chooseRemintFiles(page, 'sparse.sb7', file, 'sparse.bin', twoLost);
+    await runRemint(page);
+    assert.equal(await page.textContent('#map-about'), `${listed.length + 1} data records, 1 changed record, ` +
+      '2 lost edits.');
+  });
+
   test('the cursor: pointer and arrow keys show the address, the byte and its record', async () => {
     await chooseRemintFiles(page, 'sparse.sb7', records, 'sparse.bin', edited);
     await runRemint(page);
