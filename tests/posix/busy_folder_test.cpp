@@ -462,7 +462,8 @@ INSTANTIATE_TEST_SUITE_P(
                       false,
                       1,
                       false},
-        IgnoredSignal{"unmint_nohup_sighup", false, {SIGHUP}, SIGHUP, SYS_read, true, 2, false},
+        // While the image is written, when unmint itself watches SIGHUP.
+        IgnoredSignal{"unmint_nohup_sighup_writing_the_image", false, {SIGHUP}, SIGHUP, SYS_write, false, 1, false},
         IgnoredSignal{
             "unmint_trap_sigint_image_just_created", false, {SIGINT}, SIGINT, SYS_openat, false, 1, true}),
     test_support::CaseName());
