@@ -70,7 +70,10 @@ WorkingCopy make_working_copy(program::FileSystem &files, program::File &origina
     case LockResult::not_supported: copy.unguarded = true; break;
     case LockResult::held: break;
     }
-    if (kind == NameKind::regular_file) copy.kept_as = keep_earlier_copy(files, *copy.file, original, name);
+    // Judged from what the file holds under the lock, not from the name's
+    // kind before it: another run may have made the file and finished its
+    // copy in it since.
+    copy.kept_as = keep_earlier_copy(files, *copy.file, original, name);
     copy.file->truncate();
     copy.file->copy_from(original);
     return copy;

@@ -286,12 +286,18 @@ constexpr const char *refused_end = "wait\nupdated.sb7 is in use by another run!
 constexpr const char *refusal_reason =
     "remint: updated.sb7: another run holds its lock; wait for it, or write elsewhere with -o\n";
 
+// When the second run comes, the first being held at a system call for
+// it or not held at all.
+enum class SecondRun {
+    while_the_first_patches, // the first holds the lock
+    before_the_first_locks,  // the first has made the copy's file, empty
+    after_the_first,
+};
+
 struct RunPair {
     const char *name;
     bool two_record_files; // otherwise one record file and two images
-    // The second run starts while the first is held in its patch, holding
-    // the lock; otherwise once the first has ended.
-    bool overlapping;
+    SecondRun second_run;
 };
 
 void PrintTo(const RunPair &c, std::ostream *out) { *out << c.name; }
@@ -299,75 +305,96 @@ void PrintTo(const RunPair &c, std::ostream *out) { *out << c.name; }
 // Two runs in one folder. While one holds the lock, the other is refused
 // and writes nothing, so updated.sb7 is exactly the holder's whole result.
 // Two runs one after the other both finish, the later one's result
-// standing and the earlier one's kept as updated.sb7~.
+// standing and the earlier one's kept as updated.sb7~; so do two runs of
+// which one comes and goes between the other's making of the file and
+// its lock.
 class RemintRunPairs : public testing::TestWithParam<RunPair> {};
 
 TEST_P(RemintRunPairs, OneWinsTheOtherWritesNothing) {
     const RunPair &c = GetParam();
     TempFolder folder;
-    const Bytes first_records = big_records(1, 7);
-    const Bytes second_records = c.two_record_files ? big_records(1, 8) : first_records;
-    const Bytes first_image = random_image(1), second_image = random_image(2);
-    write_file(folder / "one.sb7", first_records);
-    if (c.two_record_files) write_file(folder / "two.sb7", second_records);
-    write_file(folder / "one.bin", first_image);
-    write_file(folder / "two.bin", second_image);
-    const std::vector<std::string> first_arguments = {"one.sb7", "one.bin"};
-    const std::vector<std::string> second_arguments = {c.two_record_files ? "two.sb7" : "one.sb7", "two.bin"};
-    const Bytes first_result = patched_records(first_records, first_image);
-    const Bytes second_result = patched_records(second_records, second_image);
+    struct Run {
+        Bytes records, image;
+        std::vector<std::string> arguments;
+        Outcome outcome;
+    };
+    Run first{big_records(1, 7), random_image(1), {"one.sb7", "one.bin"}, {}};
+    Run second{c.two_record_files ? big_records(1, 8) : first.records,
+               random_image(2),
+               {c.two_record_files ? "two.sb7" : "one.sb7", "two.bin"},
+               {}};
+    write_file(folder / "one.sb7", first.records);
+    if (c.two_record_files) write_file(folder / "two.sb7", second.records);
+    write_file(folder / "one.bin", first.image);
+    write_file(folder / "two.bin", second.image);
     const auto before = snapshot(folder.path());
 
-    Outcome second;
     RunOptions options;
-    if (c.overlapping) {
+    const auto run_second = [&] { second.outcome = run_program(remint_path(), second.arguments, folder.path()); };
+    switch (c.second_run) {
+    case SecondRun::while_the_first_patches:
         options.stop = SystemCallStop{SYS_pwrite64, folder / "updated.sb7"};
         options.action = [&] {
             const auto held = snapshot(folder.path());
-            second = run_program(remint_path(), second_arguments, folder.path());
+            run_second();
             EXPECT_EQ(snapshot(folder.path()), held) << "the refused run changed the folder";
         };
+        break;
+    case SecondRun::before_the_first_locks:
+        options.stop = SystemCallStop{SYS_flock, folder / "updated.sb7"};
+        options.action = run_second;
+        break;
+    case SecondRun::after_the_first: break;
     }
-    const Outcome first = run_program(remint_path(), first_arguments, folder.path(), options);
-    if (!c.overlapping) second = run_program(remint_path(), second_arguments, folder.path());
-    ASSERT_EQ(first.stopped, c.overlapping);
-
-    EXPECT_EQ(first.exit_code, 0) << first.output << first.errors;
-    EXPECT_TRUE(ends_with(first.output, complete)) << first.output;
-    EXPECT_EQ(report_mismatch(first.errors, remint_report_starts(first_records, first_image, first_arguments[0],
-                                                                 first_arguments[1])),
-              "");
+    first.outcome = run_program(remint_path(), first.arguments, folder.path(), options);
+    if (c.second_run == SecondRun::after_the_first) run_second();
+    ASSERT_EQ(first.outcome.stopped, c.second_run != SecondRun::after_the_first);
     auto after = snapshot(folder.path());
     after.erase("updated.sb7");
     after.erase("updated.sb7~");
     EXPECT_EQ(after, before);
-    if (c.overlapping) {
-        EXPECT_EQ(second.exit_code, 1) << second.output << second.errors;
-        EXPECT_TRUE(ends_with(second.output, refused_end)) << second.output;
-        EXPECT_EQ(second.errors, refusal_reason);
-        EXPECT_TRUE(read_file(folder / "updated.sb7") == first_result) << "updated.sb7 is not the holder's result";
+
+    const auto finished = [](const Run &run, const std::string &kept) {
+        const Outcome &outcome = run.outcome;
+        EXPECT_EQ(outcome.exit_code, 0) << outcome.output << outcome.errors;
+        EXPECT_TRUE(ends_with(outcome.output, complete)) << outcome.output;
+        ASSERT_EQ(outcome.errors.rfind(kept, 0), 0u) << outcome.errors;
+        EXPECT_EQ(report_mismatch(outcome.errors.substr(kept.size()),
+                                  remint_report_starts(run.records, run.image, run.arguments[0], run.arguments[1])),
+                  "");
+    };
+    if (c.second_run == SecondRun::while_the_first_patches) {
+        finished(first, "");
+        EXPECT_EQ(second.outcome.exit_code, 1) << second.outcome.output << second.outcome.errors;
+        EXPECT_TRUE(ends_with(second.outcome.output, refused_end)) << second.outcome.output;
+        EXPECT_EQ(second.outcome.errors, refusal_reason);
+        EXPECT_TRUE(read_file(folder / "updated.sb7") == patched_records(first.records, first.image))
+            << "updated.sb7 is not the holder's result";
         EXPECT_FALSE(file_exists(folder / "updated.sb7~"));
         return;
     }
-    const std::string kept = "remint: updated.sb7: the earlier copy, which differs from " + second_arguments[0] +
-                             ", is kept as updated.sb7~\n";
-    EXPECT_EQ(second.exit_code, 0) << second.output << second.errors;
-    EXPECT_TRUE(ends_with(second.output, complete)) << second.output;
-    ASSERT_EQ(second.errors.rfind(kept, 0), 0u) << second.errors;
-    EXPECT_EQ(report_mismatch(
-                  second.errors.substr(kept.size()),
-                  remint_report_starts(second_records, second_image, second_arguments[0], second_arguments[1])),
-              "");
-    EXPECT_TRUE(read_file(folder / "updated.sb7") == second_result) << "updated.sb7 is not the later run's result";
-    EXPECT_TRUE(read_file(folder / "updated.sb7~") == first_result) << "the earlier result is not kept";
+    const Run &earlier = c.second_run == SecondRun::after_the_first ? first : second;
+    const Run &later = c.second_run == SecondRun::after_the_first ? second : first;
+    finished(earlier, "");
+    finished(later, "remint: updated.sb7: the earlier copy, which differs from " + later.arguments[0] +
+                        ", is kept as updated.sb7~\n");
+    EXPECT_TRUE(read_file(folder / "updated.sb7") == patched_records(later.records, later.image))
+        << "updated.sb7 is not the later run's result";
+    EXPECT_TRUE(read_file(folder / "updated.sb7~") == patched_records(earlier.records, earlier.image))
+        << "the earlier result is not kept";
 }
 
-INSTANTIATE_TEST_SUITE_P(Busy, RemintRunPairs,
-                         testing::Values(RunPair{"one_record_file_two_images_overlapping", false, true},
-                                         RunPair{"two_record_files_overlapping", true, true},
-                                         RunPair{"one_record_file_two_images_one_after_the_other", false, false},
-                                         RunPair{"two_record_files_one_after_the_other", true, false}),
-                         test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Busy, RemintRunPairs,
+    testing::Values(RunPair{"one_record_file_two_images_overlapping", false, SecondRun::while_the_first_patches},
+                    RunPair{"two_record_files_overlapping", true, SecondRun::while_the_first_patches},
+                    RunPair{"one_record_file_two_images_between_the_file_and_the_lock", false,
+                            SecondRun::before_the_first_locks},
+                    RunPair{"two_record_files_between_the_file_and_the_lock", true,
+                            SecondRun::before_the_first_locks},
+                    RunPair{"one_record_file_two_images_one_after_the_other", false, SecondRun::after_the_first},
+                    RunPair{"two_record_files_one_after_the_other", true, SecondRun::after_the_first}),
+    test_support::CaseName());
 
 // Another process holding the lock for as long as it likes: remint must
 // leave its file alone entirely, its bytes and its time of change.
@@ -462,7 +489,8 @@ INSTANTIATE_TEST_SUITE_P(
                       false,
                       1,
                       false},
-        IgnoredSignal{"unmint_nohup_sighup", false, {SIGHUP}, SIGHUP, SYS_read, true, 2, false},
+        // While the image is written, when unmint itself watches SIGHUP.
+        IgnoredSignal{"unmint_nohup_sighup_writing_the_image", false, {SIGHUP}, SIGHUP, SYS_write, false, 1, false},
         IgnoredSignal{
             "unmint_trap_sigint_image_just_created", false, {SIGINT}, SIGINT, SYS_openat, false, 1, true}),
     test_support::CaseName());

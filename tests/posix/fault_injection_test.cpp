@@ -22,12 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -478,22 +476,26 @@ enum class SignalLeft {
 };
 
 // A moment of the run, as the system call that the run is held at for
-// the signal: the nth call on the file, as it is entered.
+// the signal: the nth call on the file, as it is entered or as it returns.
 struct RemintMoment {
     const char *name;
     long call;
     const char *file;
     int nth;
+    bool on_return;
     SignalLeft left;
 };
 
 const RemintMoment remint_moments[] = {
-    {"looking_up_the_image", SYS_newfstatat, "edit.bin", 1, SignalLeft::no_copy_unlisted},
-    {"opening_the_image", SYS_openat, "edit.bin", 1, SignalLeft::no_copy},
-    {"taking_the_lock", SYS_flock, "updated.sb7", 1, SignalLeft::copy_unpatched},
-    {"first_patch_write", SYS_pwrite64, "updated.sb7", 1, SignalLeft::copy_partly},
-    {"fifth_patch_write", SYS_pwrite64, "updated.sb7", 5, SignalLeft::copy_partly},
-    {"closing_the_copy", SYS_close, "updated.sb7", 1, SignalLeft::finished},
+    {"looking_up_the_image", SYS_newfstatat, "edit.bin", 1, false, SignalLeft::no_copy_unlisted},
+    {"opening_the_image", SYS_openat, "edit.bin", 1, false, SignalLeft::no_copy},
+    {"taking_the_lock", SYS_flock, "updated.sb7", 1, false, SignalLeft::copy_unpatched},
+    {"first_patch_write_done", SYS_pwrite64, "updated.sb7", 1, true, SignalLeft::copy_partly},
+    {"fifth_patch_write_done", SYS_pwrite64, "updated.sb7", 5, true, SignalLeft::copy_partly},
+    {"closing_the_copy", SYS_close, "updated.sb7", 1, false, SignalLeft::finished},
+    // After the closing lines: a break still waits, it does not end a run
+    // whose copy is finished.
+    {"closing_the_record_file", SYS_close, "big.sb7", 1, false, SignalLeft::finished},
 };
 
 void PrintTo(const RemintMoment &c, std::ostream *out) { *out << c.name; }
@@ -527,7 +529,12 @@ TEST_P(RemintSignals, LeaveTheOriginalWithAPrefixOfItsRecordsPatched) {
 
     RunOptions options;
     options.signal = c.signal;
-    options.stop = SystemCallStop{moment.call, folder / moment.file, moment.nth};
+    options.stop = SystemCallStop{moment.call, folder / moment.file, moment.nth, moment.on_return};
+    // The copy as the signal finds it: the break is due at the next chance.
+    Bytes at_signal;
+    options.action = [&] {
+        if (file_exists(working_copy)) at_signal = read_file(working_copy);
+    };
     const Outcome outcome = run_program(remint_path(), {"big.sb7", "edit.bin"}, folder.path(), options);
 
     ASSERT_TRUE(outcome.stopped) << "remint never came to the moment";
@@ -565,6 +572,9 @@ TEST_P(RemintSignals, LeaveTheOriginalWithAPrefixOfItsRecordsPatched) {
     } else {
         EXPECT_GT(*records_patched, 0u);
         EXPECT_LT(*records_patched, record_starts.size());
+        // Held as a write returned, with every record before its end
+        // patched: the break comes before the next write.
+        EXPECT_TRUE(read_file(working_copy) == at_signal) << "updated.sb7 was written after the break came";
     }
     // The run names a record start before which all is patched, and past
     // which only records that needed no change are patched as well.
@@ -617,7 +627,8 @@ const UnmintMoment unmint_moments[] = {
     {"image_just_created", SYS_openat, "big.bin", 1, true, ImageAfterSignal::whole_killed},
     {"writing_the_image", SYS_write, "big.bin", 1, false, ImageAfterSignal::whole_killed},
     {"closing_the_image", SYS_close, "big.bin", 1, false, ImageAfterSignal::whole_killed},
-    {"ending", SYS_exit_group, "", 1, false, ImageAfterSignal::finished},
+    // After the line that says the image is written: a break still waits.
+    {"closing_the_record_file", SYS_close, "big.sb7", 1, false, ImageAfterSignal::finished},
 };
 
 void PrintTo(const UnmintMoment &c, std::ostream *out) { *out << c.name; }

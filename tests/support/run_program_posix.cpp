@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
 #include <grp.h>
+#include <optional>
 #include <poll.h>
 #include <pwd.h>
 #include <stdexcept>
@@ -41,22 +43,6 @@ std::string program_for(const std::string &built, bool unprivileged) {
     return copy;
 }
 
-// The environment of a traced program: LeakSanitizer cannot look at a
-// process that is traced already, so it is not asked to.
-std::vector<std::string> traced_environment() {
-    std::vector<std::string> environment;
-    std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0";
-    for (char **variable = environ; *variable; ++variable) {
-        const std::string entry = *variable;
-        if (entry.rfind("ASAN_OPTIONS=", 0) == 0)
-            sanitizer = entry + ":detect_leaks=0";
-        else
-            environment.push_back(entry);
-    }
-    environment.push_back(sanitizer);
-    return environment;
-}
-
 std::vector<char *> pointers_to(std::vector<std::string> &words) {
     std::vector<char *> pointers;
     for (auto &word : words) pointers.push_back(word.data());
@@ -83,8 +69,6 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
     std::vector<std::string> command = command_for(program_for(program, options.unprivileged));
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv = pointers_to(command);
-    std::vector<std::string> environment = traced ? traced_environment() : std::vector<std::string>{};
-    std::vector<char *> envp = pointers_to(environment);
 
     const auto start = [&] {
         const pid_t child = ::fork();
@@ -109,12 +93,8 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
             ::_exit(125);
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
         // A runner such as wine is looked up on the search path.
-        if (traced) {
-            let_parent_trace();
-            ::execvpe(argv[0], argv.data(), envp.data());
-        } else {
-            ::execvp(argv[0], argv.data());
-        }
+        if (traced) let_parent_trace();
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     };
 
@@ -123,12 +103,13 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
     // A traced program is started and followed by a thread of its own,
     // which ptrace requires of its tracer, while this one reads its output.
     std::thread tracer;
-    std::future<int> traced_status;
+    // The wait status of a traced program that ended before its stop.
+    std::future<std::optional<int>> traced_end;
     if (traced) {
         std::promise<pid_t> started;
-        std::promise<int> ended;
+        std::promise<std::optional<int>> ended;
         std::future<pid_t> started_child = started.get_future();
-        traced_status = ended.get_future();
+        traced_end = ended.get_future();
         tracer = std::thread([&, started = std::move(started), ended = std::move(ended)]() mutable {
             pid_t pid = -1;
             try {
@@ -139,16 +120,15 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
                 return;
             }
             try {
-                ended.set_value(follow_to_end(
-                    pid, *options.stop,
-                    [&] {
-                        if (options.signal != 0) ::kill(pid, options.signal);
-                        if (options.action) options.action();
-                    },
-                    outcome.stopped));
+                ended.set_value(follow_to_stop(pid, *options.stop, [&] {
+                    outcome.stopped = true;
+                    if (options.signal != 0) ::kill(pid, options.signal);
+                    if (options.action) options.action();
+                }));
             } catch (...) {
+                // Collected below, as every end is: until then its number
+                // cannot go to another process that a kill might reach.
                 ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, __WALL);
                 ended.set_exception(std::current_exception());
             }
         });
@@ -207,13 +187,23 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
     for (int fd : {from_out[0], from_err[0], feeding})
         if (fd >= 0) ::close(fd);
     int status = 0;
+    std::optional<int> ended_before_stop;
+    std::exception_ptr tracer_failure;
     if (traced) {
         tracer.join();
-        status = traced_status.get();
+        try {
+            ended_before_stop = traced_end.get();
+        } catch (...) {
+            tracer_failure = std::current_exception();
+        }
+    }
+    if (ended_before_stop) {
+        status = *ended_before_stop;
     } else {
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
+    if (tracer_failure) std::rethrow_exception(tracer_failure);
     outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return outcome;
 }

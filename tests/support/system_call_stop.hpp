@@ -2,14 +2,20 @@
 // Holding a program at one of its own system calls, so that a test acts at
 // a moment inside a stage (between two writes of the patch, after the
 // image file is created and before it is written) that no machine's speed
-// can move. The program runs traced; at the chosen call it waits, stopped,
-// until the test's action has returned. Linux only.
+// can move. The program runs traced up to the chosen call; there it waits,
+// stopped, until the test's action has returned, and then goes on
+// untraced, as any other run does. Linux only.
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
 namespace test_support {
 
+// A signal sent while the program is held reaches it as the held call
+// returns: after the call's work for a call that does not wait (a write
+// to a file, an open, a lock that is not waited for), or as the call's
+// interruption for one that waits.
 struct SystemCallStop {
     long call = -1;         // its number, as <sys/syscall.h> names it: SYS_pwrite64
     std::string file;       // the file it works on, as a full path: the file its
@@ -23,10 +29,12 @@ struct SystemCallStop {
 // follow it from its exec on. Only plain system calls.
 void let_parent_trace();
 
-// Follows `child`, started from this thread with let_parent_trace, to its
-// end, holding it at `stop` while `at_stop` runs. Signals the child gets
-// reach it as they would untraced. Returns its wait status; `reached`
-// tells whether the stop came.
-int follow_to_end(pid_t child, const SystemCallStop &stop, const std::function<void()> &at_stop, bool &reached);
+// Follows `child`, started from this thread with let_parent_trace, until
+// it comes to `stop`, holds it there while `at_stop` runs, then lets it go
+// on untraced and returns nothing: the caller waits for its end. When the
+// child ends before it comes to the stop, returns its wait status. Before
+// the stop, signals the child gets reach it as they would untraced, except
+// that a stop signal does not stop it.
+std::optional<int> follow_to_stop(pid_t child, const SystemCallStop &stop, const std::function<void()> &at_stop);
 
 } // namespace test_support

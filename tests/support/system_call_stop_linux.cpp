@@ -38,17 +38,20 @@ std::string text_in(pid_t child, std::uint64_t address) {
 }
 
 // The file a call works on, as a full path: these two are given a name
-// after a folder's descriptor, the others a descriptor first.
+// after a folder's descriptor, the others a descriptor first. An empty
+// name with AT_EMPTY_PATH (how fstat is made) stands for that descriptor.
 std::string file_of(pid_t child, const __ptrace_syscall_info &call) {
     const std::string process = "/proc/" + std::to_string(child);
     const auto &arguments = call.entry.args;
     if (call.entry.nr != SYS_openat && call.entry.nr != SYS_newfstatat)
         return link_target(process + "/fd/" + std::to_string(arguments[0]));
     const std::string name = text_in(child, arguments[1]);
-    if (name.empty() || name[0] == '/') return name;
+    if (!name.empty() && name[0] == '/') return std::filesystem::path(name).lexically_normal().string();
     const int folder = static_cast<int>(arguments[0]);
-    return link_target(folder == AT_FDCWD ? process + "/cwd" : process + "/fd/" + std::to_string(folder)) + "/" +
-           name;
+    const std::string base =
+        link_target(folder == AT_FDCWD ? process + "/cwd" : process + "/fd/" + std::to_string(folder));
+    if (name.empty()) return base;
+    return (std::filesystem::path(base) / name).lexically_normal().string();
 }
 
 int wait_for(pid_t child) {
@@ -58,27 +61,38 @@ int wait_for(pid_t child) {
     return status;
 }
 
+// Lets the child go on from a stop, delivering `signal` (0: none). A child
+// killed meanwhile (the caller's timeout) is no longer stopped; its end
+// comes with the next wait.
+void resume(pid_t child, int request, int signal) {
+    if (::ptrace(static_cast<__ptrace_request>(request), child, nullptr, signal) != 0 && errno != ESRCH)
+        fail("ptrace resume");
+}
+
 } // namespace
 
 void let_parent_trace() { ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr); }
 
-int follow_to_end(pid_t child, const SystemCallStop &stop, const std::function<void()> &at_stop, bool &reached) {
-    reached = false;
+std::optional<int> follow_to_stop(pid_t child, const SystemCallStop &stop, const std::function<void()> &at_stop) {
     // The stop's file as the kernel names it, links and all resolved; the
     // file itself may not be there yet.
     const std::string wanted = stop.file.empty() ? "" : std::filesystem::weakly_canonical(stop.file).string();
-    // The first stop is the exec's, unless the exec failed.
+    // The first stop is the exec's, unless the exec failed. A later exec (a
+    // runner starting the program) stops as an event, not as a SIGTRAP that
+    // would end it.
     int status = wait_for(child);
     if (!WIFSTOPPED(status)) return status;
-    if (::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0)
+    if (::ptrace(PTRACE_SETOPTIONS, child, nullptr,
+                 PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL) != 0)
         fail("ptrace options");
     int seen = 0, deliver = 0;
-    bool in_call = false, hold_on_return = false;
+    bool hold_on_return = false;
     for (;;) {
-        if (::ptrace(PTRACE_SYSCALL, child, nullptr, deliver) != 0) fail("ptrace resume");
+        resume(child, PTRACE_SYSCALL, deliver);
         deliver = 0;
         status = wait_for(child);
         if (!WIFSTOPPED(status)) return status;
+        if (status >> 16 != 0) continue; // an event
         if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
             // A signal on its way to the child: let it arrive.
             deliver = WSTOPSIG(status);
@@ -86,19 +100,21 @@ int follow_to_end(pid_t child, const SystemCallStop &stop, const std::function<v
         }
         __ptrace_syscall_info call{};
         if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof call, &call) <= 0) fail("ptrace call info");
-        in_call = call.op == PTRACE_SYSCALL_INFO_ENTRY;
         bool hold = false;
-        if (!in_call) {
+        if (call.op != PTRACE_SYSCALL_INFO_ENTRY) {
             hold = hold_on_return;
-            hold_on_return = false;
-        } else if (!reached && static_cast<long>(call.entry.nr) == stop.call &&
+        } else if (static_cast<long>(call.entry.nr) == stop.call &&
                    (wanted.empty() || file_of(child, call) == wanted) && ++seen == stop.nth) {
             hold = !stop.on_return;
             hold_on_return = stop.on_return;
         }
         if (hold) {
-            reached = true;
             at_stop();
+            // The rest of the run is not followed: it ends as an untraced
+            // run does, and LeakSanitizer, which cannot look at a traced
+            // process, looks at it.
+            resume(child, PTRACE_DETACH, 0);
+            return std::nullopt;
         }
     }
 }
