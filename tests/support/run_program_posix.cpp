@@ -93,7 +93,7 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
             ::_exit(125);
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
         // A runner such as wine is looked up on the search path.
-        if (traced) let_parent_trace();
+        if (traced && !let_parent_trace()) ::_exit(125);
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     };

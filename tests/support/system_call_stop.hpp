@@ -4,7 +4,7 @@
 // image file is created and before it is written) that no machine's speed
 // can move. The program runs traced up to the chosen call; there it waits,
 // stopped, until the test's action has returned, and then goes on
-// untraced, as any other run does. Linux only.
+// untraced, as any other run does. Linux only: elsewhere a stop is refused.
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,8 +26,9 @@ struct SystemCallStop {
 };
 
 // For the child between fork and exec: lets the parent's calling thread
-// follow it from its exec on. Only plain system calls.
-void let_parent_trace();
+// follow it from its exec on; false when the system does not allow it.
+// Only plain system calls.
+bool let_parent_trace();
 
 // Follows `child`, started from this thread with let_parent_trace, until
 // it comes to `stop`, holds it there while `at_stop` runs, then lets it go

@@ -71,7 +71,7 @@ void resume(pid_t child, int request, int signal) {
 
 } // namespace
 
-void let_parent_trace() { ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr); }
+bool let_parent_trace() { return ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0; }
 
 std::optional<int> follow_to_stop(pid_t child, const SystemCallStop &stop, const std::function<void()> &at_stop) {
     // The stop's file as the kernel names it, links and all resolved; the
