@@ -475,18 +475,32 @@ enum class SignalLeft {
     finished,         // the break came after the last chance to take it
 };
 
-// A moment of the run, as the system call that the run is held at for
-// the signal: the nth call on the file, as it is entered or as it returns.
-struct RemintMoment {
+// A moment of a run, as the system call that the run is held at for the
+// signal: the nth call on the file, as it is entered or as it returns;
+// and what the signal there must leave.
+template <class Left> struct Moment {
     const char *name;
     long call;
     const char *file;
     int nth;
     bool on_return;
-    SignalLeft left;
+    Left left;
+
+    SystemCallStop stop_in(const TempFolder &folder) const { return {call, folder / file, nth, on_return}; }
 };
 
-const RemintMoment remint_moments[] = {
+template <class Left> void PrintTo(const Moment<Left> &c, std::ostream *out) { *out << c.name; }
+
+template <class Left> using SignalAtMoment = std::tuple<SignalCase, Moment<Left>>;
+
+// The signal's name, then the moment's: sigint_at_taking_the_lock.
+struct SignalAtMomentName {
+    template <class Left> std::string operator()(const testing::TestParamInfo<SignalAtMoment<Left>> &info) const {
+        return std::string(std::get<0>(info.param).name) + "_at_" + std::get<1>(info.param).name;
+    }
+};
+
+const Moment<SignalLeft> remint_moments[] = {
     {"looking_up_the_image", SYS_newfstatat, "edit.bin", 1, false, SignalLeft::no_copy_unlisted},
     {"opening_the_image", SYS_openat, "edit.bin", 1, false, SignalLeft::no_copy},
     {"taking_the_lock", SYS_flock, "updated.sb7", 1, false, SignalLeft::copy_unpatched},
@@ -498,20 +512,12 @@ const RemintMoment remint_moments[] = {
     {"closing_the_record_file", SYS_close, "big.sb7", 1, false, SignalLeft::finished},
 };
 
-void PrintTo(const RemintMoment &c, std::ostream *out) { *out << c.name; }
-
-using RemintSignalCase = std::tuple<SignalCase, RemintMoment>;
-
-std::string signal_case_name(const testing::TestParamInfo<RemintSignalCase> &info) {
-    return std::string(std::get<0>(info.param).name) + "_at_" + std::get<1>(info.param).name;
-}
-
 // remint defers breaks from just before it opens the record file and takes
 // them before the copy and between record writes, so a signal leaves no
 // working copy, or the whole copy with a prefix of its records patched and
 // the line that says where the unpatched ones begin, or, after the last
 // write, the finished file and exit code 0.
-class RemintSignals : public testing::TestWithParam<RemintSignalCase> {};
+class RemintSignals : public testing::TestWithParam<SignalAtMoment<SignalLeft>> {};
 
 TEST_P(RemintSignals, LeaveTheOriginalWithAPrefixOfItsRecordsPatched) {
     const auto &[c, moment] = GetParam();
@@ -529,7 +535,7 @@ TEST_P(RemintSignals, LeaveTheOriginalWithAPrefixOfItsRecordsPatched) {
 
     RunOptions options;
     options.signal = c.signal;
-    options.stop = SystemCallStop{moment.call, folder / moment.file, moment.nth, moment.on_return};
+    options.stop = moment.stop_in(folder);
     // The copy as the signal finds it: the break is due at the next chance.
     Bytes at_signal;
     options.action = [&] {
@@ -601,7 +607,7 @@ TEST_P(RemintSignals, LeaveTheOriginalWithAPrefixOfItsRecordsPatched) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, RemintSignals,
                          testing::Combine(testing::ValuesIn(signal_cases), testing::ValuesIn(remint_moments)),
-                         signal_case_name);
+                         SignalAtMomentName());
 
 // What a signal at a moment of unmint's run must leave.
 enum class ImageAfterSignal {
@@ -610,16 +616,7 @@ enum class ImageAfterSignal {
     finished,     // after the last chance to take it: the whole image and exit code 0
 };
 
-struct UnmintMoment {
-    const char *name;
-    long call;
-    const char *file;
-    int nth;
-    bool on_return;
-    ImageAfterSignal left;
-};
-
-const UnmintMoment unmint_moments[] = {
+const Moment<ImageAfterSignal> unmint_moments[] = {
     {"first_read_of_the_records", SYS_read, "big.sb7", 1, false, ImageAfterSignal::none},
     {"tenth_read_of_the_records", SYS_read, "big.sb7", 10, false, ImageAfterSignal::none},
     // Between the creation of the image and its one write: only a break
@@ -631,20 +628,12 @@ const UnmintMoment unmint_moments[] = {
     {"closing_the_record_file", SYS_close, "big.sb7", 1, false, ImageAfterSignal::finished},
 };
 
-void PrintTo(const UnmintMoment &c, std::ostream *out) { *out << c.name; }
-
-using UnmintSignalCase = std::tuple<SignalCase, UnmintMoment>;
-
-std::string unmint_signal_case_name(const testing::TestParamInfo<UnmintSignalCase> &info) {
-    return std::string(std::get<0>(info.param).name) + "_at_" + std::get<1>(info.param).name;
-}
-
 // unmint walks the whole record file before it creates the image, and
 // defers breaks around its creation and its write: a signal during the
 // walk ends it by that signal, silently and with no image; one while the
 // image is made ends it so only once the whole image is written; no moment
 // may leave a partial image.
-class UnmintSignals : public testing::TestWithParam<UnmintSignalCase> {};
+class UnmintSignals : public testing::TestWithParam<SignalAtMoment<ImageAfterSignal>> {};
 
 TEST_P(UnmintSignals, LeaveNoImageOrAWholeOne) {
     const auto &[c, moment] = GetParam();
@@ -660,8 +649,7 @@ TEST_P(UnmintSignals, LeaveNoImageOrAWholeOne) {
     RunOptions options;
     options.input = "2";
     options.signal = c.signal;
-    options.stop =
-        SystemCallStop{moment.call, *moment.file ? folder / moment.file : "", moment.nth, moment.on_return};
+    options.stop = moment.stop_in(folder);
     const Outcome outcome = run_program(unmint_path(), {"big.sb7"}, folder.path(), options);
 
     ASSERT_TRUE(outcome.stopped) << "unmint never came to the moment";
@@ -688,6 +676,6 @@ TEST_P(UnmintSignals, LeaveNoImageOrAWholeOne) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, UnmintSignals,
                          testing::Combine(testing::ValuesIn(signal_cases), testing::ValuesIn(unmint_moments)),
-                         unmint_signal_case_name);
+                         SignalAtMomentName());
 
 } // namespace
