@@ -35,6 +35,10 @@ program::Screen &host_screen() {
 }
 
 void tell_on_standard_error(std::string_view subject, std::string_view text) {
+    write_standard_error(standard_error_line(subject, text));
+}
+
+std::string standard_error_line(std::string_view subject, std::string_view text) {
     std::string note = current_program;
     note += ": ";
     if (!subject.empty()) {
@@ -43,7 +47,7 @@ void tell_on_standard_error(std::string_view subject, std::string_view text) {
     }
     note += text;
     note += line_end;
-    write_standard_error(note);
+    return note;
 }
 
 } // namespace host

@@ -4,6 +4,7 @@
 #include "host/line_end.hpp"
 #include "program/screen.hpp"
 
+#include <string>
 #include <string_view>
 
 namespace host {
@@ -18,6 +19,8 @@ program::Screen &host_screen();
 // One line on standard error: "program: subject: text", or without the
 // subject when it is empty.
 void tell_on_standard_error(std::string_view subject, std::string_view text);
+// That line, line end and all, as it would be written.
+std::string standard_error_line(std::string_view subject, std::string_view text);
 
 // One whole line to standard output; a failed write is an error stop.
 void console_line(std::string_view text);

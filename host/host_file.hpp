@@ -14,7 +14,7 @@ class HostFile final : public program::File {
   public:
     static std::unique_ptr<program::File> open_existing(const std::string &name, program::Role role);
     static std::unique_ptr<program::File> create(const std::string &name, program::Role role);
-    static std::unique_ptr<program::File> open_for_update(const std::string &name, program::Role role);
+    static std::unique_ptr<HostFile> open_for_update(const std::string &name, program::Role role);
 
     HostFile(std::intptr_t handle, std::string name, program::Role role)
         : File(std::move(name), role), handle_(handle) {}
@@ -28,8 +28,11 @@ class HostFile final : public program::File {
     // Lets the kernel copy where it can.
     void copy_from(program::File &source) override;
     void truncate() override;
-    program::LockResult try_lock() override;
+    // An exclusive lock, held until the file is closed. Any failure other
+    // than the two the result names is an error stop.
+    program::LockResult try_lock();
     void close() override;
+    std::intptr_t handle() const { return handle_; }
 
   private:
     [[noreturn]] void fail(int host_error, program::Operation operation) const;
@@ -44,6 +47,11 @@ program::NameKind name_kind(const std::string &name);
 // Same file as standard output's or standard error's, the null device aside.
 bool names_standard_stream(const std::string &name);
 void remove_file(const std::string &name) noexcept;
+bool names_link(const std::string &name);
+
+// The files that replace others (host/replacement_${platform}.cpp).
+program::ReplacementStart start_replacement(const std::string &name, program::Role role);
+void check_replaceable(const std::string &name, program::Role role);
 
 // The host's own files and folders behind the programs' one door.
 program::FileSystem &host_file_system();

@@ -73,7 +73,7 @@ std::unique_ptr<File> HostFile::create(const std::string &name, Role role) {
                                       name, role);
 }
 
-std::unique_ptr<File> HostFile::open_for_update(const std::string &name, Role role) {
+std::unique_ptr<HostFile> HostFile::open_for_update(const std::string &name, Role role) {
     return std::make_unique<HostFile>(open_checked(name, O_RDWR | O_CREAT, role, Operation::create), name, role);
 }
 

@@ -14,9 +14,13 @@ class HostFileSystem final : public program::FileSystem {
     std::unique_ptr<program::File> create(const std::string &name, program::Role role) override {
         return HostFile::create(name, role);
     }
-    std::unique_ptr<program::File> open_for_update(const std::string &name, program::Role role) override {
-        return HostFile::open_for_update(name, role);
+    program::ReplacementStart start_replacement(const std::string &name, program::Role role) override {
+        return host::start_replacement(name, role);
     }
+    void check_replaceable(const std::string &name, program::Role role) override {
+        host::check_replaceable(name, role);
+    }
+    bool is_link(const std::string &name) override { return names_link(name); }
     bool same_file(const std::string &one, const std::string &other) override {
         return names_same_file(one, other);
     }

@@ -94,7 +94,7 @@ std::unique_ptr<File> HostFile::create(const std::string &name, Role role) {
 
 // Shared for writing too, so that a second run gets as far as the lock and
 // is refused by it; the lock, not the share mode, keeps the copy whole.
-std::unique_ptr<File> HostFile::open_for_update(const std::string &name, Role role) {
+std::unique_ptr<HostFile> HostFile::open_for_update(const std::string &name, Role role) {
     return make(open_checked(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS,
                              role, Operation::create),
                 name, role);

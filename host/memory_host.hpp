@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ class MemoryFileSystem final : public program::FileSystem {
     // standard output or standard error writes to.
     std::set<std::string> devices;
     std::set<std::string> standard_streams;
+    // Names that are symbolic links themselves (what they lead to is not
+    // modelled); a folder that may not be written, though its files may.
+    std::set<std::string> links;
+    bool read_only_folder = false;
 
     void put(const std::string &name, Bytes bytes) { files[name] = std::make_shared<Bytes>(std::move(bytes)); }
     const Bytes *find(const std::string &name) const {
@@ -50,18 +55,25 @@ class MemoryFileSystem final : public program::FileSystem {
         if (it == files.end())
             program::error_stop(program::code::file_not_found, role, program::Operation::open, name,
                                 "No such file");
-        return std::make_unique<MemoryFile>(*this, it->second, name, role, false);
+        return std::make_unique<MemoryFile>(it->second, name, role, false);
     }
     std::unique_ptr<program::File> create(const std::string &name, program::Role role) override {
         auto &bytes = files[name];
         bytes = std::make_shared<Bytes>();
-        return std::make_unique<MemoryFile>(*this, bytes, name, role, true);
+        return std::make_unique<MemoryFile>(bytes, name, role, true);
     }
-    std::unique_ptr<program::File> open_for_update(const std::string &name, program::Role role) override {
-        auto &bytes = files[name];
-        if (!bytes) bytes = std::make_shared<Bytes>();
-        return std::make_unique<MemoryFile>(*this, bytes, name, role, true);
+    program::ReplacementStart start_replacement(const std::string &name, program::Role role) override {
+        const program::Placement placement = placement_for(name, role);
+        if (lock_failing.count(name) > 0)
+            program::error_stop(program::code::general_failure, role, program::Operation::open, name,
+                                "Input/output error");
+        if (locked_elsewhere.count(name) > 0) return {program::LockResult::held_elsewhere, nullptr};
+        const program::LockResult lock =
+            lockless.count(name) > 0 ? program::LockResult::not_supported : program::LockResult::held;
+        return {lock, std::make_unique<MemoryReplacement>(*this, name, role, placement)};
     }
+    void check_replaceable(const std::string &name, program::Role role) override { placement_for(name, role); }
+    bool is_link(const std::string &name) override { return links.count(name) > 0; }
     bool same_file(const std::string &one, const std::string &other) override {
         return one == other && files.count(one) > 0;
     }
@@ -86,11 +98,21 @@ class MemoryFileSystem final : public program::FileSystem {
     }
 
   private:
+    // Beside the name, unless the folder may not be written and the file
+    // is there to be written in place; a device is written in place.
+    program::Placement placement_for(const std::string &name, program::Role role) const {
+        if (devices.count(name) > 0) return program::Placement::in_place;
+        if (!read_only_folder) return program::Placement::beside;
+        if (files.count(name) == 0)
+            program::error_stop(program::code::access_denied, role, program::Operation::create, name,
+                                "Permission denied");
+        return program::Placement::in_place;
+    }
+
     class MemoryFile final : public program::File {
       public:
-        MemoryFile(MemoryFileSystem &folder, std::shared_ptr<Bytes> bytes, const std::string &name,
-                   program::Role role, bool writable)
-            : File(name, role), folder_(folder), bytes_(std::move(bytes)), writable_(writable) {}
+        MemoryFile(std::shared_ptr<Bytes> bytes, const std::string &name, program::Role role, bool writable)
+            : File(name, role), bytes_(std::move(bytes)), writable_(writable) {}
         std::size_t read_some(std::uint8_t *buffer, std::size_t capacity) override {
             const std::size_t got = read_at(position_, buffer, capacity);
             position_ += got;
@@ -118,21 +140,43 @@ class MemoryFileSystem final : public program::FileSystem {
             bytes_->clear();
             position_ = 0;
         }
-        program::LockResult try_lock() override {
-            if (folder_.lock_failing.count(name()) > 0)
-                program::error_stop(program::code::general_failure, role(), program::Operation::open, name(),
-                                    "Input/output error");
-            if (folder_.lockless.count(name()) > 0) return program::LockResult::not_supported;
-            return folder_.locked_elsewhere.count(name()) > 0 ? program::LockResult::held_elsewhere
-                                                              : program::LockResult::held;
-        }
         void close() override {}
 
       private:
-        MemoryFileSystem &folder_;
         std::shared_ptr<Bytes> bytes_;
         bool writable_;
         std::uint64_t position_ = 0;
+    };
+
+    // Beside the name: bytes of its own that take the name when put in
+    // place, the earlier ones going to the backup's name, as a link would.
+    class MemoryReplacement final : public program::Replacement {
+      public:
+        MemoryReplacement(MemoryFileSystem &folder, const std::string &name, program::Role role,
+                          program::Placement placement)
+            : folder_(folder), name_(name), placement_(placement),
+              bytes_(placement == program::Placement::beside || !folder.files.count(name)
+                         ? std::make_shared<Bytes>()
+                         : folder.files[name]),
+              file_(std::make_unique<MemoryFile>(bytes_, name, role, true)) {}
+        program::File &file() override { return *file_; }
+        program::Placement placement() const override { return placement_; }
+        void put_in_place(const std::optional<std::string> &backup) override {
+            if (placement_ == program::Placement::in_place) return;
+            const auto earlier = folder_.files.find(name_);
+            if (backup && earlier != folder_.files.end()) {
+                folder_.files[*backup] = earlier->second;
+                folder_.links.erase(*backup);
+            }
+            folder_.files[name_] = bytes_;
+        }
+
+      private:
+        MemoryFileSystem &folder_;
+        std::string name_;
+        program::Placement placement_;
+        std::shared_ptr<Bytes> bytes_;
+        std::unique_ptr<program::File> file_;
     };
 };
 

@@ -2,7 +2,9 @@
 
 #include "program/error_stop.hpp"
 
+#include <climits>
 #include <csignal>
+#include <cstring>
 #include <initializer_list>
 #include <unistd.h>
 
@@ -75,14 +77,74 @@ program::Breaks &host_breaks() {
     return host;
 }
 
-int end_by_break(int signal_number) {
-    if (signal_number == SIGINT) return break_exit_code;
+namespace {
+
+// The signal's own end: its default action, unblocked.
+void raise_default(int signal_number) {
     std::signal(signal_number, SIG_DFL);
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal_number);
     ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
     ::raise(signal_number);
+}
+
+// The temporary file to remove and the note to write when a signal ends
+// the program; kept where a handler can reach them without a memory
+// request.
+char clean_up_path[PATH_MAX];
+char clean_up_note[PATH_MAX + 256];
+std::size_t clean_up_note_length = 0;
+volatile std::sig_atomic_t clean_up_armed = 0;
+
+extern "C" void on_ending_signal(int signal_number) {
+    if (clean_up_armed) {
+        ::unlink(clean_up_path);
+        ssize_t ignored = ::write(STDERR_FILENO, clean_up_note, clean_up_note_length);
+        (void)ignored;
+    }
+    raise_default(signal_number);
+}
+
+// The signals whose default ends the program and that no run defers; the
+// ones it found ignored stay ignored.
+constexpr int ending_signals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                                  SIGSYS,  SIGABRT, SIGBUS,  SIGFPE,  SIGILL,    SIGSEGV};
+
+void watch_ending_signals() {
+    static bool watched = false;
+    if (watched) return;
+    watched = true;
+    for (const int signal_number : ending_signals) {
+        struct sigaction found {};
+        if (::sigaction(signal_number, nullptr, &found) != 0 || found.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = on_ending_signal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        ::sigaction(signal_number, &action, nullptr);
+    }
+}
+
+} // namespace
+
+void clean_up_on_signal(const std::string &temporary, const std::string &note) {
+    // A name too long to keep is not removed by a signal: it is a hidden
+    // file that the next run takes over.
+    if (temporary.size() >= sizeof clean_up_path || note.size() > sizeof clean_up_note) return;
+    watch_ending_signals();
+    clean_up_armed = 0;
+    std::memcpy(clean_up_path, temporary.c_str(), temporary.size() + 1);
+    std::memcpy(clean_up_note, note.data(), note.size());
+    clean_up_note_length = note.size();
+    clean_up_armed = 1;
+}
+
+void no_clean_up_on_signal() { clean_up_armed = 0; }
+
+int end_by_break(int signal_number) {
+    if (signal_number == SIGINT) return break_exit_code;
+    raise_default(signal_number);
     return 128 + signal_number;
 }
 

@@ -25,13 +25,14 @@ void copy_to_file(FileSystem &files, File &source, const std::string &name, Role
     copy->close();
 }
 
-std::string free_backup_name(FileSystem &files, File &current, const std::string &name, Role role) {
+std::optional<std::string> free_backup_name(FileSystem &files, File &current, const std::string &name, Role role) {
     const std::string simple = name + "~";
     if (can_hold(files, current, simple, role)) return simple;
-    for (unsigned number = 1;; ++number) {
+    for (unsigned number = 1; number <= numbered_backups; ++number) {
         const std::string numbered = name + ".~" + std::to_string(number) + "~";
         if (can_hold(files, current, numbered, role)) return numbered;
     }
+    return std::nullopt;
 }
 
 } // namespace program

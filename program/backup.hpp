@@ -1,8 +1,8 @@
 #pragma once
-// Backups of a file a run is about to replace, made by copying, so that
-// the file itself keeps its links and its mode.
+// Backups of a file a run is about to replace.
 #include "program/file_system.hpp"
 
+#include <optional>
 #include <string>
 
 namespace program {
@@ -10,9 +10,12 @@ namespace program {
 // A new file `name` (or one cut to empty) holding what `source` holds.
 void copy_to_file(FileSystem &files, File &source, const std::string &name, Role role);
 
+// How many numbered names a backup is looked for among, after NAME~.
+constexpr unsigned numbered_backups = 999;
+
 // Where a backup of `current`, named `name`, can go without overwriting
 // other bytes: NAME~ when it is free or holds these bytes already,
-// otherwise the first NAME.~N~ that is.
-std::string free_backup_name(FileSystem &files, File &current, const std::string &name, Role role);
+// otherwise the first NAME.~N~ that is; nothing when none of them is.
+std::optional<std::string> free_backup_name(FileSystem &files, File &current, const std::string &name, Role role);
 
 } // namespace program

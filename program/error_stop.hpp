@@ -25,7 +25,9 @@ enum class Operation : unsigned {
     query = 5,
     close = 6,
     copy = 7,
-    allocate = 8
+    allocate = 8,
+    // Putting a finished file in place, or its backup: a rename or a link.
+    put_in_place = 9
 };
 
 namespace code {

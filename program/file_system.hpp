@@ -89,9 +89,6 @@ class File {
     virtual void copy_from(File &source) { copy_by_blocks(source, 0); }
     // Cuts the file to empty and puts the position at its start.
     virtual void truncate() = 0;
-    // An exclusive lock, held until the file is closed. Any failure other
-    // than the two the result names is an error stop.
-    virtual LockResult try_lock() = 0;
     virtual void close() = 0;
 
     // Up to `length` bytes from the current position, fewer only where the
@@ -117,15 +114,52 @@ bool same_contents(File &one, File &other);
 // Whether `file` holds exactly `bytes`, `length` of them.
 bool holds_exactly(File &file, const std::uint8_t *bytes, std::size_t length);
 
+// Where a file that replaces another is written.
+enum class Placement {
+    beside,   // under a temporary name beside it, put in place once whole
+    in_place, // into the file itself: its folder may not be written, the file may
+};
+
+// A file written to take the place of whatever stands at a name. Written
+// beside the name, it takes the name in one step once it is whole, so the
+// name never stands missing or half written; given up (destroyed before
+// put_in_place: an error stop, a break), it is removed, and what stood at
+// the name stays as it was.
+class Replacement {
+  public:
+    virtual ~Replacement() = default;
+    virtual File &file() = 0;
+    virtual Placement placement() const = 0;
+    // Takes the name. First, when `backup` is given, what stood there
+    // becomes `backup`: by a link where the file system makes one, else by
+    // a copy that is itself put in place whole. A link at `backup` is
+    // replaced by the file, never followed.
+    virtual void put_in_place(const std::optional<std::string> &backup) = 0;
+};
+
+struct ReplacementStart {
+    LockResult lock;
+    // Empty when another run holds the lock: then nothing was touched.
+    std::unique_ptr<Replacement> replacement;
+};
+
 class FileSystem {
   public:
     // An existing file, read-only: inputs are never written.
     virtual std::unique_ptr<File> open_existing(const std::string &name, Role role) = 0;
     // Creates the file, or truncates an existing one, for writing.
     virtual std::unique_ptr<File> create(const std::string &name, Role role) = 0;
-    // For reading and writing, created when missing and never truncated by
-    // the opening itself, so that a run that finds it locked changes nothing.
-    virtual std::unique_ptr<File> open_for_update(const std::string &name, Role role) = 0;
+    // A file to take `name`'s place, under a lock that lets one run at a
+    // time write it: beside the name where its folder may be written, else
+    // into the file itself (an empty one, to be filled). Any failure other
+    // than another run's lock is an error stop, with nothing changed.
+    virtual ReplacementStart start_replacement(const std::string &name, Role role) = 0;
+    // The error stop start_replacement would end in for `name` where the
+    // name, its folder or their modes forbid writing it; what only writing
+    // shows (a full disk, another run's lock) is not looked for.
+    virtual void check_replaceable(const std::string &name, Role role) = 0;
+    // Whether `name` is a symbolic link itself, dangling or not.
+    virtual bool is_link(const std::string &name) = 0;
     // Whether two names reach one file, so that links and names that differ
     // only where the file system ignores it count. A name that reaches
     // nothing is no match.

@@ -4,9 +4,9 @@
 #include "remint/patch_records.hpp"
 #include "report/stop_report.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace remint {
 
@@ -15,62 +15,62 @@ using program::Role;
 
 namespace {
 
-// Unchanged bytes between two changed records cost less to write again
-// than a write of their own, up to about this many.
-constexpr std::size_t merge_gap = 4096;
+constexpr std::size_t block_size = std::size_t{1} << 16;
 
-// Reads a file from its start, whatever its own position.
-class FromStart {
+// The record file as the walk reads it, from its start whatever its own
+// position; each stretch read is compared on the way with the earlier
+// copy's bytes at the same place.
+class ReadAndCompare {
   public:
-    explicit FromStart(program::File &file) : file_(file) {}
+    ReadAndCompare(program::File &original, program::File *earlier)
+        : original_(original), earlier_(earlier),
+          theirs_(earlier ? new std::uint8_t[block_size + format::longest_record] : nullptr) {}
     std::size_t read_some(std::uint8_t *buffer, std::size_t capacity) {
-        const std::size_t got = file_.read_at(at_, buffer, capacity);
+        const std::size_t got = original_.read_at(at_, buffer, capacity);
+        if (earlier_ && !differs_) {
+            std::size_t compared = 0;
+            while (compared < got && !differs_) {
+                const std::size_t want = std::min(got - compared, block_size + format::longest_record);
+                const std::size_t found = earlier_->read_at(at_ + compared, theirs_.get(), want);
+                differs_ = found != want || std::memcmp(theirs_.get(), buffer + compared, want) != 0;
+                compared += want;
+            }
+        }
         at_ += got;
         return got;
     }
+    // Once everything was read: whether the earlier copy is another file.
+    bool differs() { return earlier_ && (differs_ || earlier_->size() != at_); }
 
   private:
-    program::File &file_;
+    program::File &original_;
+    program::File *earlier_;
+    std::unique_ptr<std::uint8_t[]> theirs_;
     std::uint64_t at_ = 0;
+    bool differs_ = false;
 };
 
-// Puts each record's changes into the block they were read from and sends
-// the block's changed spans to the working copy in few writes. A break is
-// only taken between writes, and every span ends on a record's end, so the
-// working copy always holds the original with a prefix of its records
-// patched.
-class BlockPatch final : public PatchSink {
+// Puts each record's changes into the block they were read from, which is
+// then written whole; a checksum appended to a last record lies one byte
+// past the block's bytes.
+class InBlock final : public PatchSink {
   public:
     void start(std::uint8_t *block, std::uint64_t block_offset) {
         block_ = block;
         block_offset_ = block_offset;
-        spans_.clear();
+        end_ = 0;
     }
     void write(std::uint64_t offset, const std::uint8_t *bytes, std::size_t length) override {
         const std::size_t at = static_cast<std::size_t>(offset - block_offset_);
         std::memcpy(block_ + at, bytes, length);
-        if (!spans_.empty() && at <= spans_.back().end + merge_gap)
-            spans_.back().end = at + length;
-        else
-            spans_.push_back({at, at + length});
+        end_ = std::max(end_, at + length);
     }
-    // Each span ends on a record's end, so after its write every record
-    // before that end is patched.
-    void send_to(program::File &file, program::Breaks &breaks, std::uint64_t &patched_before) const {
-        for (const Span &span : spans_) {
-            file.write_at(block_offset_ + span.begin, block_ + span.begin, span.end - span.begin);
-            patched_before = block_offset_ + span.end;
-            breaks.take_deferred();
-        }
-    }
+    std::size_t end() const { return end_; }
 
   private:
-    struct Span {
-        std::size_t begin, end;
-    };
     std::uint8_t *block_ = nullptr;
     std::uint64_t block_offset_ = 0;
-    std::vector<Span> spans_;
+    std::size_t end_ = 0;
 };
 
 } // namespace
@@ -83,20 +83,33 @@ std::uint64_t load_image(program::FileSystem &files, const std::string &image_pa
     return image_file->size();
 }
 
-format::WalkStep patch_working_copy(program::File &working_copy, program::Breaks &breaks,
-                                    const format::Image &image, format::RecordFindings &findings,
-                                    std::uint64_t &patched_before) {
-    FromStart records(working_copy);
-    BlockPatch patch;
-    return format::feed_in_blocks(
-        records, [&](std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
+format::WalkStep patch_working_copy(program::File &original, program::File *copy, program::File *earlier,
+                                    program::Breaks &breaks, const format::Image &image,
+                                    format::RecordFindings &findings, bool &earlier_differs) {
+    ReadAndCompare source(original, earlier);
+    InBlock patch;
+    const format::WalkStep walk = format::feed_in_blocks(
+        source, [&](std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
             breaks.take_deferred();
             patch.start(bytes, offset);
             const format::WalkStep step = patch_records(bytes, size, offset, final, image, patch, &findings);
-            patch.send_to(working_copy, breaks, patched_before);
-            if (step.end == format::WalkEnd::need_more) patched_before = offset + step.consumed;
+            // A walk that goes on hands the block's unfinished record over
+            // again with the next; one that ended leaves nothing behind.
+            const std::size_t done =
+                step.end == format::WalkEnd::need_more ? step.consumed : std::max(size, patch.end());
+            if (copy) copy->write_all(bytes, done);
             return step;
         });
+    if (copy || earlier) {
+        // After the walk's end the rest is copied as it is.
+        const std::unique_ptr<std::uint8_t[]> rest(new std::uint8_t[block_size]);
+        while (const std::size_t got = source.read_some(rest.get(), block_size)) {
+            breaks.take_deferred();
+            if (copy) copy->write_all(rest.get(), got);
+        }
+    }
+    earlier_differs = source.differs();
+    return walk;
 }
 
 format::WalkStep survey_records(program::File &records, const format::Image &image,
@@ -105,7 +118,7 @@ format::WalkStep survey_records(program::File &records, const format::Image &ima
       public:
         void write(std::uint64_t, const std::uint8_t *, std::size_t) override {}
     } nowhere;
-    FromStart source(records);
+    ReadAndCompare source(records, nullptr);
     return format::feed_in_blocks(source,
                                   [&](std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
                                       return patch_records(bytes, size, offset, final, image, nowhere, &findings);

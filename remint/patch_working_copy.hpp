@@ -13,14 +13,17 @@ namespace remint {
 // error stop 100.
 std::uint64_t load_image(program::FileSystem &files, const std::string &image_path, format::Image &image);
 
-// Patches `working_copy` against `image` record by record, reading the
-// records from the working copy itself, so nothing done to the original
-// after the copy can change the result. Returns where and how the walk
-// ended. `patched_before` always tells the record boundary before which
-// every record is patched, also when a failure leaves this early.
-format::WalkStep patch_working_copy(program::File &working_copy, program::Breaks &breaks,
-                                    const format::Image &image, format::RecordFindings &findings,
-                                    std::uint64_t &patched_before);
+// One pass over the record file: each block is read once, its records
+// patched against `image` in memory, and written once to `copy`, so the
+// copy's records and checksums agree with the bytes read, whatever
+// happens to the record file meanwhile. What follows the walk's end (the
+// end record, a rejected record and all after it) is copied as it is.
+// Breaks are taken between blocks. `copy` may be null (a dry run): then
+// the walk only finds. `earlier`, when given, is read beside the record
+// file; `earlier_differs` tells whether it holds other bytes.
+format::WalkStep patch_working_copy(program::File &original, program::File *copy, program::File *earlier,
+                                    program::Breaks &breaks, const format::Image &image,
+                                    format::RecordFindings &findings, bool &earlier_differs);
 
 // The same walk over `records` without writing anything, for its findings.
 format::WalkStep survey_records(program::File &records, const format::Image &image,

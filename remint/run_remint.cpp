@@ -1,7 +1,6 @@
 #include "remint/run_remint.hpp"
 
 #include "program/options.hpp"
-#include "remint/copy_step.hpp"
 #include "remint/image_likeness.hpp"
 #include "remint/patch_working_copy.hpp"
 #include "remint/screen_texts.hpp"
@@ -108,6 +107,10 @@ int refuse_working_copy(Screen &screen, CopyRefusal refusal, const std::string &
         screen.line(copy_name + std::string(text::working_copy_in_use));
         screen.note(copy_name, report::lock_held_elsewhere());
         break;
+    case CopyRefusal::backup_is_an_input:
+        screen.line(copy_name + "~" + std::string(text::input_is_working_copy));
+        screen.note(copy_name, report::backup_is_an_input(copy_name + "~"));
+        break;
     case CopyRefusal::not_a_file:
     case CopyRefusal::standard_stream:
         screen.line(copy_name + std::string(text::working_copy_not_a_file));
@@ -119,10 +122,18 @@ int refuse_working_copy(Screen &screen, CopyRefusal refusal, const std::string &
     return 1;
 }
 
-void tell_about_working_copy(Screen &screen, const WorkingCopy &copy, const std::string &copy_name,
-                             const std::string &record_path) {
+void tell_about_working_copy(Screen &screen, const WorkingCopy &copy, const std::string &copy_name) {
     if (copy.unguarded) screen.note(copy_name, report::runs_unguarded());
-    if (copy.kept_as) screen.note(copy_name, report::earlier_copy_kept(record_path, *copy.kept_as));
+    if (copy.replacement && copy.replacement->placement() == program::Placement::in_place)
+        screen.note(copy_name, report::written_in_place());
+}
+
+void tell_where_the_earlier_copy_went(Screen &screen, const FinishedCopy &finished, const std::string &copy_name,
+                                      const std::string &record_path, bool dry_run) {
+    if (!finished.kept_as) return;
+    if (dry_run) return screen.note(copy_name, report::earlier_copy_would_be_kept(record_path, *finished.kept_as));
+    if (finished.backup_was_a_link) screen.note(*finished.kept_as, report::backup_replaced_link());
+    screen.note(copy_name, report::earlier_copy_kept(record_path, *finished.kept_as));
 }
 
 bool walked_all(WalkEnd end) { return end == WalkEnd::end_record || end == WalkEnd::end_of_file; }
@@ -196,28 +207,33 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
         }
     }
     breaks.take_deferred();
-    const WorkingCopy copy = take_working_copy(files, *original, image->path, copy_name, options.dry_run);
+    WorkingCopy copy = start_working_copy(files, *original, image->path, copy_name, options.dry_run);
     if (copy.refusal != CopyRefusal::none) return refuse_working_copy(screen, copy.refusal, copy_name);
-    tell_about_working_copy(screen, copy, copy_name, record->path);
+    tell_about_working_copy(screen, copy, copy_name);
 
     format::RecordFindings findings;
     const report::ViewRequest views{options.changes, options.map, sink};
     const std::unique_ptr<format::RecordCapture> capture = report::capture_for(views);
     findings.capture = capture.get();
-    std::uint64_t patched_before = 0;
-    const auto incomplete = [&](std::uint64_t from) {
-        screen.note(copy_name, options.dry_run ? report::copy_would_be_incomplete_from(from)
-                                               : report::copy_incomplete_from(from));
-    };
     format::WalkStep walk{};
+    FinishedCopy finished;
     try {
-        breaks.take_deferred();
-        walk = copy.file ? patch_working_copy(*copy.file, breaks, *image_data, findings, patched_before)
-                         : survey_records(*original, *image_data, findings);
+        bool earlier_differs = false;
+        walk = patch_working_copy(*original, copy.replacement ? &copy.replacement->file() : nullptr,
+                                  copy.earlier.get(), breaks, *image_data, findings, earlier_differs);
+        finished = finish_working_copy(files, copy, *original, image->path, copy_name, earlier_differs);
     } catch (...) {
-        incomplete(patched_before);
+        // Only a copy written in place can be left cut; beside, the earlier
+        // file stands, and so does the name's emptiness.
+        if (copy.replacement && copy.replacement->placement() == program::Placement::in_place)
+            screen.note(copy_name, report::copy_incomplete_in_place());
+        else if (copy.replacement)
+            screen.note(copy_name, copy.earlier_exists ? report::stands_as_it_was() : report::not_written());
         throw;
     }
+    copy.replacement.reset();
+    if (finished.refusal != CopyRefusal::none) return refuse_working_copy(screen, finished.refusal, copy_name);
+    tell_where_the_earlier_copy_went(screen, finished, copy_name, record->path, options.dry_run);
     if (walk.end == WalkEnd::cut) {
         const report::CutEnd end = report::cut_end(*original, walk.consumed);
         // A dry run made no copy to call incomplete; the stop's own reason says where the file ends.
@@ -225,7 +241,6 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
         program::error_stop(program::code::short_read, program::Role::working_copy, program::Operation::read,
                             record->path, report::ends_inside_record(end, walk.consumed));
     }
-    if (copy.file) copy.file->close();
     const auto show_views = [&] {
         report::show_views(screen, views, findings, capture.get(),
                            walked_all(walk.end) ? image_data.get() : nullptr, true);
@@ -236,7 +251,8 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
         screen.note(warning.subject, warning.text);
     if (walk.end == WalkEnd::rejected) {
         report::tell_rejected_record(screen, *original, record->path, walk.consumed);
-        incomplete(walk.consumed);
+        screen.note(copy_name, options.dry_run ? report::copy_would_be_incomplete_from(walk.consumed)
+                                               : report::copy_incomplete_from(walk.consumed));
         screen.line("");
         screen.line(text::decode_aborted);
         if (options.dry_run) tell_dry_run_end(screen, files, copy_name);

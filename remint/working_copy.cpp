@@ -1,14 +1,42 @@
 #include "remint/working_copy.hpp"
 
 #include "program/backup.hpp"
+#include "report/run_notes.hpp"
 
 namespace remint {
 
-using program::LockResult;
 using program::NameKind;
 using program::Role;
 
 namespace {
+
+bool names_an_input(program::FileSystem &files, const program::File &original, const std::string &image_path,
+                    const std::string &name) {
+    return files.same_file(name, original.name()) || files.same_file(name, image_path);
+}
+
+// The checks a dry run makes as a real one does, before anything is opened
+// for writing. A name that cannot be looked up is left for the host's own
+// checks to explain.
+CopyRefusal refusal_of_name(program::FileSystem &files, const program::File &original,
+                            const std::string &image_path, const std::string &name) {
+    if (names_an_input(files, original, image_path, name)) return CopyRefusal::input_is_working_copy;
+    if (files.kind_of(name) == NameKind::other) return CopyRefusal::not_a_file;
+    if (files.is_standard_stream(name)) return CopyRefusal::standard_stream;
+    return CopyRefusal::none;
+}
+
+// A failure on the copy's name gets the hint that -o names another.
+template <class Step> auto pointing_to_o(Step &&step) {
+    try {
+        return step();
+    } catch (program::ErrorStop &stop) {
+        if (stop.role == Role::working_copy &&
+            (stop.operation == program::Operation::open || stop.operation == program::Operation::create))
+            stop.reason += report::write_elsewhere_with_o();
+        throw;
+    }
+}
 
 WorkingCopy refused(CopyRefusal refusal) {
     WorkingCopy copy;
@@ -16,67 +44,65 @@ WorkingCopy refused(CopyRefusal refusal) {
     return copy;
 }
 
-// The working copy is read back as it is patched, so only a file will do;
-// a name that cannot be looked up is left for the opening to explain.
-CopyRefusal refusal_of_name(program::FileSystem &files, NameKind kind, const std::string &name) {
-    if (kind == NameKind::other) return CopyRefusal::not_a_file;
-    if (files.is_standard_stream(name)) return CopyRefusal::standard_stream;
-    return CopyRefusal::none;
-}
-
-// Takes the lock; a file this run created is removed again when the lock
-// fails for any reason but another run's.
-LockResult lock(program::FileSystem &files, program::File &file, NameKind kind, const std::string &name) {
-    try {
-        return file.try_lock();
-    } catch (...) {
-        if (kind == NameKind::absent) {
-            file.close();
-            files.remove(name);
-        }
-        throw;
-    }
-}
-
-// One generation: an earlier copy with other bytes than the original,
-// most likely an earlier result, goes to NAME~ before the copy replaces it.
-std::optional<std::string> keep_earlier_copy(program::FileSystem &files, program::File &earlier,
-                                             program::File &original, const std::string &name) {
-    if (earlier.size() == 0 || program::same_contents(earlier, original)) return std::nullopt;
-    const std::string backup = name + "~";
-    program::copy_to_file(files, earlier, backup, Role::working_copy);
-    return backup;
-}
-
 } // namespace
 
-bool names_an_input(program::FileSystem &files, const program::File &original, const std::string &image_path,
-                    const std::string &name) {
-    return files.same_file(name, original.name()) || files.same_file(name, image_path);
+WorkingCopy start_working_copy(program::FileSystem &files, program::File &original, const std::string &image_path,
+                               const std::string &name, bool dry_run) {
+    if (const CopyRefusal refusal = refusal_of_name(files, original, image_path, name);
+        refusal != CopyRefusal::none)
+        return refused(refusal);
+    WorkingCopy copy;
+    copy.earlier_exists = files.kind_of(name) == NameKind::regular_file;
+    if (dry_run) {
+        pointing_to_o([&] { files.check_replaceable(name, Role::working_copy); });
+    } else {
+        program::ReplacementStart start =
+            pointing_to_o([&] { return files.start_replacement(name, Role::working_copy); });
+        switch (start.lock) {
+        case program::LockResult::held_elsewhere: return refused(CopyRefusal::working_copy_in_use);
+        case program::LockResult::not_supported: copy.unguarded = true; break;
+        case program::LockResult::held: break;
+        }
+        copy.replacement = std::move(start.replacement);
+    }
+    if (!copy.earlier_exists) return copy;
+    if (copy.replacement && copy.replacement->placement() == program::Placement::in_place) {
+        // Written over in place, the earlier copy is judged and kept first.
+        program::File &earlier = copy.replacement->file();
+        if (earlier.size() > 0 && !program::same_contents(earlier, original)) {
+            const std::string backup = name + "~";
+            if (names_an_input(files, original, image_path, backup))
+                return refused(CopyRefusal::backup_is_an_input);
+            program::copy_to_file(files, earlier, backup, Role::working_copy);
+            copy.kept_as = backup;
+        }
+        earlier.truncate();
+        return copy;
+    }
+    copy.earlier = files.open_existing(name, Role::working_copy);
+    return copy;
 }
 
-WorkingCopy make_working_copy(program::FileSystem &files, program::File &original, const std::string &image_path,
-                              const std::string &name) {
-    if (names_an_input(files, original, image_path, name)) return refused(CopyRefusal::input_is_working_copy);
-    const NameKind kind = files.kind_of(name);
-    if (const CopyRefusal refusal = refusal_of_name(files, kind, name); refusal != CopyRefusal::none)
-        return refused(refusal);
-    // Opened without truncating, so that a run that loses the race for the
-    // lock leaves the winner's copy as it is.
-    WorkingCopy copy;
-    copy.file = files.open_for_update(name, Role::working_copy);
-    switch (lock(files, *copy.file, kind, name)) {
-    case LockResult::held_elsewhere: return refused(CopyRefusal::working_copy_in_use);
-    case LockResult::not_supported: copy.unguarded = true; break;
-    case LockResult::held: break;
+FinishedCopy finish_working_copy(program::FileSystem &files, WorkingCopy &copy, program::File &original,
+                                 const std::string &image_path, const std::string &name, bool earlier_differs) {
+    FinishedCopy finished;
+    finished.kept_as = copy.kept_as;
+    // One generation: an earlier copy with other bytes than the record
+    // file, most likely an earlier result, goes to NAME~; an empty one
+    // holds nothing to keep.
+    std::optional<std::string> backup;
+    if (copy.earlier && copy.earlier->size() > 0 && earlier_differs) {
+        backup = name + "~";
+        if (names_an_input(files, original, image_path, *backup)) {
+            finished.refusal = CopyRefusal::backup_is_an_input;
+            return finished;
+        }
+        finished.kept_as = backup;
+        finished.backup_was_a_link = files.is_link(*backup);
     }
-    // Judged from what the file holds under the lock, not from the name's
-    // kind before it: another run may have made the file and finished its
-    // copy in it since.
-    copy.kept_as = keep_earlier_copy(files, *copy.file, original, name);
-    copy.file->truncate();
-    copy.file->copy_from(original);
-    return copy;
+    copy.earlier.reset();
+    if (copy.replacement) copy.replacement->put_in_place(backup);
+    return finished;
 }
 
 } // namespace remint

@@ -9,25 +9,48 @@ namespace remint {
 
 constexpr const char *working_copy_name = "updated.sb7";
 
-enum class CopyRefusal { none, input_is_working_copy, working_copy_in_use, not_a_file, standard_stream };
+enum class CopyRefusal {
+    none,
+    input_is_working_copy,
+    working_copy_in_use,
+    not_a_file,
+    standard_stream,
+    backup_is_an_input,
+};
 
 struct WorkingCopy {
     CopyRefusal refusal = CopyRefusal::none;
-    std::unique_ptr<program::File> file; // locked until it is closed
-    bool unguarded = false;              // the file system gave no lock
-    std::optional<std::string> kept_as;  // where the earlier copy went
+    // Where the copy is written; none for a dry run or a refusal.
+    std::unique_ptr<program::Replacement> replacement;
+    bool unguarded = false; // the file system gave no lock
+    // Whether something stood at the name: a stop then leaves it as it was.
+    bool earlier_exists = false;
+    // The earlier copy, read beside the record file so that the end can
+    // tell whether it holds other bytes and must be kept.
+    std::unique_ptr<program::File> earlier;
+    // Where an earlier copy written over in place went, before it was cut.
+    std::optional<std::string> kept_as;
 };
 
-// Whether `name` is the record file or the image itself.
-bool names_an_input(program::FileSystem &files, const program::File &original, const std::string &image_path,
-                    const std::string &name);
+// `name` as a copy of the record file, not yet written: refused, with
+// nothing written, when it is one of the inputs, when another run holds
+// it, or when it is no file that a copy can be written into; a name the
+// host cannot write is an error stop whose reason points to -o. For a dry
+// run, only the checks: nothing is opened for writing and no lock taken.
+WorkingCopy start_working_copy(program::FileSystem &files, program::File &original, const std::string &image_path,
+                               const std::string &name, bool dry_run);
 
-// `name` as a byte copy of `original`. It is refused, with nothing
-// written, when it is one of the inputs itself, when another run holds
-// it, or when it is no file that reads back what is written to it; the
-// names are judged before anything is opened for writing. An earlier
-// copy that differs from `original` is kept as NAME~ first.
-WorkingCopy make_working_copy(program::FileSystem &files, program::File &original, const std::string &image_path,
-                              const std::string &name);
+struct FinishedCopy {
+    CopyRefusal refusal = CopyRefusal::none;
+    std::optional<std::string> kept_as; // where the earlier copy went
+    bool backup_was_a_link = false;     // the backup replaced a link there
+};
+
+// What becomes of the earlier copy once the new one is whole: kept as
+// NAME~ when it holds other bytes than the record file's as the walk read
+// them (`earlier_differs`). A backup name that is an input refuses the
+// copy. For a real run the copy then takes its name.
+FinishedCopy finish_working_copy(program::FileSystem &files, WorkingCopy &copy, program::File &original,
+                                 const std::string &image_path, const std::string &name, bool earlier_differs);
 
 } // namespace remint

@@ -40,6 +40,22 @@ std::string copy_is_an_input() { return "name another file for the copy with -o"
 std::string write_elsewhere_with_o() { return "; write the copy elsewhere with -o"; }
 
 std::string left_as_it_was() { return "exists and is left as it was; it is not this run's result"; }
+std::string stands_as_it_was() { return "left as it was"; }
+std::string not_written() { return "not written"; }
+std::string written_in_place() {
+    return "its folder may not be written, so it is written in place: a run that stops leaves it incomplete";
+}
+std::string backup_replaced_link() {
+    return "was a symbolic link; the backup replaces the link itself, and what it led to is left as it was";
+}
+std::string backup_is_an_input(const std::string &backup) {
+    return "the earlier file's backup would go to " + backup +
+           ", which is one of the input files; name another file with -o";
+}
+std::string no_free_backup_name(const std::string &first, std::size_t tried) {
+    return "no free name for the earlier file's backup: " + first + " and the " + std::to_string(tried) +
+           " numbered names after it are taken or cannot be made";
+}
 
 std::string image_written(std::uint64_t data_records, std::uint8_t fill) {
     return "written: the data of " + counted(data_records, "data record", "data records") + ", " + hex_byte(fill) +
@@ -75,6 +91,10 @@ std::string standard_stream_named(const char *written) {
 std::string earlier_copy_kept(const std::string &record_path, const std::string &backup) {
     return "the earlier copy, which differs from " + record_path + ", is kept as " + backup;
 }
+std::string earlier_copy_would_be_kept(const std::string &record_path, const std::string &backup) {
+    return "a real run would keep the earlier copy, which differs from " + record_path + ", as " + backup;
+}
+std::string copy_incomplete_in_place() { return "incomplete: written in place, it was cut short by the stop"; }
 std::string edited_image_kept(const std::string &record_path, const std::string &backup) {
     return "holds bytes that " + record_path + " gives with neither fill, so it is kept as " + backup;
 }
@@ -107,6 +127,16 @@ std::string image_holds_records_before(std::uint64_t offset) {
 std::string image_holds_records_before_cut(CutEnd end, std::uint64_t offset) {
     if (end != CutEnd::inside_record) return image_holds_records_before(offset);
     return "holds the records before offset " + std::to_string(offset) +
+           " and the data of the one there up to the cut";
+}
+
+std::string image_would_hold_records_before(std::uint64_t offset) {
+    return "a real run would write it holding only the records before offset " + std::to_string(offset);
+}
+
+std::string image_would_hold_records_before_cut(CutEnd end, std::uint64_t offset) {
+    if (end != CutEnd::inside_record) return image_would_hold_records_before(offset);
+    return "a real run would write it holding the records before offset " + std::to_string(offset) +
            " and the data of the one there up to the cut";
 }
 

@@ -31,6 +31,19 @@ std::string write_elsewhere_with_o();
 
 // A dry run: the file a real run would write already exists.
 std::string left_as_it_was();
+// A run that stopped before its file was whole: what stood at the name is
+// as it was, or nothing was made there.
+std::string stands_as_it_was();
+std::string not_written();
+// The file is written into itself, not beside it: its folder may not be
+// written.
+std::string written_in_place();
+// A backup's name that was a symbolic link: the backup replaced the link.
+std::string backup_replaced_link();
+// A backup's name that is one of the inputs.
+std::string backup_is_an_input(const std::string &backup);
+// No free name for a backup among the first `tried`.
+std::string no_free_backup_name(const std::string &first, std::size_t tried);
 // unmint's closing note after writing the image.
 std::string image_written(std::uint64_t data_records, std::uint8_t fill);
 
@@ -49,6 +62,9 @@ std::string standard_stream_named(const char *written);
 
 // Backups of what a run replaces.
 std::string earlier_copy_kept(const std::string &record_path, const std::string &backup);
+std::string earlier_copy_would_be_kept(const std::string &record_path, const std::string &backup);
+// A copy written in place when the run stopped before its end.
+std::string copy_incomplete_in_place();
 std::string edited_image_kept(const std::string &record_path, const std::string &backup);
 
 // How a record file ends whose last record, at some offset, is cut short:
@@ -63,6 +79,8 @@ std::string ends_with_stray_byte(std::uint64_t offset);
 // unmint's image after a walk that did not reach the end.
 std::string image_holds_records_before(std::uint64_t offset);
 std::string image_holds_records_before_cut(CutEnd end, std::uint64_t offset);
+std::string image_would_hold_records_before(std::uint64_t offset);
+std::string image_would_hold_records_before_cut(CutEnd end, std::uint64_t offset);
 std::string holds_no_data_record(const char *consequence);
 
 // remint's working copy after a walk that did not reach the end.

@@ -17,6 +17,9 @@ namespace report {
 // socket or pipe.
 constexpr const char *is_a_directory = "Is a directory";
 constexpr const char *not_a_regular_file = "Not a regular file";
+// A symbolic link whose target is not there: writing through it would
+// make a file wherever it points.
+constexpr const char *link_leads_nowhere = "is a link that leads to no file";
 // A write that the system took without writing a byte.
 constexpr const char *nothing_could_be_written = "Nothing could be written";
 // An image file shorter than the image.

@@ -23,17 +23,19 @@ bool gives_with_fill(program::FileSystem &files, program::File &existing, const 
 
 } // namespace
 
-std::optional<std::string> keep_edited_image(program::FileSystem &files, const std::string &image_name,
-                                             const format::Image &image, std::uint8_t fill,
-                                             const std::string &record_name) {
-    if (files.kind_of(image_name) != program::NameKind::regular_file) return std::nullopt;
+EditedImageBackup backup_of_edited_image(program::FileSystem &files, const std::string &image_name,
+                                         const format::Image &image, std::uint8_t fill,
+                                         const std::string &record_name) {
+    using Kind = EditedImageBackup::Kind;
+    if (files.kind_of(image_name) != program::NameKind::regular_file) return {};
     const std::unique_ptr<program::File> existing = files.open_existing(image_name, Role::image_file);
     if (program::holds_exactly(*existing, image.data(), image.size()) ||
         gives_with_fill(files, *existing, record_name, static_cast<std::uint8_t>(fill ^ 0xFF)))
-        return std::nullopt;
-    const std::string backup = program::free_backup_name(files, *existing, image_name, Role::image_file);
-    program::copy_to_file(files, *existing, backup, Role::image_file);
-    return backup;
+        return {};
+    const std::optional<std::string> backup =
+        program::free_backup_name(files, *existing, image_name, Role::image_file);
+    if (!backup) return {Kind::no_free_name, image_name + "~"};
+    return {Kind::kept, *backup};
 }
 
 } // namespace unmint

@@ -1,5 +1,6 @@
 #include "unmint/run_unmint.hpp"
 
+#include "program/backup.hpp"
 #include "program/options.hpp"
 #include "report/findings_report.hpp"
 #include "report/record_views.hpp"
@@ -19,14 +20,30 @@ using program::Screen;
 
 namespace {
 
-void write_image(program::FileSystem &files, program::Breaks &breaks, const std::string &image_name,
-                 const format::Image &image) {
-    // A break between creating and filling the image would leave it empty.
+// Whole or not at all: the image is written beside its name and takes it
+// once whole, `backup` first becoming what stood there; a stop before that
+// leaves it as it was. False when another run is writing that name.
+bool write_image(program::FileSystem &files, Screen &screen, program::Breaks &breaks, const std::string &image_name,
+                 const format::Image &image, const std::optional<std::string> &backup) {
+    // A break is taken only where it leaves no temporary file behind.
     breaks.defer();
-    const std::unique_ptr<program::File> image_file = files.create(image_name, Role::image_file);
-    image_file->write_all(image.data(), image.size());
-    image_file->close();
+    const bool existed = files.kind_of(image_name) == program::NameKind::regular_file;
+    program::ReplacementStart start = files.start_replacement(image_name, Role::image_file);
+    if (start.lock == program::LockResult::held_elsewhere) return false;
+    try {
+        start.replacement->file().write_all(image.data(), image.size());
+        breaks.take_deferred();
+        start.replacement->put_in_place(backup);
+    } catch (...) {
+        screen.note(image_name, start.replacement->placement() == program::Placement::in_place
+                                    ? report::copy_incomplete_in_place()
+                                : existed ? report::stands_as_it_was()
+                                          : report::not_written());
+        throw;
+    }
+    start.replacement.reset();
     breaks.take_deferred();
+    return true;
 }
 
 // In place of a real run's closing line: what it would have written, and
@@ -102,12 +119,24 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
         screen.note("", report::nothing_written_as_strict_asks());
         return 1;
     }
+    const EditedImageBackup backup = backup_of_edited_image(files, image_name, *image, fill, record_name);
+    if (backup.kind == EditedImageBackup::Kind::no_free_name) {
+        screen.note(image_name, report::no_free_backup_name(backup.name, program::numbered_backups));
+        return 1;
+    }
     if (options.dry_run) {
+        files.check_replaceable(image_name, Role::image_file);
         tell_dry_run_end(screen, files, image_name);
     } else {
-        if (const auto kept_as = keep_edited_image(files, image_name, *image, fill, record_name))
-            screen.note(image_name, report::edited_image_kept(record_name, *kept_as));
-        write_image(files, breaks, image_name, *image);
+        const std::optional<std::string> kept_as =
+            backup.kind == EditedImageBackup::Kind::kept ? std::optional<std::string>(backup.name) : std::nullopt;
+        const bool backup_was_a_link = kept_as && files.is_link(*kept_as);
+        if (!write_image(files, screen, breaks, image_name, *image, kept_as)) {
+            screen.note(image_name, report::lock_held_elsewhere());
+            return 1;
+        }
+        if (backup_was_a_link) screen.note(*kept_as, report::backup_replaced_link());
+        if (kept_as) screen.note(image_name, report::edited_image_kept(record_name, *kept_as));
     }
     const auto show_views = [&] { report::show_views(screen, views, findings, capture.get(), nullptr, false); };
 
@@ -117,12 +146,14 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
     case WalkEnd::rejected:
         screen.line(text::source_error);
         report::tell_rejected_record(screen, *record_file, record_name, walk.consumed);
-        screen.note(image_name, report::image_holds_records_before(walk.consumed));
+        screen.note(image_name, options.dry_run ? report::image_would_hold_records_before(walk.consumed)
+                                                : report::image_holds_records_before(walk.consumed));
         show_views();
         return 1;
     case WalkEnd::cut: {
         const report::CutEnd end = report::cut_end(*record_file, walk.consumed);
-        screen.note(image_name, report::image_holds_records_before_cut(end, walk.consumed));
+        screen.note(image_name, options.dry_run ? report::image_would_hold_records_before_cut(end, walk.consumed)
+                                                : report::image_holds_records_before_cut(end, walk.consumed));
         program::error_stop(program::code::short_read, Role::record_file, program::Operation::read, record_name,
                             report::ends_inside_record(end, walk.consumed));
     }
