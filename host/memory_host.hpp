@@ -155,9 +155,7 @@ class MemoryFileSystem final : public program::FileSystem {
         MemoryReplacement(MemoryFileSystem &folder, const std::string &name, program::Role role,
                           program::Placement placement)
             : folder_(folder), name_(name), placement_(placement),
-              bytes_(placement == program::Placement::beside || !folder.files.count(name)
-                         ? std::make_shared<Bytes>()
-                         : folder.files[name]),
+              bytes_(placement == program::Placement::beside ? std::make_shared<Bytes>() : in_place(folder, name)),
               file_(std::make_unique<MemoryFile>(bytes_, name, role, true)) {}
         program::File &file() override { return *file_; }
         program::Placement placement() const override { return placement_; }
@@ -172,6 +170,13 @@ class MemoryFileSystem final : public program::FileSystem {
         }
 
       private:
+        // The bytes at the name itself, a device's too.
+        static std::shared_ptr<Bytes> in_place(MemoryFileSystem &folder, const std::string &name) {
+            auto &bytes = folder.files[name];
+            if (!bytes) bytes = std::make_shared<Bytes>();
+            return bytes;
+        }
+
         MemoryFileSystem &folder_;
         std::string name_;
         program::Placement placement_;

@@ -69,7 +69,6 @@ struct Plan {
     bool exists = false;
     bool regular = false; // otherwise a device: written in place, never renamed over
     Placement placement = Placement::beside;
-    mode_t mode = 0;
 };
 
 Plan plan_for(const std::string &name, Role role) {
@@ -93,7 +92,6 @@ Plan plan_for(const std::string &name, Role role) {
                                 report::is_a_directory);
         plan.exists = true;
         plan.regular = S_ISREG(info.st_mode);
-        plan.mode = info.st_mode & 07777;
     } else if (errno != ENOENT) {
         stop(errno, role, Operation::create, name);
     }
@@ -101,6 +99,9 @@ Plan plan_for(const std::string &name, Role role) {
         plan.placement = Placement::in_place;
         return plan;
     }
+    // A file that may not be written is not replaced either, though its
+    // folder would let a rename do it.
+    if (plan.exists && ::access(plan.target.c_str(), W_OK) != 0) stop(errno, role, Operation::create, name);
     const std::string folder = folder_of(plan.target);
     struct stat folder_info {};
     if (::stat(folder.c_str(), &folder_info) != 0) stop(errno, role, Operation::create, name);
@@ -108,12 +109,11 @@ Plan plan_for(const std::string &name, Role role) {
     if (::access(folder.c_str(), W_OK) == 0) return plan;
     // A folder that may not be written, with a file in it that may: the
     // file is written in place.
-    const int folder_error = errno;
-    if (plan.exists && ::access(plan.target.c_str(), W_OK) == 0) {
+    if (plan.exists) {
         plan.placement = Placement::in_place;
         return plan;
     }
-    stop(plan.exists ? errno : folder_error, role, Operation::create, name);
+    stop(errno, role, Operation::create, name);
 }
 
 // Only once the lock is held does it count that the name still leads to
@@ -125,12 +125,23 @@ bool still_named(int fd, const std::string &name) {
            opened.st_ino == named.st_ino;
 }
 
-int open_part(const std::string &part) {
+struct Part {
     int fd;
+    bool made; // by this run, not taken over
+};
+
+Part open_part(const std::string &part) {
     // A link planted at the temporary name is not followed.
-    do fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    for (;;) {
+        int fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) return {fd, true};
+        if (errno == EINTR) continue;
+        if (errno != EEXIST) return {-1, false};
+        fd = ::open(part.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) return {fd, false};
+        // Removed between the two opens: made afresh.
+        if (errno != ENOENT && errno != EINTR) return {-1, false};
+    }
 }
 
 // `from` copied whole into the new file `to`, for a backup where the file
@@ -157,8 +168,8 @@ class PosixReplacement final : public program::Replacement {
                      std::string part)
         : file_(std::move(file)), name_(name), role_(role), plan_(std::move(plan)), part_(std::move(part)) {
         if (plan_.placement == Placement::beside)
-            clean_up_on_signal(part_, standard_error_line(name_, plan_.exists ? report::stands_as_it_was()
-                                                                              : report::not_written()));
+            clean_up_on_signal(part_, standard_error_line(name_, earlier_file() ? report::stands_as_it_was()
+                                                                                : report::not_written()));
     }
     ~PosixReplacement() override {
         if (plan_.placement == Placement::beside && !placed_) {
@@ -174,9 +185,12 @@ class PosixReplacement final : public program::Replacement {
 
     void put_in_place(const std::optional<std::string> &backup) override {
         if (plan_.placement == Placement::in_place) return;
-        if (backup && plan_.exists) keep_as(*backup);
+        // What stands at the name now, under the lock: another run may have
+        // put its file there since this one looked.
+        const std::optional<mode_t> earlier = earlier_file();
+        if (backup && earlier) keep_as(*backup);
         // The new file keeps the earlier one's mode.
-        if (plan_.exists && ::fchmod(static_cast<int>(file_->handle()), plan_.mode) != 0 && errno != EPERM)
+        if (earlier && ::fchmod(static_cast<int>(file_->handle()), *earlier) != 0 && errno != EPERM)
             stop(errno, role_, Operation::put_in_place, name_);
         if (::rename(part_.c_str(), plan_.target.c_str()) != 0) stop(errno, role_, Operation::put_in_place, name_);
         placed_ = true;
@@ -184,6 +198,13 @@ class PosixReplacement final : public program::Replacement {
     }
 
   private:
+    // The mode of the file at the name, if one is there.
+    std::optional<mode_t> earlier_file() const {
+        struct stat info {};
+        if (::stat(plan_.target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+        return info.st_mode & 07777;
+    }
+
     // What stands at the name becomes `backup` in one step: a link to it
     // under a temporary name, renamed over whatever `backup` is, a link
     // there included.
@@ -220,7 +241,7 @@ program::ReplacementStart start_replacement(const std::string &name, Role role) 
     if (plan.placement == Placement::beside) {
         const std::string part = part_name_for(plan.target);
         for (int attempt = 0; attempt < lock_attempts; ++attempt) {
-            const int fd = open_part(part);
+            const auto [fd, made] = open_part(part);
             if (fd < 0) {
                 const int failure = errno;
                 // Refused for its mode after all (a folder whose access
@@ -233,7 +254,16 @@ program::ReplacementStart start_replacement(const std::string &name, Role role) 
                 stop(failure, role, Operation::create, name);
             }
             auto file = std::make_unique<HostFile>(fd, name, role);
-            const program::LockResult lock = file->try_lock();
+            const program::LockResult lock = [&, made = made] {
+                try {
+                    return file->try_lock();
+                } catch (...) {
+                    // A temporary file this run made goes with it; one
+                    // another run's kill left stays for the next.
+                    if (made) ::unlink(part.c_str());
+                    throw;
+                }
+            }();
             if (lock == program::LockResult::held_elsewhere) return {lock, nullptr};
             if (!still_named(fd, part)) continue;
             // A temporary file that an earlier run left is taken over.

@@ -32,7 +32,8 @@ template <class Step> auto pointing_to_o(Step &&step) {
         return step();
     } catch (program::ErrorStop &stop) {
         if (stop.role == Role::working_copy &&
-            (stop.operation == program::Operation::open || stop.operation == program::Operation::create))
+            (stop.operation == program::Operation::open || stop.operation == program::Operation::create ||
+             stop.operation == program::Operation::put_in_place))
             stop.reason += report::write_elsewhere_with_o();
         throw;
     }
@@ -52,7 +53,6 @@ WorkingCopy start_working_copy(program::FileSystem &files, program::File &origin
         refusal != CopyRefusal::none)
         return refused(refusal);
     WorkingCopy copy;
-    copy.earlier_exists = files.kind_of(name) == NameKind::regular_file;
     if (dry_run) {
         pointing_to_o([&] { files.check_replaceable(name, Role::working_copy); });
     } else {
@@ -65,6 +65,9 @@ WorkingCopy start_working_copy(program::FileSystem &files, program::File &origin
         }
         copy.replacement = std::move(start.replacement);
     }
+    // Looked at under the lock: another run may have put its copy there
+    // since the name was first looked up.
+    copy.earlier_exists = files.kind_of(name) == NameKind::regular_file;
     if (!copy.earlier_exists) return copy;
     if (copy.replacement && copy.replacement->placement() == program::Placement::in_place) {
         // Written over in place, the earlier copy is judged and kept first.
@@ -97,6 +100,9 @@ FinishedCopy finish_working_copy(program::FileSystem &files, WorkingCopy &copy, 
             finished.refusal = CopyRefusal::backup_is_an_input;
             return finished;
         }
+        // Where the backup cannot go, the run stops as it would have before
+        // writing, a dry run as well.
+        pointing_to_o([&] { files.check_replaceable(*backup, Role::working_copy); });
         finished.kept_as = backup;
         finished.backup_was_a_link = files.is_link(*backup);
     }

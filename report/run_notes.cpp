@@ -79,8 +79,8 @@ std::string other_matches(const std::string &taken, const std::vector<std::strin
 }
 
 std::string working_copy_not_a_file() {
-    return "the copy is read back as it is patched, so it must be a file; this name stands for a device, a pipe "
-           "or a folder";
+    return "the copy takes this name once it is whole, so it must be a file; this name stands for a device, a "
+           "pipe or a folder";
 }
 std::string standard_stream_named(const char *written) {
     return std::string("standard output or standard error goes there, so the program's own lines would end up in "
@@ -93,6 +93,9 @@ std::string earlier_copy_kept(const std::string &record_path, const std::string 
 }
 std::string earlier_copy_would_be_kept(const std::string &record_path, const std::string &backup) {
     return "a real run would keep the earlier copy, which differs from " + record_path + ", as " + backup;
+}
+std::string edited_image_would_be_kept(const std::string &record_path, const std::string &backup) {
+    return "holds bytes that " + record_path + " gives with neither fill; a real run would keep it as " + backup;
 }
 std::string copy_incomplete_in_place() { return "incomplete: written in place, it was cut short by the stop"; }
 std::string edited_image_kept(const std::string &record_path, const std::string &backup) {

@@ -63,6 +63,7 @@ std::string standard_stream_named(const char *written);
 // Backups of what a run replaces.
 std::string earlier_copy_kept(const std::string &record_path, const std::string &backup);
 std::string earlier_copy_would_be_kept(const std::string &record_path, const std::string &backup);
+std::string edited_image_would_be_kept(const std::string &record_path, const std::string &backup);
 // A copy written in place when the run stopped before its end.
 std::string copy_incomplete_in_place();
 std::string edited_image_kept(const std::string &record_path, const std::string &backup);

@@ -35,14 +35,15 @@ bool write_image(program::FileSystem &files, Screen &screen, program::Breaks &br
         breaks.take_deferred();
         start.replacement->put_in_place(backup);
     } catch (...) {
-        screen.note(image_name, start.replacement->placement() == program::Placement::in_place
-                                    ? report::copy_incomplete_in_place()
-                                : existed ? report::stands_as_it_was()
-                                          : report::not_written());
+        // A device written in place keeps nothing to call incomplete.
+        if (start.replacement->placement() == program::Placement::beside)
+            screen.note(image_name, existed ? report::stands_as_it_was() : report::not_written());
+        else if (existed)
+            screen.note(image_name, report::copy_incomplete_in_place());
         throw;
     }
-    start.replacement.reset();
-    breaks.take_deferred();
+    // Once the image is in place, a break has nothing left to cut: the run
+    // ends as it would have.
     return true;
 }
 
@@ -124,8 +125,11 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
         screen.note(image_name, report::no_free_backup_name(backup.name, program::numbered_backups));
         return 1;
     }
+    if (backup.kind == EditedImageBackup::Kind::kept) files.check_replaceable(backup.name, Role::image_file);
     if (options.dry_run) {
         files.check_replaceable(image_name, Role::image_file);
+        if (backup.kind == EditedImageBackup::Kind::kept)
+            screen.note(image_name, report::edited_image_would_be_kept(record_name, backup.name));
         tell_dry_run_end(screen, files, image_name);
     } else {
         const std::optional<std::string> kept_as =

@@ -89,10 +89,17 @@ TEST_P(DryRunOnDisk, WritesNothingAndTellsWhatTheRealRunDoes) {
         c.remint ? "remint" : "unmint", result + ": exists and is left as it was; it is not this run's result");
     EXPECT_EQ(dry.errors.find(earlier_note) != std::string::npos, c.earlier_result) << dry.errors;
     if (c.remint) {
-        EXPECT_EQ(
-            report_mismatch(dry.errors.substr(0, dry.errors.size() - (c.earlier_result ? earlier_note.size() : 0)),
-                            dry_run_starts(c.records, read_file(real_folder / "rom.bin"))),
-            "");
+        // An earlier result that differs from the record file is one a real
+        // run would keep.
+        const std::string kept = c.earlier_result ? "remint: updated.sb7: a real run would keep the earlier copy, "
+                                                    "which differs from rom.sb7, as updated.sb7~" +
+                                                        std::string(config::program_line_end)
+                                                  : "";
+        ASSERT_EQ(dry.errors.rfind(kept, 0), 0u) << dry.errors;
+        EXPECT_EQ(report_mismatch(dry.errors.substr(kept.size(), dry.errors.size() - kept.size() -
+                                                                     (c.earlier_result ? earlier_note.size() : 0)),
+                                  dry_run_starts(c.records, read_file(real_folder / "rom.bin"))),
+                  "");
     }
 }
 

@@ -48,25 +48,6 @@ std::vector<RecordSpan> data_records(const Bytes &records) {
     return spans;
 }
 
-Bytes range_of(const Bytes &bytes, RecordSpan span) {
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(span.start),
-                 bytes.begin() + static_cast<std::ptrdiff_t>(span.start + span.size));
-}
-
-// Whether `working` is `original` with its first records, none or all,
-// patched as in `patched` and the rest as they were.
-bool is_patched_prefix(const Bytes &original, const Bytes &patched, const Bytes &working,
-                       const std::vector<RecordSpan> &records) {
-    if (working.size() != original.size()) return false;
-    std::size_t record = 0;
-    while (record < records.size() && range_of(working, records[record]) == range_of(patched, records[record]))
-        ++record;
-    const std::size_t from = record < records.size() ? records[record].start : working.size();
-    return std::equal(working.begin() + static_cast<std::ptrdiff_t>(from), working.end(),
-                      original.begin() + static_cast<std::ptrdiff_t>(from)) &&
-           std::equal(working.begin(), working.begin() + static_cast<std::ptrdiff_t>(from), patched.begin());
-}
-
 // ------------------------------------------- the record file changes under remint
 
 // How a run on a record file ends, as far as the file decides it.
@@ -89,24 +70,30 @@ Ending ending_of(WalkEnd end) {
 
 // What another program does to the record file.
 enum class Change {
-    data_byte_of_last_record,         // one data byte flipped
+    data_byte_of_first_record, // its first data byte flipped
+    data_byte_of_last_record,
     middle_record_no_longer_a_record, // its first byte cleared
     truncated_at_the_middle_record,
-    truncated_at_a_quarter, // before what the first of the kernel's copy calls takes
+    truncated_at_the_second_record, // within what the walk has read by its first write
 };
 
 bool truncates(Change change) {
-    return change == Change::truncated_at_the_middle_record || change == Change::truncated_at_a_quarter;
+    return change == Change::truncated_at_the_middle_record || change == Change::truncated_at_the_second_record;
 }
 
 std::size_t change_offset(Change change, const std::vector<RecordSpan> &records) {
     switch (change) {
+    case Change::data_byte_of_first_record: return records.front().start + 7;
     case Change::data_byte_of_last_record: return records.back().start + 7;
     case Change::middle_record_no_longer_a_record:
     case Change::truncated_at_the_middle_record: return records[records.size() / 2].start;
-    case Change::truncated_at_a_quarter: return records[records.size() / 4].start;
+    case Change::truncated_at_the_second_record: return records[1].start;
     }
     return 0;
+}
+
+std::uint8_t changed_value(Change change, const Bytes &original, std::size_t at) {
+    return change == Change::middle_record_no_longer_a_record ? 0x00 : static_cast<std::uint8_t>(~original[at]);
 }
 
 // The record file after the change.
@@ -114,7 +101,7 @@ Bytes changed_file(Change change, const Bytes &original, const std::vector<Recor
     const std::size_t at = change_offset(change, records);
     if (truncates(change)) return Bytes(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(at));
     Bytes after = original;
-    after[at] = change == Change::data_byte_of_last_record ? static_cast<std::uint8_t>(~original[at]) : 0x00;
+    after[at] = changed_value(change, original, at);
     return after;
 }
 
@@ -126,8 +113,7 @@ void make_change(Change change, const std::string &path, const Bytes &original,
         must(::truncate(path.c_str(), static_cast<off_t>(at)) == 0, "truncate " + path);
         return;
     }
-    const std::uint8_t value =
-        change == Change::data_byte_of_last_record ? static_cast<std::uint8_t>(~original[at]) : 0x00;
+    const std::uint8_t value = changed_value(change, original, at);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     must(fd >= 0, "open " + path);
     const bool written = ::pwrite(fd, &value, 1, static_cast<off_t>(at)) == 1;
@@ -160,60 +146,63 @@ Made made_of_prefix(const Bytes &copied, const Bytes &image) {
 
 // When the change comes: remint is held at a system call while it is made.
 enum class ChangeMoment {
-    before_the_copy, // at the lock, the inputs read
-    during_the_copy, // at the second call of the copy
-    during_the_walk, // at the first write of the patch
+    before_the_walk, // at the lock, the inputs looked at but no record read
+    during_the_walk, // once the copy's first block is written
 };
 
 SystemCallStop stop_for(ChangeMoment moment, const TempFolder &folder) {
     switch (moment) {
-    case ChangeMoment::before_the_copy: return {SYS_flock, folder / "updated.sb7"};
-    case ChangeMoment::during_the_copy:
-        return {config::kernel_copy ? SYS_copy_file_range : SYS_pread64, folder / "big.sb7", 2};
-    case ChangeMoment::during_the_walk: return {SYS_pwrite64, folder / "updated.sb7"};
+    case ChangeMoment::before_the_walk: return {SYS_flock, folder / ".updated.sb7.part"};
+    case ChangeMoment::during_the_walk: return {SYS_write, folder / ".updated.sb7.part", 1, true};
     }
     return {};
 }
+
+// Which bytes the copy is made of.
+enum class Read {
+    changed,            // the changed file: the walk read the changed bytes
+    original,           // the original: the walk had read the changed bytes already
+    prefix_of_original, // a truncation behind the walk: what it had read, which ends inside a record
+};
 
 struct OriginalChange {
     const char *name;
     Change change;
     ChangeMoment moment;
-    // How a run on the changed file would end.
+    Read read;
+    // How a run on the changed file ends.
     WalkEnd changed_end;
 };
 
 void PrintTo(const OriginalChange &c, std::ostream *out) { *out << c.name; }
 
-// remint copies the record file, then patches the copy from the copy's own
-// records. A change to the original after the copy must not reach the
-// result; one before it is a run on the changed file. A truncation while
-// the kernel copies may also leave the copy a longer prefix of the
-// original, which the walk then finds cut or ending at a record's start.
-// Every run must end as one of those, with updated.sb7 exactly the file
-// the oracle makes from the bytes that were copied.
+// remint reads the record file once, block by block, and writes each block
+// of the copy once, patched: the copy holds the records and checksums of
+// the bytes it read. A change to the record file that the walk has not yet
+// reached reaches the copy; one behind it does not; a truncation behind it
+// leaves the copy what was read. Every run must end as the walk of those
+// bytes does, with updated.sb7 exactly the file the oracle makes of them.
 class RemintOriginalChanges : public testing::TestWithParam<OriginalChange> {};
 
-TEST_P(RemintOriginalChanges, NeverReachAWalkOfTheCopy) {
+TEST_P(RemintOriginalChanges, GiveTheCopyOfWhatWasRead) {
     const OriginalChange &c = GetParam();
     TempFolder folder;
-    // More than one call of the kernel's copy.
-    const Bytes original = big_records(12);
+    // Many blocks of the walk.
+    const Bytes original = big_records(2);
     const std::vector<RecordSpan> records = data_records(original);
-    // Every record changes; the last one only in its first data byte, and
-    // the change writes just that byte into the original: a walk that read
-    // the original would find that record already as the image has it, and
-    // leave the copy's old byte under a checksum for the new one.
+    // Every record changes; the first and the last only in their first data
+    // byte, which a change writes into the record file: a copy of the
+    // changed bytes then needs that byte no more, which the reports tell.
     Bytes image = random_image(17);
-    const RecordSpan unchanged = records.back();
-    const std::uint32_t address = std::uint32_t{original[unchanged.start + 3]} << 24 |
-                                  std::uint32_t{original[unchanged.start + 4]} << 16 |
-                                  std::uint32_t{original[unchanged.start + 5]} << 8 | original[unchanged.start + 6];
-    const auto data = original.begin() + static_cast<std::ptrdiff_t>(unchanged.start + 7);
-    std::copy(data, data + static_cast<std::ptrdiff_t>(unchanged.size - 8),
-              image.begin() + static_cast<std::ptrdiff_t>(address));
-    image[address] = static_cast<std::uint8_t>(~*data);
-    const Bytes patched = patched_records(original, image);
+    for (const RecordSpan &settled : {records.front(), records.back()}) {
+        const std::uint32_t address = std::uint32_t{original[settled.start + 3]} << 24 |
+                                      std::uint32_t{original[settled.start + 4]} << 16 |
+                                      std::uint32_t{original[settled.start + 5]} << 8 | original[settled.start + 6];
+        const auto data = original.begin() + static_cast<std::ptrdiff_t>(settled.start + 7);
+        std::copy(data, data + static_cast<std::ptrdiff_t>(settled.size - 8),
+                  image.begin() + static_cast<std::ptrdiff_t>(address));
+        image[address] = static_cast<std::uint8_t>(~*data);
+    }
     const std::string record_path = folder / "big.sb7", working_copy = folder / "updated.sb7";
     write_file(record_path, original);
     write_file(folder / "edit.bin", image);
@@ -226,23 +215,11 @@ TEST_P(RemintOriginalChanges, NeverReachAWalkOfTheCopy) {
     ASSERT_TRUE(file_exists(working_copy)) << outcome.output << outcome.errors;
     const Bytes left = read_file(working_copy);
 
-    if (c.moment == ChangeMoment::during_the_walk) {
-        EXPECT_EQ(outcome.exit_code, 0) << outcome.output << outcome.errors;
-        EXPECT_TRUE(ends_with(outcome.output, complete)) << outcome.output;
-        EXPECT_EQ(report_mismatch(outcome.errors, remint_report_starts(original, image, "big.sb7", "edit.bin")),
-                  "");
-        EXPECT_TRUE(left == patched) << "a change after the copy reached the result";
-        return;
-    }
-    const Bytes after = changed_file(c.change, original, records);
-    Made made{patched_records(after, image), c.changed_end};
-    Bytes source = after;
-    if (c.moment == ChangeMoment::during_the_copy) {
-        // What the copy took before the truncation stays in it: some prefix
-        // of the original no shorter than the truncated file, one byte
-        // longer if it ended just short of a checksum, which the walk then
-        // appends.
-        ASSERT_GE(left.size(), after.size());
+    Bytes source = c.read == Read::original ? original : changed_file(c.change, original, records);
+    Made made{patched_records(source, image), c.read == Read::original ? WalkEnd::end_record : c.changed_end};
+    if (c.read == Read::prefix_of_original) {
+        // One byte longer than what was read if that ended just short of a
+        // checksum, which the walk then appends.
         ASSERT_LE(left.size(), original.size());
         for (const std::size_t copied : {left.size(), left.size() - 1}) {
             source = Bytes(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(copied));
@@ -259,25 +236,28 @@ TEST_P(RemintOriginalChanges, NeverReachAWalkOfTheCopy) {
         EXPECT_NE(outcome.errors.find("remint: updated.sb7: incomplete: "), std::string::npos) << outcome.errors;
     }
     EXPECT_TRUE(left == made.file) << "updated.sb7 (" << left.size()
-                                   << " bytes) is not the patched file that the copy took";
+                                   << " bytes) is not the patched file of the bytes read";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Busy, RemintOriginalChanges,
-    testing::Values(OriginalChange{"data_byte_of_last_record_before_the_copy", Change::data_byte_of_last_record,
-                                   ChangeMoment::before_the_copy, WalkEnd::end_record},
-                    OriginalChange{"data_byte_of_last_record_during_the_walk", Change::data_byte_of_last_record,
-                                   ChangeMoment::during_the_walk, WalkEnd::end_record},
-                    OriginalChange{"middle_record_broken_before_the_copy", Change::middle_record_no_longer_a_record,
-                                   ChangeMoment::before_the_copy, WalkEnd::rejected},
-                    OriginalChange{"middle_record_broken_during_the_walk", Change::middle_record_no_longer_a_record,
-                                   ChangeMoment::during_the_walk, WalkEnd::rejected},
-                    OriginalChange{"truncated_before_the_copy", Change::truncated_at_the_middle_record,
-                                   ChangeMoment::before_the_copy, WalkEnd::end_of_file},
-                    OriginalChange{"truncated_during_the_copy", Change::truncated_at_a_quarter,
-                                   ChangeMoment::during_the_copy, WalkEnd::end_of_file},
-                    OriginalChange{"truncated_during_the_walk", Change::truncated_at_the_middle_record,
-                                   ChangeMoment::during_the_walk, WalkEnd::end_of_file}),
+    testing::Values(OriginalChange{"data_byte_of_last_record_before_the_walk", Change::data_byte_of_last_record,
+                                   ChangeMoment::before_the_walk, Read::changed, WalkEnd::end_record},
+                    OriginalChange{"data_byte_of_last_record_ahead_of_the_walk", Change::data_byte_of_last_record,
+                                   ChangeMoment::during_the_walk, Read::changed, WalkEnd::end_record},
+                    OriginalChange{"data_byte_of_first_record_behind_the_walk", Change::data_byte_of_first_record,
+                                   ChangeMoment::during_the_walk, Read::original, WalkEnd::end_record},
+                    OriginalChange{"middle_record_broken_before_the_walk", Change::middle_record_no_longer_a_record,
+                                   ChangeMoment::before_the_walk, Read::changed, WalkEnd::rejected},
+                    OriginalChange{"middle_record_broken_ahead_of_the_walk",
+                                   Change::middle_record_no_longer_a_record, ChangeMoment::during_the_walk,
+                                   Read::changed, WalkEnd::rejected},
+                    OriginalChange{"truncated_before_the_walk", Change::truncated_at_the_middle_record,
+                                   ChangeMoment::before_the_walk, Read::changed, WalkEnd::end_of_file},
+                    OriginalChange{"truncated_ahead_of_the_walk", Change::truncated_at_the_middle_record,
+                                   ChangeMoment::during_the_walk, Read::changed, WalkEnd::end_of_file},
+                    OriginalChange{"truncated_behind_the_walk", Change::truncated_at_the_second_record,
+                                   ChangeMoment::during_the_walk, Read::prefix_of_original, WalkEnd::cut}),
     test_support::CaseName());
 
 // ------------------------------------------- two runs of remint in one folder
@@ -333,7 +313,7 @@ TEST_P(RemintRunPairs, OneWinsTheOtherWritesNothing) {
     const auto run_second = [&] { second.outcome = run_program(remint_path(), second.arguments, folder.path()); };
     switch (c.second_run) {
     case SecondRun::while_the_first_patches:
-        options.stop = SystemCallStop{SYS_pwrite64, folder / "updated.sb7"};
+        options.stop = SystemCallStop{SYS_write, folder / ".updated.sb7.part", 1, true};
         options.action = [&] {
             const auto held = snapshot(folder.path());
             run_second();
@@ -341,7 +321,7 @@ TEST_P(RemintRunPairs, OneWinsTheOtherWritesNothing) {
         };
         break;
     case SecondRun::before_the_first_locks:
-        options.stop = SystemCallStop{SYS_flock, folder / "updated.sb7"};
+        options.stop = SystemCallStop{SYS_flock, folder / ".updated.sb7.part"};
         options.action = run_second;
         break;
     case SecondRun::after_the_first: break;
@@ -396,34 +376,56 @@ INSTANTIATE_TEST_SUITE_P(
                     RunPair{"two_record_files_one_after_the_other", true, SecondRun::after_the_first}),
     test_support::CaseName());
 
-// Another process holding the lock for as long as it likes: remint must
-// leave its file alone entirely, its bytes and its time of change.
-TEST(RemintLock, HeldByAnotherProcessLeavesTheFileUntouched) {
+// Another run holding the lock for as long as it likes, on the file it
+// writes beside the name: the program must leave both that file and what
+// stands at the name alone entirely, their bytes and their times of change.
+struct HeldLock {
+    const char *name;
+    bool remint; // otherwise unmint
+};
+
+void PrintTo(const HeldLock &c, std::ostream *out) { *out << c.name; }
+
+class HeldLocks : public testing::TestWithParam<HeldLock> {};
+
+TEST_P(HeldLocks, LeaveTheFilesUntouched) {
+    const HeldLock &c = GetParam();
     TempFolder folder;
     const Bytes records = generator::sample_records();
     write_file(folder / "rom.sb7", records);
     write_file(folder / "rom.bin", random_image(3));
-    const Bytes held_bytes(300, 'H');
-    write_file(folder / "updated.sb7", held_bytes);
-    const int held = ::open((folder / "updated.sb7").c_str(), O_RDWR | O_CLOEXEC);
+    const std::string result = c.remint ? "updated.sb7" : "rom.bin";
+    write_file(folder / ("." + result + ".part"), Bytes(300, 'H'));
+    if (c.remint) write_file(folder / result, Bytes(40, 'S'));
+    const int held = ::open((folder / ("." + result + ".part")).c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(held, 0) << std::strerror(errno);
     ASSERT_EQ(::flock(held, LOCK_EX), 0) << std::strerror(errno);
     struct stat held_before {};
     ASSERT_EQ(::fstat(held, &held_before), 0);
     const auto before = snapshot(folder.path());
 
-    const Outcome outcome = run_program(remint_path(), {"rom.sb7", "rom.bin"}, folder.path());
+    RunOptions options;
+    if (!c.remint) options.input = "2";
+    const Outcome outcome =
+        run_program(c.remint ? remint_path() : unmint_path(),
+                    c.remint ? std::vector<std::string>{"rom.sb7", "rom.bin"} : std::vector<std::string>{"rom.sb7"},
+                    folder.path(), options);
     struct stat held_after {};
     ASSERT_EQ(::fstat(held, &held_after), 0);
     ::close(held);
 
     EXPECT_EQ(outcome.exit_code, 1);
-    EXPECT_TRUE(ends_with(outcome.output, refused_end)) << outcome.output;
-    EXPECT_EQ(outcome.errors, refusal_reason);
+    EXPECT_TRUE(ends_with(outcome.output, c.remint ? refused_end : "Please wait !!! \n")) << outcome.output;
+    EXPECT_EQ(outcome.errors, c.remint ? std::string(refusal_reason)
+                                       : "unmint: rom.bin: another run holds its lock; wait for it, or write "
+                                         "elsewhere with -o\n");
     EXPECT_EQ(snapshot(folder.path()), before);
     EXPECT_EQ(held_after.st_mtim.tv_sec, held_before.st_mtim.tv_sec);
     EXPECT_EQ(held_after.st_mtim.tv_nsec, held_before.st_mtim.tv_nsec);
 }
+
+INSTANTIATE_TEST_SUITE_P(Busy, HeldLocks, testing::Values(HeldLock{"remint", true}, HeldLock{"unmint", false}),
+                         test_support::CaseName());
 
 // ------------------------------------------- signals ignored from the start
 
@@ -433,10 +435,9 @@ struct IgnoredSignal {
     std::vector<int> ignored;
     int signal;
     // Where the signal comes, in the middle of the work: the nth call on
-    // the program's result file or its record file, held as it is entered
-    // or as it returns.
+    // a file in the folder, held as it is entered or as it returns.
     long call;
-    bool on_records;
+    const char *file;
     int nth;
     bool on_return;
 };
@@ -461,7 +462,7 @@ TEST_P(IgnoredSignals, StayIgnored) {
     RunOptions options;
     options.ignored_signals = c.ignored;
     options.signal = c.signal;
-    options.stop = SystemCallStop{c.call, c.on_records ? folder / "big.sb7" : result, c.nth, c.on_return};
+    options.stop = SystemCallStop{c.call, folder / c.file, c.nth, c.on_return};
     if (!c.remint) options.input = "2";
     const Outcome outcome = run_program(c.remint ? remint_path() : unmint_path(),
                                         c.remint ? std::vector<std::string>{"big.sb7", "edit.bin"}
@@ -476,23 +477,25 @@ TEST_P(IgnoredSignals, StayIgnored) {
     EXPECT_TRUE(read_file(result) == expected);
 }
 
+// The copy and the image are written beside their names, as .NAME.part.
 INSTANTIATE_TEST_SUITE_P(
     Busy, IgnoredSignals,
     testing::Values(
-        IgnoredSignal{"remint_nohup_sighup", true, {SIGHUP}, SIGHUP, SYS_pwrite64, false, 1, false},
-        IgnoredSignal{"remint_trap_sigint", true, {SIGINT}, SIGINT, SYS_pwrite64, false, 3, false},
+        IgnoredSignal{"remint_nohup_sighup", true, {SIGHUP}, SIGHUP, SYS_write, ".updated.sb7.part", 1, false},
+        IgnoredSignal{"remint_trap_sigint", true, {SIGINT}, SIGINT, SYS_write, ".updated.sb7.part", 3, false},
         IgnoredSignal{"remint_trap_sigterm_and_sigint_at_the_lock",
                       true,
                       {SIGINT, SIGTERM},
                       SIGTERM,
                       SYS_flock,
-                      false,
+                      ".updated.sb7.part",
                       1,
                       false},
         // While the image is written, when unmint itself watches SIGHUP.
-        IgnoredSignal{"unmint_nohup_sighup_writing_the_image", false, {SIGHUP}, SIGHUP, SYS_write, false, 1, false},
         IgnoredSignal{
-            "unmint_trap_sigint_image_just_created", false, {SIGINT}, SIGINT, SYS_openat, false, 1, true}),
+            "unmint_nohup_sighup_writing_the_image", false, {SIGHUP}, SIGHUP, SYS_write, ".big.bin.part", 1, false},
+        IgnoredSignal{
+            "unmint_trap_sigint_image_just_begun", false, {SIGINT}, SIGINT, SYS_openat, ".big.bin.part", 1, true}),
     test_support::CaseName());
 
 // ------------------------------------------- a file-size limit with SIGXFSZ at its default
@@ -509,9 +512,9 @@ struct SizeLimit {
 void PrintTo(const SizeLimit &c, std::ostream *out) { *out << c.name; }
 
 // A shell's limit leaves SIGXFSZ at its default, which would kill the
-// program at the first write past it; the program ignores it itself, so
-// the write fails and it takes the error stop for a full disk, leaving the
-// bytes that fitted.
+// program at the first write past it, leaving its file beside the name
+// behind; the program ignores it itself, so the write fails and it takes
+// the error stop for a full disk, writing nothing.
 class FileSizeLimits : public testing::TestWithParam<SizeLimit> {};
 
 TEST_P(FileSizeLimits, StopWithTheFullDiskLine) {
@@ -536,24 +539,17 @@ TEST_P(FileSizeLimits, StopWithTheFullDiskLine) {
     EXPECT_EQ(outcome.exit_code, 101);
     EXPECT_TRUE(ends_with(outcome.output, c.output_end)) << outcome.output;
     EXPECT_EQ(outcome.errors, c.errors);
-    const Bytes whole = c.remint ? records : image_of(records, 0x00);
-    const Bytes left = read_file(folder / result);
-    // ext4 writes up to the limit; a file system that clones may stop short.
-    EXPECT_LE(left.size(), c.limit);
-    EXPECT_TRUE(c.remint || left.size() == c.limit) << left.size();
-    EXPECT_TRUE(std::equal(left.begin(), left.end(), whole.begin())) << "not a prefix of the whole result";
-    auto after = snapshot(folder.path());
-    before.erase(result);
-    after.erase(result);
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(snapshot(folder.path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Busy, FileSizeLimits,
                          testing::Values(SizeLimit{"remint_copy_of_one_mebibyte", true, 1, 100000,
-                                                   "wait\nRuntime error 101 at 0003:0007.\n",
+                                                   "wait\nRuntime error 101 at 0003:0004.\n",
+                                                   "remint: updated.sb7: not written\n"
                                                    "remint: updated.sb7: File too large\n"},
                                          SizeLimit{"unmint_image_write", false, 0, 1000,
                                                    "Please wait !!! \nRuntime error 101 at 0002:0004.\n",
+                                                   "unmint: rom.bin: not written\n"
                                                    "unmint: rom.bin: File too large\n"}),
                          test_support::CaseName());
 
@@ -609,50 +605,42 @@ TEST_P(MemoryLimits, EndWithTheOutOfMemoryStopOrFinish) {
                                                      : std::vector<std::string>{"rom.sb7"},
                                             folder.path(), options);
         auto after = snapshot(folder.path());
-        after.erase(fs::path(result).filename().string());
-        after.erase(fs::path(backup).filename().string());
-        auto before_result = before;
-        before_result.erase(fs::path(result).filename().string());
-        EXPECT_EQ(after, before_result);
-        if (c.remint && outcome.errors == program + ": Out of memory\n") {
-            EXPECT_TRUE(read_file(result) == earlier) << "an earlier result was touched before the copy";
-            EXPECT_FALSE(file_exists(backup));
-        } else if (c.remint) {
-            EXPECT_TRUE(file_exists(backup) && read_file(backup) == earlier) << "the earlier result is not kept";
-        }
         if (outcome.exit_code == 0) {
             ++completed;
             EXPECT_TRUE(ends_with(outcome.output, c.remint ? complete : "Please wait !!! \n")) << outcome.output;
+            // The earlier result is kept as updated.sb7~.
             const std::string kept =
-                "remint: updated.sb7: the earlier copy, which differs from rom.sb7, is kept as "
-                "updated.sb7~\n";
-            EXPECT_EQ(report_mismatch(c.remint && outcome.errors.rfind(kept, 0) == 0
-                                          ? outcome.errors.substr(kept.size())
-                                          : outcome.errors,
+                c.remint ? "remint: updated.sb7: the earlier copy, which differs from rom.sb7, is kept as "
+                           "updated.sb7~\n"
+                         : "";
+            ASSERT_EQ(outcome.errors.rfind(kept, 0), 0u) << outcome.errors;
+            EXPECT_EQ(report_mismatch(outcome.errors.substr(kept.size()),
                                       c.remint ? remint_report_starts(records, image, "rom.sb7", "rom.bin")
                                                : std::vector<std::string>{"unmint: rom.bin: written: "}),
                       "");
             EXPECT_TRUE(read_file(result) == finished);
+            EXPECT_EQ(file_exists(backup), c.remint);
+            if (c.remint) {
+                EXPECT_TRUE(read_file(backup) == earlier) << "the earlier result is not kept";
+            }
+            after.erase(fs::path(result).filename().string());
+            after.erase(fs::path(backup).filename().string());
+            auto before_result = before;
+            before_result.erase(fs::path(result).filename().string());
+            EXPECT_EQ(after, before_result);
             continue;
         }
         ++stopped;
         ASSERT_EQ(outcome.exit_code, 203) << outcome.output << outcome.errors;
         EXPECT_TRUE(ends_with(outcome.output, "\nRuntime error 203 at 0005:0008.\n")) << outcome.output;
-        // remint stopped after its copy also says how far the patch got.
+        // Wherever the memory ran out, the folder is as it was: a copy or an
+        // image begun is given up, and the run says so.
         const std::string out_of_memory = program + ": Out of memory\n";
-        const std::string kept =
-            "remint: updated.sb7: the earlier copy, which differs from rom.sb7, is kept as updated.sb7~\n";
-        EXPECT_TRUE(
-            outcome.errors == out_of_memory || outcome.errors == kept + out_of_memory ||
-            (c.remint &&
-             outcome.errors.rfind(kept + "remint: updated.sb7: incomplete: the records from offset ", 0) == 0 &&
-             ends_with(outcome.errors, " on are not patched\n" + out_of_memory)))
+        const std::string given_up =
+            c.remint ? "remint: updated.sb7: left as it was\n" : "unmint: rom.bin: not written\n";
+        EXPECT_TRUE(outcome.errors == out_of_memory || outcome.errors == given_up + out_of_memory)
             << outcome.errors;
-        if (!file_exists(result) || read_file(result) == earlier) continue;
-        // remint may stop after its copy; unmint writes its image whole or not at all.
-        EXPECT_TRUE(c.remint ? is_patched_prefix(records, finished, read_file(result), spans)
-                             : read_file(result) == finished)
-            << describe(result);
+        EXPECT_EQ(after, before);
     }
     std::printf("%s: %d limits stopped for memory, %d finished\n", c.name, stopped, completed);
     EXPECT_GT(stopped, 0) << "no limit was low enough to matter";

@@ -122,9 +122,16 @@ INSTANTIATE_TEST_SUITE_P(
                     unmint_wait + runtime_error("101", "0002:0004"), "rom.bin: No space left on device",
                     ImageLeft::as_it_was},
         // The disk fills after the first 4 KiB of the image.
+        // The image, written beside its name, takes it only whole.
         UnmintFault{"image_write_meets_a_full_disk", "rom.sb7", "rom.bin", [](const std::string &) {}, 101,
-                    unmint_wait + runtime_error("101", "0002:0004"), "rom.bin: File too large", ImageLeft::written,
-                    4096, false, 4096},
+                    unmint_wait + runtime_error("101", "0002:0004"), "rom.bin: not written", ImageLeft::nothing, 0,
+                    false, 4096, "rom.bin: File too large"},
+        UnmintFault{"full_disk_leaves_an_earlier_image", "rom.sb7", "rom.bin",
+                    [](const std::string &f) {
+                        write_file(join(f, "rom.bin"), image_of(generator::sample_records(), 0xFF));
+                    },
+                    101, unmint_wait + runtime_error("101", "0002:0004"), "rom.bin: left as it was",
+                    ImageLeft::as_it_was, 0, false, 4096, "rom.bin: File too large"},
         UnmintFault{"read_only_folder", "rom.sb7", "rom.bin", [](const std::string &f) { set_mode(f, 0555); }, 5,
                     unmint_wait + runtime_error("005", "0002:0002"), "rom.bin: Permission denied",
                     ImageLeft::nothing, 0, true},
@@ -225,8 +232,8 @@ class RemintFaults : public testing::TestWithParam<RemintFault> {};
 
 const std::string abort_notice = text(remint_abort);
 const std::string not_a_file = line("updated.sb7 is no file to write the copy into! Nothing written.");
-const char *const not_a_file_reason = "updated.sb7: the copy is read back as it is patched, so it must be a file; "
-                                      "this name stands for a device, a pipe or a folder";
+const char *const not_a_file_reason = "updated.sb7: the copy takes this name once it is whole, so it must be a "
+                                      "file; this name stands for a device, a pipe or a folder";
 
 TEST_P(RemintFaults, StopsCleanlyAndLeavesTheFilesAsDescribed) {
     const RemintFault &c = GetParam();
@@ -283,12 +290,25 @@ INSTANTIATE_TEST_SUITE_P(
         RemintFault{"working_copy_is_a_link_to_dev_full",
                     [](const std::string &f) { make_link("/dev/full", join(f, "updated.sb7")); }, 1,
                     update_started + not_a_file, not_a_file_reason, CopyLeft::as_it_was},
-        // The disk fills halfway through the copy of the 174-byte sample.
-        // ext4 copies up to the limit; a file system that clones may stop
-        // short of it.
+        // The disk fills halfway through the copy of the 174-byte sample:
+        // the copy, written beside its name, never takes it.
         RemintFault{"copy_meets_a_full_disk", [](const std::string &) {}, 101,
-                    update_started + runtime_error("101", "0003:0007"), "updated.sb7: File too large",
-                    CopyLeft::copied_in_part, 87, false, 87},
+                    update_started + runtime_error("101", "0003:0004"), "updated.sb7: File too large",
+                    CopyLeft::nothing, 0, false, 87, "updated.sb7: not written"},
+        RemintFault{"full_disk_leaves_an_earlier_copy",
+                    [](const std::string &f) { write_file(join(f, "updated.sb7"), Bytes(40, 'S')); }, 101,
+                    update_started + runtime_error("101", "0003:0004"), "updated.sb7: File too large",
+                    CopyLeft::as_it_was, 0, false, 87, "updated.sb7: left as it was"},
+        // The copy fits exactly; the checksum appended to its last record
+        // does not.
+        RemintFault{"appended_checksum_meets_a_full_disk",
+                    [](const std::string &f) {
+                        Bytes records = generator::sample_records();
+                        records.resize(records.size() - 9);
+                        write_file(join(f, "rom.sb7"), records);
+                    },
+                    101, update_started + runtime_error("101", "0003:0004"), "updated.sb7: File too large",
+                    CopyLeft::nothing, 0, false, 165, "updated.sb7: not written"},
         RemintFault{"read_only_folder", [](const std::string &f) { set_mode(f, 0555); }, 5,
                     update_started + runtime_error("005", "0003:0002"),
                     "updated.sb7: Permission denied; write the copy elsewhere with -o", CopyLeft::nothing, 0, true},
@@ -340,7 +360,8 @@ INSTANTIATE_TEST_SUITE_P(
                         make_folder(join(f, "updated.sb7~"));
                     },
                     5, update_started + runtime_error("005", "0003:0002"),
-                    "updated.sb7~: Is a directory; write the copy elsewhere with -o", CopyLeft::as_it_was},
+                    "updated.sb7~: Is a directory; write the copy elsewhere with -o", CopyLeft::as_it_was, 0, false,
+                    0, "updated.sb7: left as it was"},
         RemintFault{"record_file_unreadable", [](const std::string &f) { set_mode(join(f, "rom.sb7"), 0); }, 5,
                     update_started + runtime_error("005", "0001:0001"), "rom.sb7: Permission denied",
                     CopyLeft::nothing, 0, true},
@@ -356,85 +377,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ------------------------------------------- remint, full disk while copying by blocks
 
-// A fresh folder on another file system than `near`, or none.
-class FolderElsewhere {
-  public:
-    explicit FolderElsewhere(const std::string &near) {
-        struct stat here {
-        }, there{};
-        if (::stat(near.c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 || !S_ISDIR(there.st_mode) ||
-            here.st_dev == there.st_dev)
-            return;
-        folder_.emplace("/dev/shm");
-    }
-    // Empty when there is none.
-    std::string path() const { return folder_ ? folder_->path() : ""; }
-
-  private:
-    std::optional<TempFolder> folder_;
-};
-
-struct BlockCopyFault {
-    const char *name;
-    std::uint64_t file_size_limit;
-    CopyLeft left;
-};
-
-void PrintTo(const BlockCopyFault &c, std::ostream *out) { *out << c.name; }
-
-// Across file systems the kernel declines to copy and the working copy is
-// made block by block. That is also the only way to let the copy fit and
-// the patch meet the full disk: within one file system the kernel's copy
-// fails at a file-size limit equal to the file's size, with nothing left to
-// copy.
-class RemintFullDiskCopyingByBlocks : public testing::TestWithParam<BlockCopyFault> {};
-
-TEST_P(RemintFullDiskCopyingByBlocks, KeepsEveryByteWrittenBefore) {
-    const BlockCopyFault &c = GetParam();
-    TempFolder folder;
-    const FolderElsewhere elsewhere(folder.path());
-    if (elsewhere.path().empty()) GTEST_SKIP() << "no second file system for the record file";
-    // The sample without its end record and without its last checksum
-    // byte: the patch makes the working copy one byte longer than this.
-    Bytes records = generator::sample_records();
-    records.resize(records.size() - 9);
-    Bytes edited = image_of(records, 0x00);
-    for (auto &byte : edited) byte = static_cast<std::uint8_t>(~byte);
-    write_file(join(elsewhere.path(), "rom.sb7"), records);
-    make_link(join(elsewhere.path(), "rom.sb7"), folder / "rom.sb7");
-    write_file(folder / "rom.bin", edited);
-    const auto before = snapshot(folder.path());
-
-    RunOptions options;
-    options.timeout_seconds = 20;
-    options.file_size_limit = c.file_size_limit;
-    const Outcome outcome = run_program(remint_path(), {"rom.sb7", "rom.bin"}, folder.path(), options);
-
-    EXPECT_EQ(outcome.exit_code, 101);
-    EXPECT_TRUE(ends_with(outcome.output, update_started + runtime_error("101", "0003:0004"))) << outcome.output;
-    // A patch cut short says where the unpatched records begin: the last
-    // one, whose checksum found no room.
-    std::size_t last_record = 0;
-    for (const ModelRecord &record : model_walk(records, WalkRules::remint).records) last_record = record.start;
-    const std::string incomplete =
-        c.left == CopyLeft::patched ? complaint("remint", "updated.sb7: incomplete: the records from offset " +
-                                                              std::to_string(last_record) + " on are not patched")
-                                    : "";
-    EXPECT_EQ(outcome.errors, incomplete + complaint("remint", "updated.sb7: File too large"));
-    const Bytes whole = c.left == CopyLeft::copied ? records : patched_records(records, edited);
-    EXPECT_TRUE(read_file(folder / "updated.sb7") == first_bytes(whole, c.file_size_limit));
-    auto after = snapshot(folder.path());
-    after.erase("updated.sb7");
-    EXPECT_EQ(after, before);
-    EXPECT_TRUE(read_file(join(elsewhere.path(), "rom.sb7")) == records);
-}
-
-INSTANTIATE_TEST_SUITE_P(Faults, RemintFullDiskCopyingByBlocks,
-                         testing::Values(BlockCopyFault{"disk_fills_during_the_copy", 87, CopyLeft::copied},
-                                         // The copy fits exactly; the appended checksum does not.
-                                         BlockCopyFault{"disk_fills_during_the_patch", 165, CopyLeft::patched}),
-                         test_support::CaseName());
-
 // ---------------------------------------------------------------- signals
 
 struct SignalCase {
@@ -449,202 +391,156 @@ const SignalCase signal_cases[] = {{"sigint", SIGINT, program::code::user_break}
                                    {"sigterm", SIGTERM, 128 + SIGTERM},
                                    {"sighup", SIGHUP, 128 + SIGHUP}};
 
-// The number of leading records patched when `working` is `original` with
-// a prefix of its records patched as in `patched`; nothing when it is not.
-std::optional<std::size_t> patched_first_bytes(const Bytes &original, const Bytes &patched, const Bytes &working,
-                                               const std::vector<std::size_t> &record_starts) {
-    if (working.size() != original.size()) return std::nullopt;
-    const std::size_t first_difference = static_cast<std::size_t>(
-        std::mismatch(working.begin(), working.end(), patched.begin()).first - working.begin());
-    if (first_difference == working.size()) return record_starts.size();
-    // The record holding the first difference, and all after it, must be
-    // as they were.
-    const std::size_t holding = static_cast<std::size_t>(
-        std::upper_bound(record_starts.begin(), record_starts.end(), first_difference) - record_starts.begin() - 1);
-    const auto from = static_cast<std::ptrdiff_t>(record_starts[holding]);
-    if (!std::equal(working.begin() + from, working.end(), original.begin() + from)) return std::nullopt;
-    return holding;
-}
-
-// What a signal at a moment of remint's run must leave.
+// What a signal at a moment of a run must leave.
 enum class SignalLeft {
-    no_copy_unlisted, // it came before breaks were deferred: the files not even listed
-    no_copy,          // it came while the inputs were read: no working copy made
-    copy_unpatched,   // the whole copy, none of its records patched yet
-    copy_partly,      // the whole copy with some, not all, of its records patched
-    finished,         // the break came after the last chance to take it
+    unlisted,  // it came before breaks were deferred: the files not even listed
+    untouched, // it came before the file was begun: nothing said of it
+    given_up,  // it came while the file was written beside its name: the name as it was
+    finished,  // it came after the last chance to take it: the run ends as it would have
 };
 
 // A moment of a run, as the system call that the run is held at for the
 // signal: the nth call on the file, as it is entered or as it returns;
 // and what the signal there must leave.
-template <class Left> struct Moment {
+struct Moment {
     const char *name;
     long call;
     const char *file;
     int nth;
     bool on_return;
-    Left left;
+    SignalLeft left;
 
     SystemCallStop stop_in(const TempFolder &folder) const { return {call, folder / file, nth, on_return}; }
 };
 
-template <class Left> void PrintTo(const Moment<Left> &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const Moment &c, std::ostream *out) { *out << c.name; }
 
-template <class Left> using SignalAtMoment = std::tuple<SignalCase, Moment<Left>>;
+// Each moment with and without an earlier file at the name written.
+using SignalAtMoment = std::tuple<SignalCase, Moment, bool>;
 
 // The signal's name, then the moment's: sigint_at_taking_the_lock.
-struct SignalAtMomentName {
-    template <class Left> std::string operator()(const testing::TestParamInfo<SignalAtMoment<Left>> &info) const {
-        return std::string(std::get<0>(info.param).name) + "_at_" + std::get<1>(info.param).name;
-    }
-};
+std::string signal_at_moment_name(const testing::TestParamInfo<SignalAtMoment> &info) {
+    return std::string(std::get<0>(info.param).name) + "_at_" + std::get<1>(info.param).name +
+           (std::get<2>(info.param) ? "_over_an_earlier_file" : "");
+}
 
-const Moment<SignalLeft> remint_moments[] = {
-    {"looking_up_the_image", SYS_newfstatat, "edit.bin", 1, false, SignalLeft::no_copy_unlisted},
-    {"opening_the_image", SYS_openat, "edit.bin", 1, false, SignalLeft::no_copy},
-    {"taking_the_lock", SYS_flock, "updated.sb7", 1, false, SignalLeft::copy_unpatched},
-    {"first_patch_write_done", SYS_pwrite64, "updated.sb7", 1, true, SignalLeft::copy_partly},
-    {"fifth_patch_write_done", SYS_pwrite64, "updated.sb7", 5, true, SignalLeft::copy_partly},
+// The same folder with its file at `name` as the run should leave it.
+void expect_folder(const std::map<std::string, std::string> &before,
+                   const std::map<std::string, std::string> &after, const std::string &name,
+                   const std::string &backup) {
+    auto left = after, was = before;
+    for (const std::string &changed : {name, backup}) {
+        left.erase(changed);
+        was.erase(changed);
+    }
+    EXPECT_EQ(left, was);
+}
+
+const Moment remint_moments[] = {
+    {"looking_up_the_image", SYS_newfstatat, "edit.bin", 1, false, SignalLeft::unlisted},
+    {"opening_the_image", SYS_openat, "edit.bin", 1, false, SignalLeft::untouched},
+    {"taking_the_lock", SYS_flock, ".updated.sb7.part", 1, false, SignalLeft::given_up},
+    {"first_write_of_the_copy_done", SYS_write, ".updated.sb7.part", 1, true, SignalLeft::given_up},
+    {"fifth_write_of_the_copy_done", SYS_write, ".updated.sb7.part", 5, true, SignalLeft::given_up},
+    // Once the copy is whole, nothing is left to cut: the run ends as it would have.
+    {"putting_the_copy_in_place", SYS_rename, ".updated.sb7.part", 1, false, SignalLeft::finished},
     {"closing_the_copy", SYS_close, "updated.sb7", 1, false, SignalLeft::finished},
-    // After the closing lines: a break still waits, it does not end a run
-    // whose copy is finished.
     {"closing_the_record_file", SYS_close, "big.sb7", 1, false, SignalLeft::finished},
 };
 
-// remint defers breaks from just before it opens the record file and takes
-// them before the copy and between record writes, so a signal leaves no
-// working copy, or the whole copy with a prefix of its records patched and
-// the line that says where the unpatched ones begin, or, after the last
-// write, the finished file and exit code 0.
-class RemintSignals : public testing::TestWithParam<SignalAtMoment<SignalLeft>> {};
+// remint defers breaks from just before it opens the record file and
+// takes them before it begins the copy and between the blocks it writes;
+// the copy is written beside its name and takes it only when whole. So a
+// signal leaves no copy begun, or gives the copy up, leaving whatever
+// stood at its name as it was and saying so, or comes after the last
+// chance to take it, when the run ends as it would have.
+class RemintSignals : public testing::TestWithParam<SignalAtMoment> {};
 
-TEST_P(RemintSignals, LeaveTheOriginalWithAPrefixOfItsRecordsPatched) {
-    const auto &[c, moment] = GetParam();
+TEST_P(RemintSignals, LeaveTheNameAsItWasOrTheWholeCopy) {
+    const auto &[c, moment, earlier] = GetParam();
     TempFolder folder;
-    // 16 blocks of the patch's reads, each with records to change.
+    // 16 blocks of the walk, each with records to change.
     const Bytes original = big_records(1);
     const Bytes image = random_image(99);
+    const Bytes earlier_copy = {'S', '7', 'o', 'l', 'd'};
     write_file(folder / "big.sb7", original);
     write_file(folder / "edit.bin", image);
-    const Bytes patched = patched_records(original, image);
-    std::vector<std::size_t> record_starts;
-    for (const ModelRecord &record : model_walk(original, WalkRules::remint).records)
-        record_starts.push_back(record.start);
-    const std::string working_copy = folder / "updated.sb7";
+    if (earlier) write_file(folder / "updated.sb7", earlier_copy);
+    const auto before = snapshot(folder.path());
 
     RunOptions options;
     options.signal = c.signal;
     options.stop = moment.stop_in(folder);
-    // The copy as the signal finds it: the break is due at the next chance.
-    Bytes at_signal;
-    options.action = [&] {
-        if (file_exists(working_copy)) at_signal = read_file(working_copy);
-    };
     const Outcome outcome = run_program(remint_path(), {"big.sb7", "edit.bin"}, folder.path(), options);
 
     ASSERT_TRUE(outcome.stopped) << "remint never came to the moment";
     EXPECT_EQ(outcome.output.find("Runtime error"), std::string::npos) << outcome.output;
-    EXPECT_TRUE(read_file(folder / "big.sb7") == original);
-    EXPECT_TRUE(read_file(folder / "edit.bin") == image);
-    switch (moment.left) {
-    case SignalLeft::no_copy_unlisted:
-    case SignalLeft::no_copy:
-        EXPECT_EQ(outcome.exit_code, c.exit_code);
-        EXPECT_EQ(outcome.errors, "");
-        EXPECT_FALSE(file_exists(working_copy));
-        if (moment.left == SignalLeft::no_copy)
-            EXPECT_TRUE(ends_with(outcome.output, update_started)) << outcome.output;
-        else
-            EXPECT_EQ(outcome.output.find(update_started), std::string::npos) << outcome.output;
-        return;
-    case SignalLeft::finished:
+    const auto after = snapshot(folder.path());
+    expect_folder(before, after, "updated.sb7", "updated.sb7~");
+    if (moment.left == SignalLeft::finished) {
+        const std::string kept =
+            earlier ? "remint: updated.sb7: the earlier copy, which differs from big.sb7, is kept as updated.sb7~\n"
+                    : "";
         EXPECT_EQ(outcome.exit_code, 0);
-        EXPECT_EQ(report_mismatch(outcome.errors, remint_report_starts(original, image, "big.sb7", "edit.bin")),
+        ASSERT_EQ(outcome.errors.rfind(kept, 0), 0u) << outcome.errors;
+        EXPECT_EQ(report_mismatch(outcome.errors.substr(kept.size()),
+                                  remint_report_starts(original, image, "big.sb7", "edit.bin")),
                   "");
         EXPECT_TRUE(ends_with(outcome.output, update_started + text(remint_complete))) << outcome.output;
-        EXPECT_TRUE(read_file(working_copy) == patched);
+        EXPECT_TRUE(read_file(folder / "updated.sb7") == patched_records(original, image));
+        EXPECT_EQ(file_exists(folder / "updated.sb7~"), earlier);
+        if (earlier) {
+            EXPECT_TRUE(read_file(folder / "updated.sb7~") == earlier_copy);
+        }
         return;
-    case SignalLeft::copy_unpatched:
-    case SignalLeft::copy_partly: break;
     }
     EXPECT_EQ(outcome.exit_code, c.exit_code);
-    EXPECT_TRUE(ends_with(outcome.output, update_started)) << outcome.output;
-    ASSERT_TRUE(file_exists(working_copy));
-    const auto records_patched = patched_first_bytes(original, patched, read_file(working_copy), record_starts);
-    ASSERT_TRUE(records_patched) << "updated.sb7 is not the original with a prefix of its records patched";
-    if (moment.left == SignalLeft::copy_unpatched) {
-        EXPECT_EQ(*records_patched, 0u);
+    EXPECT_EQ(after, before) << "the folder changed";
+    if (moment.left == SignalLeft::unlisted) {
+        EXPECT_EQ(outcome.output.find(update_started), std::string::npos) << outcome.output;
     } else {
-        EXPECT_GT(*records_patched, 0u);
-        EXPECT_LT(*records_patched, record_starts.size());
-        // Held as a write returned, with every record before its end
-        // patched: the break comes before the next write.
-        EXPECT_TRUE(read_file(working_copy) == at_signal) << "updated.sb7 was written after the break came";
+        EXPECT_TRUE(ends_with(outcome.output, update_started)) << outcome.output;
     }
-    // The run names a record start before which all is patched, and past
-    // which only records that needed no change are patched as well.
-    const std::string said_start = "remint: updated.sb7: incomplete: the records from offset ";
-    const std::string said_end = line(" on are not patched");
-    ASSERT_EQ(outcome.errors.rfind(said_start, 0), 0u) << outcome.errors;
-    ASSERT_TRUE(ends_with(outcome.errors, said_end)) << outcome.errors;
-    const std::size_t said = std::stoul(outcome.errors.substr(said_start.size()));
-    const std::size_t prefix_end =
-        *records_patched < record_starts.size() ? record_starts[*records_patched] : original.size();
-    EXPECT_LE(said, prefix_end) << outcome.errors;
-    EXPECT_TRUE(std::binary_search(record_starts.begin(), record_starts.end(), said))
-        << said << " is no record start";
-    for (std::size_t record = 0; record < *records_patched; ++record) {
-        const std::size_t start = record_starts[record];
-        if (start < said) continue;
-        const std::size_t end = record + 1 < record_starts.size() ? record_starts[record + 1] : original.size();
-        EXPECT_TRUE(std::equal(original.begin() + static_cast<std::ptrdiff_t>(start),
-                               original.begin() + static_cast<std::ptrdiff_t>(end),
-                               patched.begin() + static_cast<std::ptrdiff_t>(start)))
-            << "the record at " << start << " is patched, but said to be unpatched";
-    }
+    const std::string given_up =
+        complaint("remint", earlier ? "updated.sb7: left as it was" : "updated.sb7: not written");
+    EXPECT_EQ(outcome.errors, moment.left == SignalLeft::given_up ? given_up : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, RemintSignals,
-                         testing::Combine(testing::ValuesIn(signal_cases), testing::ValuesIn(remint_moments)),
-                         SignalAtMomentName());
+                         testing::Combine(testing::ValuesIn(signal_cases), testing::ValuesIn(remint_moments),
+                                          testing::Bool()),
+                         signal_at_moment_name);
 
-// What a signal at a moment of unmint's run must leave.
-enum class ImageAfterSignal {
-    none,         // it came while the records were read: no image
-    whole_killed, // it came while the image was made: the whole image, then the signal's end
-    finished,     // after the last chance to take it: the whole image and exit code 0
+const Moment unmint_moments[] = {
+    {"first_read_of_the_records", SYS_read, "big.sb7", 1, false, SignalLeft::untouched},
+    {"tenth_read_of_the_records", SYS_read, "big.sb7", 10, false, SignalLeft::untouched},
+    {"image_just_begun", SYS_openat, ".big.bin.part", 1, true, SignalLeft::given_up},
+    {"writing_the_image", SYS_write, ".big.bin.part", 1, false, SignalLeft::given_up},
+    {"putting_the_image_in_place", SYS_rename, ".big.bin.part", 1, false, SignalLeft::finished},
+    {"closing_the_record_file", SYS_close, "big.sb7", 1, false, SignalLeft::finished},
 };
 
-const Moment<ImageAfterSignal> unmint_moments[] = {
-    {"first_read_of_the_records", SYS_read, "big.sb7", 1, false, ImageAfterSignal::none},
-    {"tenth_read_of_the_records", SYS_read, "big.sb7", 10, false, ImageAfterSignal::none},
-    // Between the creation of the image and its one write: only a break
-    // that waits leaves it whole.
-    {"image_just_created", SYS_openat, "big.bin", 1, true, ImageAfterSignal::whole_killed},
-    {"writing_the_image", SYS_write, "big.bin", 1, false, ImageAfterSignal::whole_killed},
-    {"closing_the_image", SYS_close, "big.bin", 1, false, ImageAfterSignal::whole_killed},
-    // After the line that says the image is written: a break still waits.
-    {"closing_the_record_file", SYS_close, "big.sb7", 1, false, ImageAfterSignal::finished},
-};
+// unmint walks the whole record file before it begins the image, which it
+// writes beside its name and puts in place whole, breaks deferred from its
+// beginning: a signal during the walk ends it silently; one while the image
+// is written gives it up, leaving whatever stood at its name and saying so;
+// a later one finds the run ending as it would have.
+class UnmintSignals : public testing::TestWithParam<SignalAtMoment> {};
 
-// unmint walks the whole record file before it creates the image, and
-// defers breaks around its creation and its write: a signal during the
-// walk ends it by that signal, silently and with no image; one while the
-// image is made ends it so only once the whole image is written; no moment
-// may leave a partial image.
-class UnmintSignals : public testing::TestWithParam<SignalAtMoment<ImageAfterSignal>> {};
-
-TEST_P(UnmintSignals, LeaveNoImageOrAWholeOne) {
-    const auto &[c, moment] = GetParam();
+TEST_P(UnmintSignals, LeaveTheNameAsItWasOrTheWholeImage) {
+    const auto &[c, moment, earlier] = GetParam();
     TempFolder folder;
     // Ten reads of the walk and more.
     const Bytes records = big_records(1);
     write_file(folder / "big.sb7", records);
+    // An earlier image that the record file gives with the other fill:
+    // nothing to keep of it.
+    if (earlier) write_file(folder / "big.bin", image_of(records, 0x00));
     const Bytes image = image_of(records, 0xFF);
     const std::string image_file = folder / "big.bin";
     std::size_t data_records = 0;
     for_each_data_record(records, [&](std::size_t, std::uint8_t, std::uint32_t) { ++data_records; });
+    const auto before = snapshot(folder.path());
 
     RunOptions options;
     options.input = "2";
@@ -654,28 +550,24 @@ TEST_P(UnmintSignals, LeaveNoImageOrAWholeOne) {
 
     ASSERT_TRUE(outcome.stopped) << "unmint never came to the moment";
     EXPECT_TRUE(ends_with(outcome.output, unmint_wait)) << outcome.output;
-    EXPECT_TRUE(read_file(folder / "big.sb7") == records);
-    switch (moment.left) {
-    case ImageAfterSignal::none:
-        EXPECT_EQ(outcome.exit_code, c.exit_code);
-        EXPECT_EQ(outcome.errors, "");
-        EXPECT_FALSE(file_exists(image_file));
-        return;
-    case ImageAfterSignal::whole_killed:
-        EXPECT_EQ(outcome.exit_code, c.exit_code);
-        EXPECT_EQ(outcome.errors, "");
-        break;
-    case ImageAfterSignal::finished:
+    const auto after = snapshot(folder.path());
+    expect_folder(before, after, "big.bin", "big.bin~");
+    if (moment.left == SignalLeft::finished) {
         EXPECT_EQ(outcome.exit_code, 0);
         EXPECT_EQ(outcome.errors, unmint_written("big.bin", data_records, 0xFF));
-        break;
+        EXPECT_TRUE(read_file(image_file) == image) << "not the whole image";
+        EXPECT_FALSE(file_exists(folder / "big.bin~"));
+        return;
     }
-    ASSERT_TRUE(file_exists(image_file));
-    EXPECT_TRUE(read_file(image_file) == image) << "a partial image was left";
+    EXPECT_EQ(outcome.exit_code, c.exit_code);
+    EXPECT_EQ(after, before) << "the folder changed";
+    const std::string given_up = complaint("unmint", earlier ? "big.bin: left as it was" : "big.bin: not written");
+    EXPECT_EQ(outcome.errors, moment.left == SignalLeft::given_up ? given_up : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, UnmintSignals,
-                         testing::Combine(testing::ValuesIn(signal_cases), testing::ValuesIn(unmint_moments)),
-                         SignalAtMomentName());
+                         testing::Combine(testing::ValuesIn(signal_cases), testing::ValuesIn(unmint_moments),
+                                          testing::Bool()),
+                         signal_at_moment_name);
 
 } // namespace

@@ -169,8 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
                     NullRun{"unmint_image_where_standard_error_goes", false, unmint_to_null, STDERR_FILENO, 0,
                             unmint_banner + unmint_wait},
                     NullRun{"remint_copy_where_standard_output_goes", true, remint_to_null, STDOUT_FILENO, 1,
-                            complaint("remint", "/dev/null: the copy is read back as it is patched, so it must be "
-                                                "a file; this name stands for a device, a pipe or a folder")}),
+                            complaint("remint",
+                                      "/dev/null: the copy takes this name once it is whole, so it must be "
+                                      "a file; this name stands for a device, a pipe or a folder")}),
     [](const testing::TestParamInfo<NullRun> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- remint

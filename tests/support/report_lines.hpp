@@ -87,6 +87,9 @@ inline std::string as_a_dry_run_says(std::string line) {
                checksums;
     }
     swap("; corrected in ", "; a real run would correct them in ");
+    swap("the earlier copy, which differs from ", "a real run would keep the earlier copy, which differs from ");
+    if (line.find("a real run would keep the earlier copy") != std::string::npos) swap(", is kept as ", ", as ");
+    swap(" gives with neither fill, so it is kept as ", " gives with neither fill; a real run would keep it as ");
     swap("; every record there now holds the image's byte",
          "; a real run would give every record there the image's byte");
     return line;

@@ -37,21 +37,36 @@ std::string text_in(pid_t child, std::uint64_t address) {
     return std::string(text, ::strnlen(text, static_cast<std::size_t>(got)));
 }
 
-// The file a call works on, as a full path: these two are given a name
-// after a folder's descriptor, the others a descriptor first. An empty
-// name with AT_EMPTY_PATH (how fstat is made) stands for that descriptor.
-std::string file_of(pid_t child, const __ptrace_syscall_info &call) {
-    const std::string process = "/proc/" + std::to_string(child);
-    const auto &arguments = call.entry.args;
-    if (call.entry.nr != SYS_openat && call.entry.nr != SYS_newfstatat)
-        return link_target(process + "/fd/" + std::to_string(arguments[0]));
-    const std::string name = text_in(child, arguments[1]);
+// A name as the child means it: relative to `folder`, a descriptor of its
+// own or AT_FDCWD.
+std::string full_name(pid_t child, long folder, const std::string &name) {
     if (!name.empty() && name[0] == '/') return std::filesystem::path(name).lexically_normal().string();
-    const int folder = static_cast<int>(arguments[0]);
+    const std::string process = "/proc/" + std::to_string(child);
     const std::string base =
         link_target(folder == AT_FDCWD ? process + "/cwd" : process + "/fd/" + std::to_string(folder));
     if (name.empty()) return base;
     return (std::filesystem::path(base) / name).lexically_normal().string();
+}
+
+// The file a call works on, as a full path: a name first (the old one of a
+// rename or a link), a name after a folder's descriptor, or a descriptor.
+// An empty name with AT_EMPTY_PATH (how fstat is made) stands for the
+// descriptor before it.
+std::string file_of(pid_t child, const __ptrace_syscall_info &call) {
+    const auto &arguments = call.entry.args;
+    switch (call.entry.nr) {
+    case SYS_rename:
+    case SYS_link:
+    case SYS_unlink: return full_name(child, AT_FDCWD, text_in(child, arguments[0]));
+    case SYS_openat:
+    case SYS_newfstatat:
+    case SYS_unlinkat:
+    case SYS_renameat:
+    case SYS_renameat2:
+    case SYS_linkat:
+        return full_name(child, static_cast<long>(static_cast<int>(arguments[0])), text_in(child, arguments[1]));
+    default: return link_target("/proc/" + std::to_string(child) + "/fd/" + std::to_string(arguments[0]));
+    }
 }
 
 int wait_for(pid_t child) {

@@ -546,16 +546,12 @@ TEST_P(DryRuns, ReportAsTheRealRunAndWriteNothing) {
         EXPECT_EQ(after, before);
         EXPECT_EQ(dry.exit_code, real.exit_code);
 
-        // The same notes but unmint's on the image written, those on the
-        // backup a real run keeps of what it replaces (a dry run replaces
-        // nothing), and the one on an earlier result.
+        // The same notes, as what a real run would do, but unmint's on the
+        // image written, and the one on an earlier result.
         const std::string written = "rom.bin: written: the data of ";
-        const auto replaced = [&](const std::string &note) {
-            return note.rfind(result + ": ", 0) == 0 && note.find(" kept as " + result + "~") != std::string::npos;
-        };
         Lines expected_notes;
         for (const std::string &note : real.notes)
-            if ((c.remint || note.rfind(written, 0) != 0) && !replaced(note))
+            if (c.remint || note.rfind(written, 0) != 0)
                 expected_notes.push_back(test_support::as_a_dry_run_says(note));
         const bool closes = real.exit_code == 0;
         if (c.earlier_result && closes)

@@ -132,7 +132,7 @@ const std::string initiated = line("Update process initiated ...... wait");
 const std::string changed_2 = "updated.sb7: 2 data bytes in 2 records changed, 0 checksums corrected";
 const std::string wait = line("Please wait !!! ");
 const std::string not_a_file = "is no file to write the copy into! Nothing written.";
-const std::string device_reason = "the copy is read back as it is patched, so it must be a file; this name stands "
+const std::string device_reason = "the copy takes this name once it is whole, so it must be a file; this name stands "
                                   "for a device, a pipe or a folder";
 const std::string stream_reason =
     "standard output or standard error goes there, so the program's own lines would end up in the copy";
@@ -248,31 +248,6 @@ Folder with(Folder folder, const Folder &more) {
     return folder;
 }
 
-// Three edited records with over 5 KiB of untouched 250-byte records
-// between each two, so that each goes out in a write of its own; a record
-// of n data bytes takes n + 8 in the file.
-Bytes untouched_records(std::uint32_t address) {
-    Bytes out;
-    for (std::uint32_t i = 0; i < 20; ++i) generator::append_data_record(out, address + 250 * i, Bytes(250, 0x5A));
-    return out;
-}
-const Bytes spread = joined({data_record(0x0000, test_support::counting(16)), untouched_records(0x1000),
-                             data_record(0x8000, test_support::counting(16)), untouched_records(0x9000),
-                             data_record(0x10000, test_support::counting(16)), end_record()});
-constexpr std::size_t first_edited_end = 24, second_edited_end = 24 + 20 * 258 + 24;
-Bytes spread_edited() {
-    Bytes image = test_support::image_of(spread, 0xFF);
-    for (const std::uint32_t address : {0x00005u, 0x08005u, 0x10005u}) image[address] ^= 0x5A;
-    return image;
-}
-const Bytes spread_image = spread_edited();
-// The copy with the records before `offset` patched, the rest as in `spread`.
-Bytes spread_patched_before(std::size_t offset) {
-    return joined({test_support::first_bytes(test_support::patched_records(spread, spread_image), offset),
-                   Bytes(spread.begin() + static_cast<std::ptrdiff_t>(offset), spread.end())});
-}
-const Folder spread_inputs = {{"rom.sb7", spread}, {"rom.bin", spread_image}};
-
 const SafetyCase safety_cases[] = {
     // Every failure before the copy leaves an earlier result.
     {"short_image_keeps_an_earlier_copy",
@@ -309,50 +284,48 @@ const SafetyCase safety_cases[] = {
      {},
      nullptr,
      1},
-    // remint takes a break only between the writes of the patch, and
-    // names the first record that is left as the original has it.
-    {"break_before_the_patch_leaves_the_plain_copy",
+    // A break while the copy is written leaves what stood at its name as
+    // it was: the copy is written beside it and takes the name only whole.
+    // The record file over the whole image takes three blocks of the walk.
+    {"break_in_the_first_block_leaves_the_earlier_copy",
      Program::remint,
      {"rom.sb7", "rom.bin"},
-     with(spread_inputs, {{"updated.sb7", earlier}}),
+     {{"rom.sb7", full}, {"rom.bin", every_nth_changed(300)}, {"updated.sb7", earlier}},
      ended_by_break,
      initiated,
-     {"updated.sb7: the earlier copy, which differs from rom.sb7, is kept as updated.sb7~",
-      "updated.sb7: incomplete: the records from offset 0 on are not patched"},
-     {{"updated.sb7", spread}, {"updated.sb7~", earlier}},
+     {"updated.sb7: left as it was"},
+     {},
      nullptr,
      2},
-    {"break_after_the_first_patch_write",
+    {"break_in_the_last_block_leaves_the_earlier_copy",
      Program::remint,
      {"rom.sb7", "rom.bin"},
-     spread_inputs,
+     {{"rom.sb7", full}, {"rom.bin", every_nth_changed(300)}, {"updated.sb7", earlier}},
      ended_by_break,
      initiated,
-     {"updated.sb7: incomplete: the records from offset " + std::to_string(first_edited_end) +
-      " on are not patched"},
-     {{"updated.sb7", spread_patched_before(first_edited_end)}},
+     {"updated.sb7: left as it was"},
+     {},
      nullptr,
      4},
-    {"break_after_the_second_patch_write",
+    {"break_in_the_patch_makes_no_copy",
      Program::remint,
      {"rom.sb7", "rom.bin"},
-     spread_inputs,
+     {{"rom.sb7", full}, {"rom.bin", every_nth_changed(300)}},
      ended_by_break,
      initiated,
-     {"updated.sb7: incomplete: the records from offset " + std::to_string(second_edited_end) +
-      " on are not patched"},
-     {{"updated.sb7", spread_patched_before(second_edited_end)}},
+     {"updated.sb7: not written"},
+     {},
      nullptr,
-     5},
-    // unmint holds a break from the image's creation until it is whole.
-    {"break_while_the_image_is_written_leaves_it_whole",
+     3},
+    // unmint's image takes its name only once it is whole.
+    {"break_while_the_image_is_written_leaves_the_earlier_image",
      Program::unmint,
      {"--fill", "FF", "rom.sb7"},
      {{"rom.sb7", records}, {"rom.bin", user_image}},
      ended_by_break,
      wait,
-     {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin~"},
-     {{"rom.bin", extracted_ff}, {"rom.bin~", user_image}},
+     {"rom.bin: left as it was"},
+     {},
      nullptr,
      1},
     // Only a file can be the working copy.
