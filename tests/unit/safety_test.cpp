@@ -132,8 +132,9 @@ const std::string initiated = line("Update process initiated ...... wait");
 const std::string changed_2 = "updated.sb7: 2 data bytes in 2 records changed, 0 checksums corrected";
 const std::string wait = line("Please wait !!! ");
 const std::string not_a_file = "is no file to write the copy into! Nothing written.";
-const std::string device_reason = "the copy takes this name once it is whole, so it must be a file; this name stands "
-                                  "for a device, a pipe or a folder";
+const std::string device_reason =
+    "the copy takes this name once it is whole, so it must be a file; this name stands "
+    "for a device, a pipe or a folder";
 const std::string stream_reason =
     "standard output or standard error goes there, so the program's own lines would end up in the copy";
 
