@@ -51,7 +51,7 @@ bool names_link(const std::string &name);
 
 // The files that replace others (host/replacement_${platform}.cpp).
 program::ReplacementStart start_replacement(const std::string &name, program::Role role);
-void check_replaceable(const std::string &name, program::Role role);
+void check_replaceable(const std::string &name, program::Role role, program::Replaced what);
 
 // The host's own files and folders behind the programs' one door.
 program::FileSystem &host_file_system();

@@ -17,8 +17,8 @@ class HostFileSystem final : public program::FileSystem {
     program::ReplacementStart start_replacement(const std::string &name, program::Role role) override {
         return host::start_replacement(name, role);
     }
-    void check_replaceable(const std::string &name, program::Role role) override {
-        host::check_replaceable(name, role);
+    void check_replaceable(const std::string &name, program::Role role, program::Replaced what) override {
+        host::check_replaceable(name, role, what);
     }
     bool is_link(const std::string &name) override { return names_link(name); }
     bool same_file(const std::string &one, const std::string &other) override {

@@ -72,7 +72,9 @@ class MemoryFileSystem final : public program::FileSystem {
             lockless.count(name) > 0 ? program::LockResult::not_supported : program::LockResult::held;
         return {lock, std::make_unique<MemoryReplacement>(*this, name, role, placement)};
     }
-    void check_replaceable(const std::string &name, program::Role role) override { placement_for(name, role); }
+    void check_replaceable(const std::string &name, program::Role role, program::Replaced) override {
+        placement_for(name, role);
+    }
     bool is_link(const std::string &name) override { return links.count(name) > 0; }
     bool same_file(const std::string &one, const std::string &other) override {
         return one == other && files.count(one) > 0;

@@ -71,13 +71,17 @@ struct Plan {
     Placement placement = Placement::beside;
 };
 
-Plan plan_for(const std::string &name, Role role) {
+Plan plan_for(const std::string &name, Role role, program::Replaced what) {
     Plan plan;
     plan.target = name;
-    if (is_symbolic_link(name)) {
-        // The link stays and the file it leads to is replaced, as an edit
-        // through the link would change it; a link that leads nowhere would
-        // make a file wherever it points, so it is refused.
+    // A backup replaces a link at its name, wherever that leads, so only its
+    // folder counts. A file written through a link replaces the file the
+    // link leads to, as an edit through the link would change it; a link
+    // that leads nowhere would make a file wherever it points, so it is
+    // refused.
+    const bool link = is_symbolic_link(name);
+    const bool link_replaced = link && what == program::Replaced::backup;
+    if (link && !link_replaced) {
         char resolved[PATH_MAX];
         if (!::realpath(name.c_str(), resolved))
             program::error_stop(program::code::access_denied, role, Operation::create, name,
@@ -86,15 +90,18 @@ Plan plan_for(const std::string &name, Role role) {
     }
     if (file_name_of(plan.target).size() > longest_name) stop(ENAMETOOLONG, role, Operation::create, name);
     struct stat info {};
-    if (::stat(plan.target.c_str(), &info) == 0) {
+    if (!link_replaced && ::stat(plan.target.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
             program::error_stop(program::code::access_denied, role, Operation::create, name,
                                 report::is_a_directory);
         plan.exists = true;
         plan.regular = S_ISREG(info.st_mode);
-    } else if (errno != ENOENT) {
+    } else if (!link_replaced && errno != ENOENT) {
         stop(errno, role, Operation::create, name);
     }
+    // A backup is renamed into place, which a device at its name refuses.
+    if (what == program::Replaced::backup && plan.exists && !plan.regular)
+        program::error_stop(program::code::access_denied, role, Operation::create, name, report::not_a_regular_file);
     if (plan.exists && !plan.regular) {
         plan.placement = Placement::in_place;
         return plan;
@@ -234,10 +241,10 @@ class PosixReplacement final : public program::Replacement {
 
 } // namespace
 
-void check_replaceable(const std::string &name, Role role) { plan_for(name, role); }
+void check_replaceable(const std::string &name, Role role, program::Replaced what) { plan_for(name, role, what); }
 
 program::ReplacementStart start_replacement(const std::string &name, Role role) {
-    Plan plan = plan_for(name, role);
+    Plan plan = plan_for(name, role, program::Replaced::file);
     if (plan.placement == Placement::beside) {
         const std::string part = part_name_for(plan.target);
         for (int attempt = 0; attempt < lock_attempts; ++attempt) {

@@ -137,6 +137,11 @@ class Replacement {
     virtual void put_in_place(const std::optional<std::string> &backup) = 0;
 };
 
+// What a name about to be replaced stands for: the file a run writes,
+// which a link at the name leads to, or a backup, which replaces a link
+// there instead.
+enum class Replaced { file, backup };
+
 struct ReplacementStart {
     LockResult lock;
     // Empty when another run holds the lock: then nothing was touched.
@@ -157,7 +162,7 @@ class FileSystem {
     // The error stop start_replacement would end in for `name` where the
     // name, its folder or their modes forbid writing it; what only writing
     // shows (a full disk, another run's lock) is not looked for.
-    virtual void check_replaceable(const std::string &name, Role role) = 0;
+    virtual void check_replaceable(const std::string &name, Role role, Replaced what) = 0;
     // Whether `name` is a symbolic link itself, dangling or not.
     virtual bool is_link(const std::string &name) = 0;
     // Whether two names reach one file, so that links and names that differ

@@ -54,7 +54,7 @@ WorkingCopy start_working_copy(program::FileSystem &files, program::File &origin
         return refused(refusal);
     WorkingCopy copy;
     if (dry_run) {
-        pointing_to_o([&] { files.check_replaceable(name, Role::working_copy); });
+        pointing_to_o([&] { files.check_replaceable(name, Role::working_copy, program::Replaced::file); });
     } else {
         program::ReplacementStart start =
             pointing_to_o([&] { return files.start_replacement(name, Role::working_copy); });
@@ -102,7 +102,7 @@ FinishedCopy finish_working_copy(program::FileSystem &files, WorkingCopy &copy, 
         }
         // Where the backup cannot go, the run stops as it would have before
         // writing, a dry run as well.
-        pointing_to_o([&] { files.check_replaceable(*backup, Role::working_copy); });
+        pointing_to_o([&] { files.check_replaceable(*backup, Role::working_copy, program::Replaced::backup); });
         finished.kept_as = backup;
         finished.backup_was_a_link = files.is_link(*backup);
     }

@@ -49,8 +49,9 @@ std::string backup_replaced_link() {
     return "was a symbolic link; the backup replaces the link itself, and what it led to is left as it was";
 }
 std::string backup_is_an_input(const std::string &backup) {
-    return "the earlier file's backup would go to " + backup +
-           ", which is one of the input files; name another file with -o";
+    return "its backup would go to " + backup +
+           ", which is one of the input files; name another file for the copy "
+           "with -o";
 }
 std::string no_free_backup_name(const std::string &first, std::size_t tried) {
     return "no free name for the earlier file's backup: " + first + " and the " + std::to_string(tried) +

@@ -125,9 +125,10 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
         screen.note(image_name, report::no_free_backup_name(backup.name, program::numbered_backups));
         return 1;
     }
-    if (backup.kind == EditedImageBackup::Kind::kept) files.check_replaceable(backup.name, Role::image_file);
+    if (backup.kind == EditedImageBackup::Kind::kept)
+        files.check_replaceable(backup.name, Role::image_file, program::Replaced::backup);
     if (options.dry_run) {
-        files.check_replaceable(image_name, Role::image_file);
+        files.check_replaceable(image_name, Role::image_file, program::Replaced::file);
         if (backup.kind == EditedImageBackup::Kind::kept)
             screen.note(image_name, report::edited_image_would_be_kept(record_name, backup.name));
         tell_dry_run_end(screen, files, image_name);

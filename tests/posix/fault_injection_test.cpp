@@ -67,6 +67,14 @@ struct UnmintFault {
 
 void PrintTo(const UnmintFault &c, std::ostream *out) { *out << c.name; }
 
+// A record file's name, and so its image's, as long as a file name may be:
+// no name for a backup of the image fits.
+const std::string long_record_name = std::string(251, 'r') + ".sb7";
+const std::string long_image_name = std::string(251, 'r') + ".bin";
+const std::string no_backup_name = long_image_name +
+                                   ": no free name for the earlier file's backup: " + long_image_name +
+                                   "~ and the 999 numbered names after it are taken or cannot be made";
+
 class UnmintFaults : public testing::TestWithParam<UnmintFault> {};
 
 TEST_P(UnmintFaults, StopsCleanlyAndLeavesTheFilesAsDescribed) {
@@ -126,6 +134,18 @@ INSTANTIATE_TEST_SUITE_P(
         UnmintFault{"image_write_meets_a_full_disk", "rom.sb7", "rom.bin", [](const std::string &) {}, 101,
                     unmint_wait + runtime_error("101", "0002:0004"), "rom.bin: not written", ImageLeft::nothing, 0,
                     false, 4096, "rom.bin: File too large"},
+        // An edited image is kept by a link only once the new one is whole.
+        UnmintFault{"full_disk_leaves_an_edited_image_and_makes_no_backup", "rom.sb7", "rom.bin",
+                    [](const std::string &f) { write_file(join(f, "rom.bin"), Bytes(image_bytes, 0x41)); }, 101,
+                    unmint_wait + runtime_error("101", "0002:0004"), "rom.bin: left as it was",
+                    ImageLeft::as_it_was, 0, false, 4096, "rom.bin: File too large"},
+        // No name for the backup of an edited image: every one is too long.
+        UnmintFault{"no_name_for_the_backup", long_record_name.c_str(), long_image_name.c_str(),
+                    [](const std::string &f) {
+                        write_file(join(f, long_record_name), generator::sample_records());
+                        write_file(join(f, long_image_name), Bytes(image_bytes, 0x41));
+                    },
+                    1, unmint_wait, no_backup_name.c_str(), ImageLeft::as_it_was},
         UnmintFault{"full_disk_leaves_an_earlier_image", "rom.sb7", "rom.bin",
                     [](const std::string &f) {
                         write_file(join(f, "rom.bin"), image_of(generator::sample_records(), 0xFF));
@@ -295,9 +315,12 @@ INSTANTIATE_TEST_SUITE_P(
         RemintFault{"copy_meets_a_full_disk", [](const std::string &) {}, 101,
                     update_started + runtime_error("101", "0003:0004"), "updated.sb7: File too large",
                     CopyLeft::nothing, 0, false, 87, "updated.sb7: not written"},
-        RemintFault{"full_disk_leaves_an_earlier_copy",
-                    [](const std::string &f) { write_file(join(f, "updated.sb7"), Bytes(40, 'S')); }, 101,
-                    update_started + runtime_error("101", "0003:0004"), "updated.sb7: File too large",
+        RemintFault{"full_disk_leaves_an_earlier_copy_and_its_backup",
+                    [](const std::string &f) {
+                        write_file(join(f, "updated.sb7"), Bytes(40, 'S'));
+                        write_file(join(f, "updated.sb7~"), Bytes(9000, 'T'));
+                    },
+                    101, update_started + runtime_error("101", "0003:0004"), "updated.sb7: File too large",
                     CopyLeft::as_it_was, 0, false, 87, "updated.sb7: left as it was"},
         // The copy fits exactly; the checksum appended to its last record
         // does not.
