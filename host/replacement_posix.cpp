@@ -101,7 +101,8 @@ Plan plan_for(const std::string &name, Role role, program::Replaced what) {
     }
     // A backup is renamed into place, which a device at its name refuses.
     if (what == program::Replaced::backup && plan.exists && !plan.regular)
-        program::error_stop(program::code::access_denied, role, Operation::create, name, report::not_a_regular_file);
+        program::error_stop(program::code::access_denied, role, Operation::create, name,
+                            report::not_a_regular_file);
     if (plan.exists && !plan.regular) {
         plan.placement = Placement::in_place;
         return plan;
