@@ -274,8 +274,10 @@ program::ReplacementStart start_replacement(const std::string &name, Role role) 
             }();
             if (lock == program::LockResult::held_elsewhere) return {lock, nullptr};
             if (!still_named(fd, part)) continue;
-            // A temporary file that an earlier run left is taken over.
-            file->truncate();
+            // A temporary file that an earlier run left is taken over. Only
+            // such a one is cut: ext4 flushes a file cut to empty and written
+            // again when it is closed, which costs a fresh file's run dearly.
+            if (!made) file->truncate();
             return {lock, std::make_unique<PosixReplacement>(std::move(file), name, role, plan, part)};
         }
         if (plan.placement == Placement::beside) return {program::LockResult::held_elsewhere, nullptr};
