@@ -2,6 +2,8 @@
 
 #include "report/findings_report.hpp"
 
+#include <cstring>
+
 namespace report {
 
 std::string option_mistake(const program::OptionMistake &mistake) {
@@ -134,14 +136,21 @@ std::string image_holds_records_before_cut(CutEnd end, std::uint64_t offset) {
            " and the data of the one there up to the cut";
 }
 
+namespace {
+
+// A dry run's words for what a real run's image would hold ("holds ...").
+std::string as_a_real_run_would_write(const std::string &holds) {
+    return "a real run would write it holding" + holds.substr(std::strlen("holds"));
+}
+
+} // namespace
+
 std::string image_would_hold_records_before(std::uint64_t offset) {
-    return "a real run would write it holding only the records before offset " + std::to_string(offset);
+    return as_a_real_run_would_write(image_holds_records_before(offset));
 }
 
 std::string image_would_hold_records_before_cut(CutEnd end, std::uint64_t offset) {
-    if (end != CutEnd::inside_record) return image_would_hold_records_before(offset);
-    return "a real run would write it holding the records before offset " + std::to_string(offset) +
-           " and the data of the one there up to the cut";
+    return as_a_real_run_would_write(image_holds_records_before_cut(end, offset));
 }
 
 std::string holds_no_data_record(const char *consequence) {
