@@ -73,10 +73,13 @@ class RecordFindings {
 
     // Bytes of `image` at addresses no record covers that differ from the
     // fill: edits that cannot reach the record file. The fill is
-    // `known_fill` when it is 0x00 or 0xFF, otherwise the most common value
-    // there.
+    // `known_fill` when it is 0x00 or 0xFF, otherwise the commoner of those
+    // two, the only fills unmint writes, if it is the commonest value
+    // there. If another value is, no fill is taken: the lost edits are then
+    // the bytes that are neither 0x00 nor 0xFF, which differ from either.
     struct LostEdits {
-        std::uint8_t fill = 0;
+        std::optional<std::uint8_t> fill;
+        bool lost(std::uint8_t byte) const { return fill ? byte != *fill : byte != 0x00 && byte != 0xFF; }
         std::size_t count = 0;
         struct Range {
             std::uint32_t first, last;

@@ -143,11 +143,14 @@ std::string lost_edits(const format::RecordFindings::LostEdits &lost, bool fill_
         if (range.last > range.first) ranges += "-" + hex_address(range.last);
     }
     if (lost.more_ranges > 0) ranges += " and " + std::to_string(lost.more_ranges) + " more";
+    const std::string fill = fill_given  ? "fill " + hex_byte(*lost.fill) + ", as --fill says"
+                             : lost.fill ? "fill guessed as " + hex_byte(*lost.fill) +
+                                               ", the commonest byte there; --fill 00 or --fill FF makes this exact"
+                                         : "no fill guessed: the commonest byte there is neither 0x00 nor 0xFF, so "
+                                           "only the bytes that are neither are counted; --fill 00 or --fill FF "
+                                           "makes this exact";
     return counted(lost.count, "changed byte lies", "changed bytes lie") + " where no record reaches and " +
-           (lost.count == 1 ? "is" : "are") + " not written: " + ranges +
-           (fill_given ? " (fill " + hex_byte(lost.fill) + ", as --fill says)"
-                       : " (fill guessed as " + hex_byte(lost.fill) +
-                             ", the commonest byte there; --fill 00 or --fill FF makes this exact)");
+           (lost.count == 1 ? "is" : "are") + " not written: " + ranges + " (" + fill + ")";
 }
 
 std::string image_of_another_file(const std::string &record_path, std::uint64_t changed, std::uint64_t covered) {

@@ -124,6 +124,23 @@ test_support::DataRuns runs_of(std::size_t count) {
 const test_support::DataRuns ten_runs = runs_of(10);
 const test_support::DataRuns twenty_runs = runs_of(20);
 
+// Records over every address but the last three, and an image of them
+// made with fill 0x00 in which the user set the last two to 0x41: the
+// commonest byte where no record reaches is then 0x41.
+Bytes records_of_all_but_three() {
+    Bytes file;
+    for (std::uint32_t at = 0; at < test_support::image_bytes - 3; at += 250)
+        generator::append_data_record(file, at,
+                                      Bytes(std::min<std::size_t>(250, test_support::image_bytes - 3 - at), 0x5A));
+    return joined({file, end_record()});
+}
+const Bytes all_but_three = records_of_all_but_three();
+Bytes two_of_three_edited() {
+    Bytes image = test_support::image_of(all_but_three, 0x00);
+    image[0x1FFFE] = image[0x1FFFF] = 0x41;
+    return image;
+}
+
 // Ten separate edits where no record reaches.
 Bytes scattered_edits() {
     Bytes image = unchanged_image;
@@ -151,6 +168,38 @@ const ReportCase report_cases[] = {
      {"rom.bin: 11 changed bytes lie where no record reaches and are not written: 0x10000-0x10001, 0x10004, "
       "0x10008, 0x1000C, 0x10010, 0x10014, 0x10018, 0x1001C and 2 more (fill guessed as 0xFF, the commonest byte "
       "there; --fill 00 or --fill FF makes this exact)",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
+    // Where another value is commoner than both fills unmint writes, no
+    // fill is guessed, and the bytes that are neither are listed.
+    {"remint_uncovered_bytes_commonly_neither_fill",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", all_but_three}, {"rom.bin", two_of_three_edited()}},
+     0,
+     complete,
+     {"rom.bin: 2 changed bytes lie where no record reaches and are not written: 0x1FFFE-0x1FFFF (no fill guessed: "
+      "the commonest byte there is neither 0x00 nor 0xFF, so only the bytes that are neither are counted; --fill "
+      "00 "
+      "or --fill FF makes this exact)",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
+    {"remint_uncovered_bytes_commonly_neither_fill_with_the_fill_given",
+     Program::remint,
+     {"--fill", "FF", "rom.sb7", "rom.bin"},
+     {{"rom.sb7", all_but_three}, {"rom.bin", two_of_three_edited()}},
+     0,
+     complete,
+     {"rom.bin: 3 changed bytes lie where no record reaches and are not written: 0x1FFFD-0x1FFFF (fill 0xFF, as "
+      "--fill says)",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
+    // 0x00, 0x41 and 0xFF once each: 0x00 is among the commonest, and guessed.
+    {"remint_fill_ties_with_another_value",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", all_but_three}, {"rom.bin", with_byte(two_of_three_edited(), 0x1FFFF, 0xFF)}},
+     0,
+     complete,
+     {"rom.bin: 2 changed bytes lie where no record reaches and are not written: 0x1FFFE-0x1FFFF (fill guessed as "
+      "0x00, the commonest byte there; --fill 00 or --fill FF makes this exact)",
       "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
     {"remint_long_image",
      Program::remint,
