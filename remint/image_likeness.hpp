@@ -13,11 +13,14 @@
 namespace remint {
 
 // From `from` on, the image holds the record file's bytes moved by
-// `places`: up (bytes inserted at `from`) when positive, down (deleted)
-// when negative.
+// `places`: up (bytes inserted) when positive, down (deleted) when
+// negative. The bytes went in or out at an address from `earliest` to
+// `from`: the bytes between are not covered, or the shift explains them
+// as well as their own values do, so the image cannot tell where.
 struct ImageShift {
     int places;
     std::uint32_t from;
+    std::uint32_t earliest;
 };
 
 struct ImageLikeness {

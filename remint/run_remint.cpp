@@ -59,7 +59,8 @@ std::string likeness_warning(const std::string &record_path, const format::Image
                              const format::RecordFindings &findings) {
     const auto likeness = judge_image(image, findings);
     if (!likeness) return "";
-    if (likeness->shift) return report::image_shifted(record_path, likeness->shift->places, likeness->shift->from);
+    if (const auto &shift = likeness->shift)
+        return report::image_shifted(record_path, shift->places, shift->earliest, shift->from);
     if (likeness->looks_like_another_file())
         return report::image_of_another_file(record_path, likeness->changed, likeness->covered);
     return "";

@@ -158,11 +158,16 @@ std::string image_of_another_file(const std::string &record_path, std::uint64_t 
            record_path + "; is it the image of another record file?";
 }
 
-std::string image_shifted(const std::string &record_path, int places, std::uint32_t from) {
+std::string where_moved(std::uint32_t earliest, std::uint32_t from) {
+    if (earliest == from) return "at " + hex_address(from);
+    return "between " + hex_address(earliest) + " and " + hex_address(from);
+}
+
+std::string image_shifted(const std::string &record_path, int places, std::uint32_t earliest, std::uint32_t from) {
     const int moved = places < 0 ? -places : places;
     return "from " + hex_address(from) + " on holds the bytes of " + record_path + " moved " +
            (places > 0 ? "up" : "down") + " by " + counted(static_cast<std::uint64_t>(moved), "place", "places") +
-           "; were bytes " + (places > 0 ? "inserted" : "deleted") + " at " + hex_address(from) + "?";
+           "; were bytes " + (places > 0 ? "inserted " : "deleted ") + where_moved(earliest, from) + "?";
 }
 
 std::string long_image(std::uint64_t image_size) {
