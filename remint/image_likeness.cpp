@@ -152,4 +152,12 @@ std::optional<ImageLikeness> judge_image(const format::Image &image, const forma
     return likeness;
 }
 
+std::optional<ImageShift> judge_deletion(const format::Image &image, std::size_t length,
+                                         const format::RecordFindings &findings) {
+    if (length >= format::image_size) return std::nullopt;
+    const std::optional<std::uint32_t> first = first_changed(image, length, findings);
+    if (!first) return std::nullopt;
+    return shift_by(image, length, findings, *first, -static_cast<int>(format::image_size - length));
+}
+
 } // namespace remint

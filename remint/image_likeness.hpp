@@ -7,6 +7,7 @@
 #include "format/record_findings.hpp"
 #include "format/record_format.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -38,5 +39,12 @@ constexpr int largest_shift = 16;
 // is a large share of the covered addresses, so an ordinary edit costs
 // only that count.
 std::optional<ImageLikeness> judge_image(const format::Image &image, const format::RecordFindings &findings);
+
+// An image file of only `length` bytes (fewer than an image) read into
+// the start of `image`: whether those bytes are the record file's moved
+// down by the bytes it lacks, as deleting them in a hex editor leaves
+// them. The bytes of `image` from `length` on are not looked at.
+std::optional<ImageShift> judge_deletion(const format::Image &image, std::size_t length,
+                                         const format::RecordFindings &findings);
 
 } // namespace remint

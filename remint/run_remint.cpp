@@ -179,7 +179,7 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     const std::unique_ptr<program::File> original = files.open_existing(record->path, program::Role::record_file);
     // Left unset: load_image fills every byte or stops the run.
     const std::unique_ptr<format::Image> image_data(new format::Image);
-    const std::uint64_t image_size = load_image(files, image->path, *image_data);
+    const std::uint64_t image_size = load_image(files, image->path, *image_data, *original, record->path);
     // What the warnings say becomes of the source's faults; a dry run
     // writes no copy to correct them in.
     const report::SourceOutcome outcome =
