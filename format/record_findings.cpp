@@ -156,11 +156,18 @@ RecordFindings::LostEdits RecordFindings::lost_edits(const Image &image, std::si
     lost.count = uncovered - (!lost.fill ? zeros + ones : *lost.fill == 0xFF ? ones : zeros);
     if (lost.count == 0) return lost;
 
-    const auto lost_at = [&](std::uint32_t a) { return !covered(a) && lost.lost(bytes[a]); };
-    // A whole uncovered word of one value that is no lost edit is passed over at once.
+    // As lost.lost(), with the fill's test taken out of the walk.
+    const std::uint8_t fill = lost.fill.value_or(0x00);
+    const bool without_fill = !lost.fill;
+    const auto lost_at = [&](std::uint32_t a) {
+        return !covered(a) && bytes[a] != fill && (!without_fill || bytes[a] != 0xFF);
+    };
+    // A whole uncovered word of the fill, or without one of either, is
+    // passed over at once.
+    std::uint8_t fill_word[64];
+    std::memset(fill_word, fill, sizeof fill_word);
     const auto passed_word = [&](const std::uint8_t *at) {
-        return (lost.fill != 0xFF && std::memcmp(at, zero_word, 64) == 0) ||
-               (lost.fill != 0x00 && std::memcmp(at, ones_word, 64) == 0);
+        return std::memcmp(at, fill_word, 64) == 0 || (without_fill && std::memcmp(at, ones_word, 64) == 0);
     };
     for (std::uint32_t a = 0; a < image_size;) {
         const std::uint64_t set = covered_[a / 64];
