@@ -45,10 +45,11 @@ class RecordFindings {
 
     // Only with Watch::everything.
     bool covered(std::uint32_t address) const { return covered_[address / 64] >> (address % 64) & 1; }
-    // Whether every address from `address` on, `length` of them, is covered,
-    // and whether any is.
+    // Whether every address from `address` on, `length` of them, is covered.
     bool all_covered(std::uint32_t address, std::size_t length) const;
-    bool any_covered(std::uint32_t address, std::size_t length) const;
+    // A bit for each of the 64 addresses from `word * 64` on, the first
+    // address the lowest, set where a record covers it.
+    std::uint64_t covered_bits(std::size_t word) const { return covered_[word]; }
     // How many addresses a record covers.
     std::uint64_t covered_count() const;
     // The record file's byte at a covered `address`, as the file holds it.
@@ -101,6 +102,7 @@ class RecordFindings {
                    std::size_t length);
     void note_contradictions(std::uint64_t record_offset, std::uint32_t address, const std::uint8_t *data,
                              std::size_t length);
+    bool any_covered(std::uint32_t address, std::size_t length) const;
     void cover(std::uint32_t address, std::size_t length);
 
     std::unique_ptr<std::uint8_t[]> shadow_;        // only read where covered, so never cleared

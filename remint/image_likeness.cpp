@@ -1,5 +1,6 @@
 #include "remint/image_likeness.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace remint {
@@ -48,12 +49,11 @@ bool explains(const format::Image &image, const format::RecordFindings &findings
 template <class Visit>
 void for_covered_downwards(const format::RecordFindings &findings, std::uint32_t first, std::uint32_t end,
                            Visit &&visit) {
-    for (std::uint32_t a = end; a-- > first;) {
-        if (a % 64 == 63 && a - 63 >= first && !findings.any_covered(a - 63, 64)) {
-            a -= 63;
-            continue;
-        }
-        if (findings.covered(a)) visit(a);
+    for (std::uint32_t word = (end + 63) / 64; word-- > first / 64;) {
+        const std::uint64_t bits = findings.covered_bits(word);
+        if (bits == 0) continue;
+        for (std::uint32_t a = std::min(word * 64 + 64, end); a-- > std::max(word * 64, first);)
+            if (bits >> (a % 64) & 1) visit(a);
     }
 }
 
