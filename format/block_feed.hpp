@@ -1,5 +1,6 @@
 #pragma once
 #include "format/record_format.hpp"
+#include "format/text_records.hpp"
 
 #include <cstring>
 #include <memory>
@@ -14,11 +15,14 @@ namespace format {
 // are the feed's own: a walk may change those it has finished with, and
 // there is room for one byte past `size`. Returns the last step with
 // `consumed` counted from the source's start.
+// What a walk may hand over unfinished: a binary record, or a text line.
+constexpr std::size_t longest_held_over = longest_record > longest_text_line ? longest_record : longest_text_line;
+
 template <class Source, class Walk> WalkStep feed_in_blocks(Source &source, Walk &&walk) {
     // Small enough to stay in cache and to cost few fresh pages on a file of
     // a few hundred KiB, large enough that calls are rare on a big one.
     constexpr std::size_t block = std::size_t{1} << 16;
-    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[block + longest_record]);
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[block + longest_held_over]);
     std::size_t kept = 0;
     std::uint64_t offset = 0;
     for (;;) {

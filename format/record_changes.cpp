@@ -23,12 +23,13 @@ void RecordCapture::note_holder(std::uint64_t record_offset, const RecordScan &r
 
 void RecordCapture::note_patch(std::uint64_t record_offset, const RecordScan &record, const std::uint8_t *wanted,
                                std::size_t first, const std::uint8_t *old_checksum,
-                               std::optional<std::uint8_t> new_checksum) {
+                               std::optional<std::uint8_t> new_checksum, std::uint64_t line) {
     const std::size_t length = record.data_present;
     const bool checksum_changes = new_checksum && (!old_checksum || *old_checksum != *new_checksum);
     if (first >= length && !checksum_changes) return;
     RecordChange change;
     change.record_offset = record_offset;
+    change.line = line;
     change.load_address = record.load_address;
     change.data_length = length;
     if (old_checksum) change.old_checksum = *old_checksum;

@@ -25,6 +25,7 @@ struct ChangedByte {
 struct RecordChange {
     static constexpr std::size_t bytes_listed = 8;
     std::uint64_t record_offset = 0;
+    std::uint64_t line = 0; // of a text record file, from 1; 0 for a binary one
     std::uint32_t load_address = 0;
     std::size_t data_length = 0;                   // the data bytes the file holds of it
     std::size_t changed_bytes = 0;                 // of those, the ones the image changes
@@ -58,8 +59,10 @@ class RecordCapture {
     // A record the patch walk has judged, before any of its bytes change:
     // `wanted` is the image at its address (null for a record without
     // data), `first` its first data byte that differs from it.
+    // A text line gives its number as `line`.
     void note_patch(std::uint64_t record_offset, const RecordScan &record, const std::uint8_t *wanted,
-                    std::size_t first, const std::uint8_t *old_checksum, std::optional<std::uint8_t> new_checksum);
+                    std::size_t first, const std::uint8_t *old_checksum, std::optional<std::uint8_t> new_checksum,
+                    std::uint64_t line = 0);
 
     // In file order.
     const std::vector<RecordChange> &changes() const { return changes_; }

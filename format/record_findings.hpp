@@ -37,6 +37,17 @@ class RecordFindings {
         }
         if (covered_ && length > 0) note_data(record_offset, record.load_address, record.data, length);
     }
+    // A data line of a text record file, numbered `line`: whole, with the
+    // checksum it holds and the one it should hold. Its findings name the
+    // line where a binary record's name its offset.
+    void note_data_line(std::uint64_t line, const RecordScan &record, std::uint8_t checksum,
+                        std::uint8_t expected) {
+        ++data_records;
+        if (capture) note_capture(line, record);
+        if (checksum != expected) note_wrong_checksum(line, checksum, expected);
+        if (covered_ && record.data_present > 0)
+            note_data(line, record.load_address, record.data, record.data_present);
+    }
     // A patch changed `data_bytes` data bytes of one record.
     void note_patched_record(std::size_t data_bytes) {
         changed_data_bytes += data_bytes;

@@ -87,7 +87,69 @@ class Patch {
     format::RecordFindings *findings_;
 };
 
+// Writes the digits of each data line's changed bytes and, where it
+// changes, of its checksum.
+class TextPatch {
+  public:
+    TextPatch(std::uint64_t offset, const format::Image &image, PatchSink &sink, format::RecordFindings *findings)
+        : offset_(offset), image_(image), sink_(sink), findings_(findings) {}
+
+    void data_line(const format::TextDataLine &line) {
+        const format::RecordScan &record = line.record;
+        const std::size_t length = record.data_present;
+        const std::uint8_t *wanted = length ? image_.data() + record.load_address : nullptr;
+        std::size_t first = length;
+        if (length > 0 && std::memcmp(record.data, wanted, length) != 0)
+            first = format::first_difference(record.data, wanted, length);
+        const char *digits = line.lower ? "0123456789abcdef" : "0123456789ABCDEF";
+        // Both forms' checksums fall by what the data's sum rises.
+        std::uint8_t rise = 0;
+        std::size_t changed = 0;
+        char run[2 * format::longest_text_record];
+        for (std::size_t i = first; i < length;) {
+            if (record.data[i] == wanted[i]) {
+                ++i;
+                continue;
+            }
+            const std::size_t start = i;
+            std::size_t filled = 0;
+            for (; i < length && record.data[i] != wanted[i]; ++i) {
+                rise = static_cast<std::uint8_t>(rise + wanted[i] - record.data[i]);
+                run[filled++] = digits[wanted[i] >> 4];
+                run[filled++] = digits[wanted[i] & 0xF];
+            }
+            changed += i - start;
+            sink_.write(offset_ + line.data_digits + 2 * start, reinterpret_cast<const std::uint8_t *>(run), filled);
+        }
+        const auto checksum = static_cast<std::uint8_t>(line.expected - rise);
+        if (findings_) {
+            if (changed > 0) findings_->note_patched_record(changed);
+            if (findings_->capture)
+                findings_->capture->note_patch(line.offset, record, wanted, first, &line.checksum, checksum,
+                                               line.number);
+            findings_->note_data_line(line.number, record, line.checksum, line.expected);
+        }
+        if (checksum == line.checksum) return;
+        const char pair[2] = {digits[checksum >> 4], digits[checksum & 0xF]};
+        sink_.write(offset_ + line.checksum_digits, reinterpret_cast<const std::uint8_t *>(pair), 2);
+    }
+    void other_line(const format::TextRecord &, std::uint64_t) {}
+
+  private:
+    std::uint64_t offset_;
+    const format::Image &image_;
+    PatchSink &sink_;
+    format::RecordFindings *findings_;
+};
+
 } // namespace
+
+format::WalkStep patch_text_records(format::TextWalk &walk, const std::uint8_t *bytes, std::size_t size,
+                                    std::uint64_t offset, bool final, const format::Image &image, PatchSink &sink,
+                                    format::RecordFindings *findings) {
+    TextPatch patch(offset, image, sink, findings);
+    return walk.walk(bytes, size, offset, final, patch);
+}
 
 format::WalkStep patch_records(const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final,
                                const format::Image &image, PatchSink &sink, format::RecordFindings *findings) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "format/record_findings.hpp"
 #include "format/record_format.hpp"
+#include "format/text_records.hpp"
 
 namespace remint {
 
@@ -25,5 +26,14 @@ class PatchSink {
 format::WalkStep patch_records(const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final,
                                const format::Image &image, PatchSink &sink,
                                format::RecordFindings *findings = nullptr);
+
+// The same over a stretch of a text record file's lines: each data byte
+// the image changes gets its two digits written anew in the line's letter
+// case, and a line whose checksum then differs from the one it holds gets
+// its checksum digits; every other byte stays. `walk` carries from one
+// stretch to the next what the lines before leave it.
+format::WalkStep patch_text_records(format::TextWalk &walk, const std::uint8_t *bytes, std::size_t size,
+                                    std::uint64_t offset, bool final, const format::Image &image, PatchSink &sink,
+                                    format::RecordFindings *findings = nullptr);
 
 } // namespace remint

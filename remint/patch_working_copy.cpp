@@ -2,6 +2,7 @@
 
 #include "format/block_feed.hpp"
 #include "remint/image_likeness.hpp"
+#include "program/record_form.hpp"
 #include "remint/patch_records.hpp"
 #include "report/stop_report.hpp"
 
@@ -109,16 +110,44 @@ std::uint64_t load_image(program::FileSystem &files, const std::string &image_pa
     return image_file->size();
 }
 
-format::WalkStep patch_working_copy(program::File &original, program::File *copy, program::File *earlier,
+namespace {
+
+// patch_records or patch_text_records, as the file's form asks, over one
+// stretch; `ending` keeps where a text walk stopped.
+class FormWalk {
+  public:
+    explicit FormWalk(format::RecordForm form) : text_(form) { ending_.form = form; }
+    format::WalkStep patch(const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final,
+                           const format::Image &image, PatchSink &sink, format::RecordFindings *findings) {
+        if (ending_.form == format::RecordForm::binary)
+            return patch_records(bytes, size, offset, final, image, sink, findings);
+        return patch_text_records(text_, bytes, size, offset, final, image, sink, findings);
+    }
+    format::FileWalk ending(const format::WalkStep &step) {
+        static_cast<format::WalkStep &>(ending_) = step;
+        ending_.line = text_.line();
+        ending_.fault = text_.fault();
+        return ending_;
+    }
+
+  private:
+    format::TextWalk text_;
+    format::FileWalk ending_;
+};
+
+} // namespace
+
+format::FileWalk patch_working_copy(program::File &original, program::File *copy, program::File *earlier,
                                     program::Breaks &breaks, const format::Image &image,
                                     format::RecordFindings &findings, bool &earlier_differs) {
     ReadAndCompare source(original, earlier);
     InBlock patch;
+    FormWalk form(program::form_of_file(original));
     const format::WalkStep walk = format::feed_in_blocks(
         source, [&](std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
             breaks.take_deferred();
             patch.start(bytes, offset);
-            const format::WalkStep step = patch_records(bytes, size, offset, final, image, patch, &findings);
+            const format::WalkStep step = form.patch(bytes, size, offset, final, image, patch, &findings);
             // A walk that goes on hands the block's unfinished record over
             // again with the next; one that ended leaves nothing behind.
             const std::size_t done =
@@ -135,20 +164,21 @@ format::WalkStep patch_working_copy(program::File &original, program::File *copy
         }
     }
     earlier_differs = source.differs();
-    return walk;
+    return form.ending(walk);
 }
 
-format::WalkStep survey_records(program::File &records, const format::Image &image,
+format::FileWalk survey_records(program::File &records, const format::Image &image,
                                 format::RecordFindings &findings) {
     class Nowhere final : public PatchSink {
       public:
         void write(std::uint64_t, const std::uint8_t *, std::size_t) override {}
     } nowhere;
     ReadAndCompare source(records, nullptr);
-    return format::feed_in_blocks(source,
-                                  [&](std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
-                                      return patch_records(bytes, size, offset, final, image, nowhere, &findings);
-                                  });
+    FormWalk form(program::form_of_file(records));
+    return form.ending(
+        format::feed_in_blocks(source, [&](std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
+            return form.patch(bytes, size, offset, final, image, nowhere, &findings);
+        }));
 }
 
 } // namespace remint

@@ -1,6 +1,7 @@
 #pragma once
 #include "format/record_findings.hpp"
 #include "format/record_format.hpp"
+#include "format/text_records.hpp"
 #include "program/breaks.hpp"
 #include "program/file_system.hpp"
 
@@ -19,17 +20,18 @@ std::uint64_t load_image(program::FileSystem &files, const std::string &image_pa
 // One pass over the record file: each block is read once, its records
 // patched against `image` in memory, and written once to `copy`, so the
 // copy's records and checksums agree with the bytes read, whatever
-// happens to the record file meanwhile. What follows the walk's end (the
+// happens to the record file meanwhile. A text file's lines are patched
+// as patch_text_records says. What follows the walk's end (the
 // end record, a rejected record and all after it) is copied as it is.
 // Breaks are taken between blocks. `copy` may be null (a dry run): then
 // the walk only finds. `earlier`, when given, is read beside the record
 // file; `earlier_differs` tells whether it holds other bytes.
-format::WalkStep patch_working_copy(program::File &original, program::File *copy, program::File *earlier,
+format::FileWalk patch_working_copy(program::File &original, program::File *copy, program::File *earlier,
                                     program::Breaks &breaks, const format::Image &image,
                                     format::RecordFindings &findings, bool &earlier_differs);
 
 // The same walk over `records` without writing anything, for its findings.
-format::WalkStep survey_records(program::File &records, const format::Image &image,
+format::FileWalk survey_records(program::File &records, const format::Image &image,
                                 format::RecordFindings &findings);
 
 } // namespace remint

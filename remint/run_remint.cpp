@@ -1,6 +1,7 @@
 #include "remint/run_remint.hpp"
 
 #include "program/options.hpp"
+#include "program/record_form.hpp"
 #include "remint/image_likeness.hpp"
 #include "remint/patch_working_copy.hpp"
 #include "remint/screen_texts.hpp"
@@ -40,9 +41,11 @@ std::string argument_mistake(const program::Options &options) {
     const std::string record = program::argument(options.positional, 0);
     const std::string image = program::argument(options.positional, 1);
     if (record.empty()) return report::no_record_file_given();
-    if (!holds(record, ".sb7", ".SB7") && holds(record, ".bin", ".BIN") && holds(image, ".sb7", ".SB7"))
+    const bool names_records = record_extension_in(record) != nullptr;
+    if (!names_records && holds(record, ".bin", ".BIN") && record_extension_in(image))
         return report::arguments_swapped(record, image);
-    if (!holds(record, ".sb7", ".SB7")) return report::lacks_extension(record, ".sb7", ".SB7");
+    if (!names_records)
+        return report::lacks_record_extension(record, {std::begin(record_extensions), std::end(record_extensions)});
     if (image.empty()) return report::no_image_file_given();
     if (!holds(image, ".bin", ".BIN")) return report::lacks_extension(image, ".bin", ".BIN");
     return "";
@@ -69,10 +72,10 @@ std::string likeness_warning(const std::string &record_path, const format::Image
 std::vector<Warning> data_warnings(const std::string &record_path, const std::string &image_path,
                                    std::uint64_t image_size, const format::Image &image,
                                    const format::RecordFindings &findings, const report::SourceOutcome &outcome,
-                                   bool walked_all, std::optional<std::uint8_t> known_fill) {
+                                   report::Places places, bool walked_all, std::optional<std::uint8_t> known_fill) {
     std::vector<Warning> warnings;
     if (std::string text = report::long_image(image_size); !text.empty()) warnings.push_back({image_path, text});
-    for (std::string &text : report::source_warnings(findings, outcome))
+    for (std::string &text : report::source_warnings(findings, outcome, places))
         warnings.push_back({record_path, std::move(text)});
     if (!walked_all) return warnings;
     if (std::string text = likeness_warning(record_path, image, findings); !text.empty())
@@ -181,13 +184,15 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     tell_other_matches(screen, image_argument, *image);
     list_found_files(screen, record->name, image->name);
 
-    const std::string copy_name = options.output.value_or(working_copy_name);
     const std::optional<std::uint8_t> known_fill =
         options.fill ? program::fill_byte_named(*options.fill) : std::nullopt;
     breaks.defer();
     // Everything that can fail comes before the working copy is touched,
     // so that a failure leaves an earlier copy as it was.
     const std::unique_ptr<program::File> original = files.open_existing(record->path, program::Role::record_file);
+    const format::RecordForm form = program::form_of_file(*original);
+    const report::Places places = report::places_of(form);
+    const std::string copy_name = options.output.value_or(working_copy_name_for(record_argument, form));
     // Left unset: load_image fills every byte or stops the run.
     const std::unique_ptr<format::Image> image_data(new format::Image);
     const std::uint64_t image_size = load_image(files, image->path, *image_data, *original, record->path);
@@ -200,7 +205,7 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
         format::RecordFindings survey;
         const WalkEnd end = survey_records(*original, *image_data, survey).end;
         const auto warnings = data_warnings(record->path, image->path, image_size, *image_data, survey, outcome,
-                                            walked_all(end), known_fill);
+                                            places, walked_all(end), known_fill);
         for (const Warning &warning : warnings) screen.note(warning.subject, warning.text);
         if (!warnings.empty()) {
             screen.note("", report::nothing_written_as_strict_asks());
@@ -216,7 +221,7 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     const report::ViewRequest views{options.changes, options.map, sink};
     const std::unique_ptr<format::RecordCapture> capture = report::capture_for(views);
     findings.capture = capture.get();
-    format::WalkStep walk{};
+    format::FileWalk walk;
     FinishedCopy finished;
     try {
         bool earlier_differs = false;
@@ -248,12 +253,17 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     };
 
     for (const Warning &warning : data_warnings(record->path, image->path, image_size, *image_data, findings,
-                                                outcome, walked_all(walk.end), known_fill))
+                                                outcome, places, walked_all(walk.end), known_fill))
         screen.note(warning.subject, warning.text);
     if (walk.end == WalkEnd::rejected) {
-        report::tell_rejected_record(screen, *original, record->path, walk.consumed);
-        screen.note(copy_name, options.dry_run ? report::copy_would_be_incomplete_from(walk.consumed)
-                                               : report::copy_incomplete_from(walk.consumed));
+        const bool is_text = form != format::RecordForm::binary;
+        if (is_text)
+            report::tell_rejected_line(screen, record->path, walk.line, walk.fault);
+        else
+            report::tell_rejected_record(screen, *original, record->path, walk.consumed);
+        const report::Place place = is_text ? report::Place::line(walk.line) : report::Place(walk.consumed);
+        screen.note(copy_name, options.dry_run ? report::copy_would_be_incomplete_from(place)
+                                               : report::copy_incomplete_from(place));
         screen.line("");
         screen.line(text::decode_aborted);
         if (options.dry_run) tell_dry_run_end(screen, files, copy_name);

@@ -1,13 +1,28 @@
 #pragma once
+#include "format/text_records.hpp"
 #include "program/file_system.hpp"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace remint {
 
 constexpr const char *working_copy_name = "updated.sb7";
+
+// The extensions a record file's name may hold, each all in lower or all
+// in upper case: the binary form's first, then the text forms'.
+constexpr const char *record_extensions[] = {".sb7", ".s19", ".s28", ".s37", ".srec", ".mot", ".hex"};
+
+// Of record_extensions, the one that `argument` holds nearest its end, in
+// lower case; null when it holds none.
+const char *record_extension_in(std::string_view argument);
+
+// The copy's name when -o gives none: "updated.sb7" for a binary record
+// file, and for a text one "updated" followed by the extension its
+// argument holds.
+std::string working_copy_name_for(std::string_view record_argument, format::RecordForm form);
 
 enum class CopyRefusal {
     none,

@@ -28,10 +28,11 @@ namespace {
 // ", then at offsets 10, 20 and 5 more": the records after the first of
 // those listed, and how many more there are.
 template <std::size_t n>
-std::string later_offsets(std::uint64_t count, const std::array<std::uint64_t, n> &offsets) {
+std::string later_offsets(std::uint64_t count, const std::array<std::uint64_t, n> &offsets, Places places) {
     if (count < 2) return "";
     const std::uint64_t listed = std::min<std::uint64_t>(count, n);
-    std::string text = listed == 2 ? ", then at offset " : ", then at offsets ";
+    const char *word = places == Places::lines ? "line" : "offset";
+    std::string text = std::string(", then at ") + word + (listed == 2 ? " " : "s ");
     for (std::size_t i = 1; i < listed; ++i) text += (i == 1 ? "" : ", ") + std::to_string(offsets[i]);
     if (count > listed) text += " and " + std::to_string(count - listed) + " more";
     return text;
@@ -39,19 +40,27 @@ std::string later_offsets(std::uint64_t count, const std::array<std::uint64_t, n
 
 } // namespace
 
-std::vector<std::string> source_warnings(const format::RecordFindings &findings, const SourceOutcome &outcome) {
+Places places_of(format::RecordForm form) {
+    return form == format::RecordForm::binary ? Places::offsets : Places::lines;
+}
+
+std::vector<std::string> source_warnings(const format::RecordFindings &findings, const SourceOutcome &outcome,
+                                         Places places) {
+    const auto place = [&](std::uint64_t at) {
+        return place_text(places == Places::lines ? Place::line(at) : Place(at));
+    };
     std::vector<std::string> lines;
     if (const auto &wrong = findings.wrong_checksums; wrong.count > 0)
         lines.push_back(counted(wrong.count, "data record has", "data records have") +
-                        " a wrong checksum, the first at offset " + std::to_string(wrong.first_offset) +
-                        " (found " + hex_byte(wrong.found) + ", expected " + hex_byte(wrong.expected) + ")" +
-                        later_offsets(wrong.count, wrong.offsets) + "; " + outcome.for_checksums);
+                        " a wrong checksum, the first at " + place(wrong.first_offset) + " (found " +
+                        hex_byte(wrong.found) + ", expected " + hex_byte(wrong.expected) + ")" +
+                        later_offsets(wrong.count, wrong.offsets, places) + "; " + outcome.for_checksums);
     // unmint's image just holds the later record's value: it tells of no
     // contradiction, also when a map has it look for them.
     if (const auto &both = findings.contradictions; both.addresses > 0 && !outcome.for_contradictions.empty())
         lines.push_back(counted(both.addresses, "address gets", "addresses get") +
                         " different values from two records, the first " + hex_address(both.first_address) +
-                        ", given its second value by the record at offset " + std::to_string(both.second_offset) +
+                        ", given its second value by the record at " + place(both.second_offset) +
                         "; " + outcome.for_contradictions);
     return lines;
 }
@@ -76,12 +85,65 @@ void tell_rejected_record(program::Screen &screen, program::File &records, const
     else
         screen.note(name, "no valid record at offset " + std::to_string(offset));
     if (offset != 0) return;
-    std::uint8_t first[2];
-    if (records.read_at(0, first, sizeof first) == sizeof first && first[0] == 'S' && first[1] >= '0' &&
-        first[1] <= '9')
-        screen.note(name, std::string("starts with \"S") + static_cast<char>(first[1]) +
-                              "\" as a text S-record file does; these programs read the binary form, which "
-                              "srec_to_sb7 makes of it");
+    // A file that starts as text does, but whose first line is no record,
+    // is read as binary: say what keeps that line from being one.
+    std::uint8_t first[format::longest_text_line];
+    const std::size_t got = records.read_at(0, first, sizeof first);
+    const format::TextFault fault = format::first_line_fault(first, got);
+    if (fault.kind == format::TextFault::Kind::none) return;
+    const std::string start = first[0] == ':' ? std::string(":") : std::string("S") + static_cast<char>(first[1]);
+    screen.note(name, "starts with \"" + start + "\" as a text " +
+                          (first[0] == ':' ? "Intel HEX" : "S-record") + " file does, but its line 1 is " +
+                          (fault.kind == format::TextFault::Kind::past_image ? "one the programs cannot take: "
+                                                                             : "no record: ") +
+                          text_fault(fault) + "; so it is read as a binary record file");
+}
+
+void tell_rejected_line(program::Screen &screen, const std::string &name, std::uint64_t line,
+                        const format::TextFault &fault) {
+    screen.note(name, "no valid record at line " + std::to_string(line) + ": " + text_fault(fault));
+}
+
+std::string text_fault(const format::TextFault &fault) {
+    using Kind = format::TextFault::Kind;
+    const bool hex = fault.form == format::RecordForm::intel_hex;
+    char text[128];
+    switch (fault.kind) {
+    case Kind::none: return "";
+    case Kind::no_mark: return hex ? "does not start with \":\"" : "does not start with \"S\"";
+    case Kind::mark_only: return "ends after the \"S\"";
+    case Kind::no_type:
+        if (hex) return "type " + hex_byte(static_cast<std::uint8_t>(fault.value)).substr(2) + " is no Intel HEX type";
+        return std::string("\"S") + fault.type + "\" is no S-record type";
+    case Kind::odd_digits: return "an odd number of hex digits";
+    case Kind::not_hex: return "\"" + std::string(1, static_cast<char>(fault.value)) + "\" is not a hex digit";
+    case Kind::no_count: return "has no count";
+    case Kind::count_mismatch:
+        if (hex)
+            return "its count says " + std::to_string(fault.value) + " data bytes, but " +
+                   std::to_string(fault.other) + " follow";
+        return "its count says " + std::to_string(fault.value) + " bytes follow, but " +
+               std::to_string(fault.other) + " do";
+    case Kind::too_short:
+        return fault.type == '5' || fault.type == '6' ? "too short for its count"
+               : fault.type >= '7'                    ? "too short for its start address"
+                                                      : "too short for its address";
+    case Kind::wrong_length:
+        std::snprintf(text, sizeof text, "a type %02X line holds %s, not %u", static_cast<unsigned>(fault.other),
+                      fault.other == 1 ? "no data" : fault.other == 2 || fault.other == 4 ? "2 bytes" : "4 bytes",
+                      static_cast<unsigned>(fault.value));
+        return text;
+    case Kind::past_image:
+        std::snprintf(text, sizeof text, "its data at 0x%X reach past 0x1FFFF, the image's last address",
+                      static_cast<unsigned>(fault.value));
+        return text;
+    case Kind::wraps_page:
+        std::snprintf(text, sizeof text, "its data from 0x%04X on run past the end of its 64 KiB page",
+                      static_cast<unsigned>(fault.value));
+        return text;
+    case Kind::too_long: return "longer than any record";
+    }
+    return "";
 }
 
 } // namespace report

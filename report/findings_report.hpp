@@ -1,6 +1,7 @@
 #pragma once
 // The standard-error lines both programs give about what a walk noticed.
 #include "format/record_findings.hpp"
+#include "format/text_records.hpp"
 #include "program/file_system.hpp"
 #include "program/screen.hpp"
 
@@ -26,7 +27,12 @@ struct SourceOutcome {
     std::string for_checksums;      // e.g. "corrected in updated.sb7"
     std::string for_contradictions; // e.g. "every record there now holds the image's byte"; empty: not told
 };
-std::vector<std::string> source_warnings(const format::RecordFindings &findings, const SourceOutcome &outcome);
+// How the findings name a record: a binary file's by its offset, a text
+// file's by its line.
+enum class Places { offsets, lines };
+Places places_of(format::RecordForm form);
+std::vector<std::string> source_warnings(const format::RecordFindings &findings, const SourceOutcome &outcome,
+                                         Places places = Places::offsets);
 // What each program makes of them: unmint's image holds the bytes as they
 // stand; remint's working copy `copy_name` is corrected.
 SourceOutcome extraction_outcome();
@@ -38,5 +44,12 @@ SourceOutcome dry_patch_outcome(const std::string &copy_name);
 // record, what the file may be instead.
 void tell_rejected_record(program::Screen &screen, program::File &records, const std::string &name,
                           std::uint64_t offset);
+// That line `line` of the text file `name` is no record, or one the
+// programs cannot take, and why.
+void tell_rejected_line(program::Screen &screen, const std::string &name, std::uint64_t line,
+                        const format::TextFault &fault);
+// Why a text line is no record, or none the programs take:
+// "its count says 16 bytes follow, but 15 do".
+std::string text_fault(const format::TextFault &fault);
 
 } // namespace report

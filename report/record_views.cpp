@@ -26,6 +26,7 @@ std::string change_line(const format::RecordChange &change) {
     char offset[24];
     std::snprintf(offset, sizeof offset, "0x%06llX", static_cast<unsigned long long>(change.record_offset));
     std::string line = offset;
+    if (change.line != 0) line += ' ' + std::to_string(change.line);
     line += ' ';
     line += change.data_length == 0
                 ? std::string("-")

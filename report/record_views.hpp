@@ -16,7 +16,9 @@ namespace report {
 // its offset, its address range ("-" without data), how many data bytes
 // change (decimal), the first 8 of them as ADDRESS:OLD>NEW then "+N" for
 // the rest, and "ck:OLD>NEW" ("none" for a checksum the file lacks; no
-// field for a record cut inside its data, which gets no checksum).
+// field for a record cut inside its data, which gets no checksum). A
+// text file's line has its byte offset and then its line number:
+//   0x0000A2 7 0x08010-0x0801F 1 0x08011:34>CD ck:45>9A
 std::string change_line(const format::RecordChange &change);
 
 // A line per covered range, then one of them all.

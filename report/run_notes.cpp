@@ -33,6 +33,13 @@ std::string lacks_extension(const std::string &argument, const char *lower, cons
     return argument + ": holds neither \"" + lower + "\" nor \"" + upper + "\"";
 }
 
+std::string lacks_record_extension(const std::string &argument, const std::vector<const char *> &extensions) {
+    std::string text = argument + ": holds none of ";
+    for (std::size_t i = 0; i < extensions.size(); ++i)
+        text += std::string(i == 0 ? "" : i + 1 == extensions.size() ? " or " : ", ") + "\"" + extensions[i] + "\"";
+    return text + ", all in lower or all in upper case";
+}
+
 std::string nothing_written_as_strict_asks() { return "nothing written, as --strict asks"; }
 std::string lock_held_elsewhere() { return "another run holds its lock; wait for it, or write elsewhere with -o"; }
 std::string runs_unguarded() {
@@ -126,8 +133,10 @@ std::string ends_with_stray_byte(std::uint64_t offset) {
     return "the file ends with a byte at offset " + std::to_string(offset) + " that starts no record";
 }
 
-std::string image_holds_records_before(std::uint64_t offset) {
-    return "holds only the records before offset " + std::to_string(offset);
+std::string place_text(Place place) { return (place.is_line ? "line " : "offset ") + std::to_string(place.at); }
+
+std::string image_holds_records_before(Place place) {
+    return "holds only the records before " + place_text(place);
 }
 
 std::string image_holds_records_before_cut(CutEnd end, std::uint64_t offset) {
@@ -145,8 +154,8 @@ std::string as_a_real_run_would_write(const std::string &holds) {
 
 } // namespace
 
-std::string image_would_hold_records_before(std::uint64_t offset) {
-    return as_a_real_run_would_write(image_holds_records_before(offset));
+std::string image_would_hold_records_before(Place place) {
+    return as_a_real_run_would_write(image_holds_records_before(place));
 }
 
 std::string image_would_hold_records_before_cut(CutEnd end, std::uint64_t offset) {
@@ -157,12 +166,12 @@ std::string holds_no_data_record(const char *consequence) {
     return std::string("holds no data record; ") + consequence;
 }
 
-std::string copy_incomplete_from(std::uint64_t offset) {
-    return "incomplete: the records from offset " + std::to_string(offset) + " on are not patched";
+std::string copy_incomplete_from(Place place) {
+    return "incomplete: the records from " + place_text(place) + " on are not patched";
 }
 
-std::string copy_would_be_incomplete_from(std::uint64_t offset) {
-    return "a real run would leave it incomplete: the records from offset " + std::to_string(offset) +
+std::string copy_would_be_incomplete_from(Place place) {
+    return "a real run would leave it incomplete: the records from " + place_text(place) +
            " on would not be patched";
 }
 

@@ -21,6 +21,9 @@ std::string ignored_arguments(const std::vector<std::string> &ignored);
 std::string no_record_file_given();
 std::string no_image_file_given();
 std::string lacks_extension(const std::string &argument, const char *lower, const char *upper);
+// The record file's argument holds none of `extensions` (lower case), in
+// either case.
+std::string lacks_record_extension(const std::string &argument, const std::vector<const char *> &extensions);
 
 std::string nothing_written_as_strict_asks();
 std::string lock_held_elsewhere();
@@ -77,17 +80,32 @@ CutEnd cut_end(program::File &records, std::uint64_t offset);
 std::string ends_inside_record(CutEnd end, std::uint64_t offset);
 // The file's last byte, at `offset`, starts no record.
 std::string ends_with_stray_byte(std::uint64_t offset);
+// Where a record lies in its file, as the file's form counts: a binary
+// record by its byte offset, a text line by its number.
+struct Place {
+    Place(std::uint64_t offset) : at(offset) {} // a binary record's offset
+    static Place line(std::uint64_t number) {
+        Place place(number);
+        place.is_line = true;
+        return place;
+    }
+    std::uint64_t at;
+    bool is_line = false;
+};
+// "offset 10", "line 5".
+std::string place_text(Place place);
+
 // unmint's image after a walk that did not reach the end.
-std::string image_holds_records_before(std::uint64_t offset);
+std::string image_holds_records_before(Place place);
 std::string image_holds_records_before_cut(CutEnd end, std::uint64_t offset);
-std::string image_would_hold_records_before(std::uint64_t offset);
+std::string image_would_hold_records_before(Place place);
 std::string image_would_hold_records_before_cut(CutEnd end, std::uint64_t offset);
 std::string holds_no_data_record(const char *consequence);
 
 // remint's working copy after a walk that did not reach the end.
-std::string copy_incomplete_from(std::uint64_t offset);
+std::string copy_incomplete_from(Place place);
 // The same, said by a dry run of what a real run would leave.
-std::string copy_would_be_incomplete_from(std::uint64_t offset);
+std::string copy_would_be_incomplete_from(Place place);
 std::string copy_incomplete_cut(CutEnd end, std::uint64_t offset);
 
 // Changed image bytes where no record reaches; empty when there are none.

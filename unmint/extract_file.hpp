@@ -1,12 +1,13 @@
 #pragma once
 #include "format/record_findings.hpp"
 #include "format/record_format.hpp"
+#include "format/text_records.hpp"
 #include "program/file_system.hpp"
 
 namespace unmint {
 
-// extract_records over the whole of `record_file`, from its current
-// position, block by block.
-format::WalkStep extract_file(program::File &record_file, format::Image &image, format::RecordFindings *findings);
+// extract_records, or for a text file extract_text_records, over the
+// whole of `record_file`, from its start, block by block.
+format::FileWalk extract_file(program::File &record_file, format::Image &image, format::RecordFindings *findings);
 
 } // namespace unmint

@@ -2,6 +2,8 @@
 
 #include "format/record_walk.hpp"
 
+#include <cstring>
+
 namespace unmint {
 
 namespace {
@@ -44,7 +46,33 @@ class Extraction {
     format::RecordFindings *findings_;
 };
 
+// Puts each data line's bytes into the image and tells the findings of
+// them.
+class TextExtraction {
+  public:
+    TextExtraction(format::Image &image, format::RecordFindings *findings) : image_(image), findings_(findings) {}
+
+    void data_line(const format::TextDataLine &line) {
+        const format::RecordScan &record = line.record;
+        if (record.data_present > 0)
+            std::memcpy(image_.data() + record.load_address, record.data, record.data_present);
+        if (findings_) findings_->note_data_line(line.number, record, line.checksum, line.expected);
+    }
+    void other_line(const format::TextRecord &, std::uint64_t) {}
+
+  private:
+    format::Image &image_;
+    format::RecordFindings *findings_;
+};
+
 } // namespace
+
+format::WalkStep extract_text_records(format::TextWalk &walk, const std::uint8_t *bytes, std::size_t size,
+                                      std::uint64_t offset, bool final, format::Image &image,
+                                      format::RecordFindings *findings) {
+    TextExtraction extraction(image, findings);
+    return walk.walk(bytes, size, offset, final, extraction);
+}
 
 format::WalkStep extract_records(const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final,
                                  format::Image &image, format::RecordFindings *findings) {

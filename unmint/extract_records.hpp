@@ -1,6 +1,7 @@
 #pragma once
 #include "format/record_findings.hpp"
 #include "format/record_format.hpp"
+#include "format/text_records.hpp"
 
 namespace unmint {
 
@@ -12,5 +13,11 @@ namespace unmint {
 // start in the file; `findings`, when given, hears of every data record.
 format::WalkStep extract_records(const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final,
                                  format::Image &image, format::RecordFindings *findings = nullptr);
+
+// The same over a stretch of a text record file's lines: `walk` carries
+// from one stretch to the next what the lines before leave it.
+format::WalkStep extract_text_records(format::TextWalk &walk, const std::uint8_t *bytes, std::size_t size,
+                                      std::uint64_t offset, bool final, format::Image &image,
+                                      format::RecordFindings *findings = nullptr);
 
 } // namespace unmint

@@ -113,8 +113,9 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
     const report::ViewRequest views{false, options.map, sink};
     const std::unique_ptr<format::RecordCapture> capture = report::capture_for(views);
     findings.capture = capture.get();
-    const format::WalkStep walk = extract_file(*record_file, *image, &findings);
-    const std::vector<std::string> warnings = report::source_warnings(findings, report::extraction_outcome());
+    const format::FileWalk walk = extract_file(*record_file, *image, &findings);
+    const std::vector<std::string> warnings =
+        report::source_warnings(findings, report::extraction_outcome(), report::places_of(walk.form));
     for (const std::string &warning : warnings) screen.note(record_name, warning);
     if (options.strict && !warnings.empty()) {
         screen.note("", report::nothing_written_as_strict_asks());
@@ -148,13 +149,19 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
     if (findings.data_records == 0 && (walk.end == WalkEnd::end_record || walk.end == WalkEnd::end_of_file))
         screen.note(record_name, report::holds_no_data_record("the image is fill only"));
     switch (walk.end) {
-    case WalkEnd::rejected:
+    case WalkEnd::rejected: {
         screen.line(text::source_error);
-        report::tell_rejected_record(screen, *record_file, record_name, walk.consumed);
-        screen.note(image_name, options.dry_run ? report::image_would_hold_records_before(walk.consumed)
-                                                : report::image_holds_records_before(walk.consumed));
+        const bool is_text = walk.form != format::RecordForm::binary;
+        if (is_text)
+            report::tell_rejected_line(screen, record_name, walk.line, walk.fault);
+        else
+            report::tell_rejected_record(screen, *record_file, record_name, walk.consumed);
+        const report::Place place = is_text ? report::Place::line(walk.line) : report::Place(walk.consumed);
+        screen.note(image_name, options.dry_run ? report::image_would_hold_records_before(place)
+                                                : report::image_holds_records_before(place));
         show_views();
         return 1;
+    }
     case WalkEnd::cut: {
         const report::CutEnd end = report::cut_end(*record_file, walk.consumed);
         screen.note(image_name, options.dry_run ? report::image_would_hold_records_before_cut(end, walk.consumed)

@@ -1,0 +1,238 @@
+#include "format/text_records.hpp"
+
+#include <array>
+
+namespace format {
+
+namespace {
+
+// A digit's value in the low four bits; a lower-case letter adds
+// `lower_bit`, an upper-case one `upper_bit`, a character that is no hex
+// digit `not_hex_bit`. One lookup a character tells all three.
+constexpr std::uint8_t lower_bit = 0x10, upper_bit = 0x20, not_hex_bit = 0x80;
+
+constexpr std::array<std::uint8_t, 256> make_digit_table() {
+    std::array<std::uint8_t, 256> table{};
+    for (std::size_t c = 0; c < 256; ++c) table[c] = not_hex_bit;
+    for (std::uint8_t c = 0; c < 10; ++c) table['0' + c] = c;
+    for (std::uint8_t c = 0; c < 6; ++c) {
+        table['a' + c] = static_cast<std::uint8_t>(10 + c) | lower_bit;
+        table['A' + c] = static_cast<std::uint8_t>(10 + c) | upper_bit;
+    }
+    return table;
+}
+constexpr std::array<std::uint8_t, 256> digit_table = make_digit_table();
+
+// The field after the count that each S-record type carries: its kind
+// and its bytes; none for a type that is no S-record.
+struct SType {
+    bool known;
+    TextKind kind;
+    std::size_t field_length;
+};
+SType s_type(char type) {
+    switch (type) {
+    case '0': return {true, TextKind::header, 2};
+    case '1': return {true, TextKind::data, 2};
+    case '2': return {true, TextKind::data, 3};
+    case '3': return {true, TextKind::data, 4};
+    case '5': return {true, TextKind::count, 2};
+    case '6': return {true, TextKind::count, 3};
+    case '7': return {true, TextKind::start, 4};
+    case '8': return {true, TextKind::start, 3};
+    case '9': return {true, TextKind::start, 2};
+    default: return {false, TextKind::data, 0};
+    }
+}
+
+// The kind of each Intel HEX type, 0 to 5, and the data bytes it takes
+// (-1: any number).
+struct HexType {
+    TextKind kind;
+    int data_length;
+};
+constexpr HexType hex_types[] = {{TextKind::data, -1},    {TextKind::end, 0},         {TextKind::segment, 2},
+                                 {TextKind::start, 4},    {TextKind::linear_page, 2}, {TextKind::start, 4}};
+
+TextFault fault_of(RecordForm form, TextFault::Kind kind, std::uint32_t value = 0, std::uint32_t other = 0,
+                   char type = 0) {
+    TextFault fault;
+    fault.kind = kind;
+    fault.value = value;
+    fault.other = other;
+    fault.form = form;
+    fault.type = type;
+    return fault;
+}
+
+// Decodes the digit pairs of `digits` into `decoded`; the fault names the
+// first character that is no digit.
+TextFault decode(RecordForm form, const std::uint8_t *digits, std::size_t length, std::uint8_t *decoded,
+                 TextRecord &record) {
+    if (length % 2 != 0) return fault_of(form, TextFault::Kind::odd_digits);
+    if (length / 2 > longest_text_record) return fault_of(form, TextFault::Kind::too_long);
+    std::uint8_t flags = 0;
+    for (std::size_t i = 0; i < length; i += 2) {
+        const std::uint8_t high = digit_table[digits[i]], low = digit_table[digits[i + 1]];
+        flags |= high | low;
+        decoded[i / 2] = static_cast<std::uint8_t>((high & 0xF) << 4 | (low & 0xF));
+    }
+    if (flags & not_hex_bit) {
+        std::size_t i = 0;
+        while (!(digit_table[digits[i]] & not_hex_bit)) ++i;
+        return fault_of(form, TextFault::Kind::not_hex, digits[i]);
+    }
+    record.letters = (flags & lower_bit) && (flags & upper_bit) ? LetterCase::mixed
+                     : flags & lower_bit                        ? LetterCase::lower
+                     : flags & upper_bit                        ? LetterCase::upper
+                                                                : LetterCase::none;
+    record.bytes = decoded;
+    record.byte_count = length / 2;
+    return {};
+}
+
+std::uint32_t big_endian(const std::uint8_t *bytes, std::size_t length) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < length; ++i) value = value << 8 | bytes[i];
+    return value;
+}
+
+std::uint8_t sum_of(const std::uint8_t *bytes, std::size_t length) {
+    return length == 0 ? 0 : byte_sum(bytes, length);
+}
+
+TextFault parse_s_record(const std::uint8_t *line, std::size_t length, std::uint8_t *decoded, TextRecord &record) {
+    constexpr RecordForm form = RecordForm::s_records;
+    if (line[0] != 'S') return fault_of(form, TextFault::Kind::no_mark);
+    if (length < 2) return fault_of(form, TextFault::Kind::mark_only);
+    const char type = static_cast<char>(line[1]);
+    const SType kind = s_type(type);
+    if (!kind.known) return fault_of(form, TextFault::Kind::no_type, line[1], 0, type);
+    if (const TextFault fault = decode(form, line + 2, length - 2, decoded, record);
+        fault.kind != TextFault::Kind::none)
+        return fault;
+    const std::size_t n = record.byte_count;
+    if (n == 0) return fault_of(form, TextFault::Kind::no_count);
+    if (decoded[0] + 1u != n)
+        return fault_of(form, TextFault::Kind::count_mismatch, decoded[0], static_cast<std::uint32_t>(n - 1));
+    if (n < 2 + kind.field_length)
+        return fault_of(form, TextFault::Kind::too_short, static_cast<std::uint32_t>(kind.field_length), 0, type);
+    record.kind = kind.kind;
+    record.type = type;
+    record.field_length = kind.field_length;
+    record.field = big_endian(decoded + 1, kind.field_length);
+    record.data_index = 1 + kind.field_length;
+    record.data_length = n - 2 - kind.field_length;
+    record.first_digit = 2;
+    record.checksum = decoded[n - 1];
+    record.expected = static_cast<std::uint8_t>(0xFF - sum_of(decoded, n - 1));
+    return {};
+}
+
+TextFault parse_hex_line(const std::uint8_t *line, std::size_t length, std::uint8_t *decoded, TextRecord &record) {
+    constexpr RecordForm form = RecordForm::intel_hex;
+    if (line[0] != ':') return fault_of(form, TextFault::Kind::no_mark);
+    if (const TextFault fault = decode(form, line + 1, length - 1, decoded, record);
+        fault.kind != TextFault::Kind::none)
+        return fault;
+    const std::size_t n = record.byte_count;
+    if (n == 0) return fault_of(form, TextFault::Kind::no_count);
+    // The count byte counts only the data: address, type and checksum
+    // add five bytes to every line.
+    if (n < 5 || decoded[0] + 5u != n)
+        return fault_of(form, TextFault::Kind::count_mismatch, decoded[0],
+                        static_cast<std::uint32_t>(n < 5 ? 0 : n - 5));
+    const std::uint8_t type = decoded[3];
+    if (type >= sizeof hex_types / sizeof hex_types[0]) return fault_of(form, TextFault::Kind::no_type, type);
+    const HexType kind = hex_types[type];
+    if (kind.data_length >= 0 && decoded[0] != kind.data_length)
+        return fault_of(form, TextFault::Kind::wrong_length, decoded[0], type);
+    record.kind = kind.kind;
+    record.type = static_cast<char>('0' + type);
+    record.data_index = 4;
+    record.data_length = decoded[0];
+    record.field = kind.kind == TextKind::data ? big_endian(decoded + 1, 2) : big_endian(decoded + 4, n - 5);
+    record.field_length = kind.kind == TextKind::data ? 2 : n - 5;
+    record.first_digit = 1;
+    record.checksum = decoded[n - 1];
+    record.expected = static_cast<std::uint8_t>(0x100 - sum_of(decoded, n - 1));
+    return {};
+}
+
+// The first line of `bytes`, without its line end; false when none ends
+// within the bytes a record can take.
+bool first_line(const std::uint8_t *bytes, std::size_t size, std::size_t &length) {
+    const std::size_t looked = size < longest_text_line ? size : longest_text_line;
+    const auto *newline = static_cast<const std::uint8_t *>(std::memchr(bytes, '\n', looked));
+    if (!newline && size > looked) return false;
+    length = newline ? static_cast<std::size_t>(newline - bytes) : size;
+    if (length > 0 && bytes[length - 1] == '\r') --length;
+    return true;
+}
+
+} // namespace
+
+TextFault parse_text_line(RecordForm form, const std::uint8_t *line, std::size_t length, std::uint8_t *decoded,
+                          TextRecord &record) {
+    return form == RecordForm::intel_hex ? parse_hex_line(line, length, decoded, record)
+                                         : parse_s_record(line, length, decoded, record);
+}
+
+RecordForm form_of(const std::uint8_t *bytes, std::size_t size) {
+    std::size_t length = 0;
+    if (!first_line(bytes, size, length) || length == 0) return RecordForm::binary;
+    std::uint8_t decoded[longest_text_record];
+    TextRecord record;
+    for (const RecordForm form : {RecordForm::s_records, RecordForm::intel_hex})
+        if (parse_text_line(form, bytes, length, decoded, record).kind == TextFault::Kind::none) return form;
+    return RecordForm::binary;
+}
+
+TextFault first_line_fault(const std::uint8_t *bytes, std::size_t size) {
+    const bool s_record = size >= 2 && bytes[0] == 'S' && bytes[1] >= '0' && bytes[1] <= '9';
+    if (!s_record && (size == 0 || bytes[0] != ':')) return {};
+    const RecordForm form = s_record ? RecordForm::s_records : RecordForm::intel_hex;
+    std::size_t length = 0;
+    if (!first_line(bytes, size, length)) return fault_of(form, TextFault::Kind::too_long);
+    std::uint8_t decoded[longest_text_record];
+    TextRecord record;
+    return parse_text_line(form, bytes, length, decoded, record);
+}
+
+bool TextWalk::take_line(const std::uint8_t *line, std::size_t length, TextRecord &record, TextDataLine &data) {
+    fault_ = parse_text_line(form_, line, length, decoded_, record);
+    if (fault_.kind != TextFault::Kind::none) return false;
+    if (record.letters == LetterCase::lower || record.letters == LetterCase::upper)
+        lower_ = record.letters == LetterCase::lower;
+    if (record.kind == TextKind::segment) page_base_ = record.field << 4;
+    if (record.kind == TextKind::linear_page) page_base_ = record.field << 16;
+    if (record.kind != TextKind::data) return true;
+    const std::size_t length_of_data = record.data_length;
+    std::uint64_t address = record.field;
+    if (form_ == RecordForm::intel_hex) {
+        // A line's addresses stay within its 64 KiB page: data that would
+        // run past its end is no line a reader agrees on.
+        if (record.field + length_of_data > 0x10000) {
+            fault_ = fault_of(form_, TextFault::Kind::wraps_page, record.field);
+            return false;
+        }
+        address += page_base_;
+    }
+    // Data without bytes covers no address, wherever it says it lies.
+    if (length_of_data > 0 && address + length_of_data > image_size) {
+        fault_ = fault_of(form_, TextFault::Kind::past_image, static_cast<std::uint32_t>(address));
+        return false;
+    }
+    data.record.load_address = static_cast<std::uint32_t>(address);
+    data.record.data = record.bytes + record.data_index;
+    data.record.data_present = length_of_data;
+    data.record.length = length;
+    data.data_digits = record.first_digit + 2 * record.data_index;
+    data.checksum_digits = record.first_digit + 2 * (record.byte_count - 1);
+    data.checksum = record.checksum;
+    data.expected = record.expected;
+    data.lower = lower_;
+    return true;
+}
+
+} // namespace format
