@@ -3,6 +3,7 @@
 // bytes. The image is a heap block of exactly 131,072 bytes, so a write
 // outside it is an AddressSanitizer finding.
 #include "fuzz/fuzz_support.hpp"
+#include "tests/support/text_model.hpp"
 #include "unmint/extract_records.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -36,6 +37,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         });
     FUZZ_REQUIRE(fed.end == one_call.end);
     FUZZ_REQUIRE(fed.consumed == one_call.consumed);
+    FUZZ_REQUIRE(stretched == whole);
+
+    // A file whose first line is a text record is walked as text, against
+    // the text model, in one call and in stretches.
+    const format::RecordForm form = format::form_of(records.data(), records.size());
+    const test_support::TextModel text = test_support::model_text(records);
+    FUZZ_REQUIRE(text.text == (form != format::RecordForm::binary));
+    FUZZ_REQUIRE(!text.text || text.intel == (form == format::RecordForm::intel_hex));
+    if (!text.text) return 0;
+    format::TextWalk walk(form);
+    fuzz::fill_pattern(whole, seed);
+    const format::WalkStep text_call = unmint::extract_text_records(walk, records.data(), records.size(), 0, true, whole);
+    FUZZ_REQUIRE(text_call.end == (text.end == test_support::TextModel::End::end_line   ? format::WalkEnd::end_record
+                                   : text.end == test_support::TextModel::End::rejected ? format::WalkEnd::rejected
+                                                                                        : format::WalkEnd::end_of_file));
+    if (text.end == test_support::TextModel::End::rejected) FUZZ_REQUIRE(walk.line() == text.stop_line);
+    fuzz::fill_pattern(expected, seed);
+    test_support::put_text_data(text, expected.data());
+    FUZZ_REQUIRE(whole == expected);
+
+    format::TextWalk stretched_walk(form);
+    fuzz::fill_pattern(stretched, seed);
+    const format::WalkStep text_fed = fuzz::feed_in_reads_of(
+        records, block, [&](const std::uint8_t *bytes, std::size_t length, std::uint64_t offset, bool final) {
+            return unmint::extract_text_records(stretched_walk, bytes, length, offset, final, stretched);
+        });
+    FUZZ_REQUIRE(text_fed.end == text_call.end);
+    FUZZ_REQUIRE(text_fed.consumed == text_call.consumed);
+    FUZZ_REQUIRE(stretched_walk.line() == walk.line());
     FUZZ_REQUIRE(stretched == whole);
     return 0;
 }

@@ -3,6 +3,7 @@
 // feed's block size, then the record bytes.
 #include "fuzz/fuzz_support.hpp"
 #include "remint/patch_records.hpp"
+#include "tests/support/text_model.hpp"
 
 #include <algorithm>
 
@@ -38,6 +39,16 @@ fuzz::Bytes applied(fuzz::Bytes file, const std::vector<Write> &writes) {
 void make_image(format::Image &image, const fuzz::Bytes &records, std::uint64_t seed, unsigned mode) {
     fuzz::fill_pattern(image, seed);
     if ((mode & 1) == 0) return;
+    if (const test_support::TextModel text = test_support::model_text(records); text.text) {
+        test_support::put_text_data(text, image.data());
+        for (unsigned edits = (mode >> 1) & 7; edits > 0 && !text.data_lines.empty(); --edits) {
+            const test_support::TextModelLine &line = text.data_lines[fuzz::next_random(seed) % text.data_lines.size()];
+            if (line.data.empty()) continue;
+            image[line.address + fuzz::next_random(seed) % line.data.size()] ^=
+                static_cast<std::uint8_t>(fuzz::next_random(seed) | 1);
+        }
+        return;
+    }
     const test_support::ModelWalk walk = test_support::model_walk(records, test_support::WalkRules::remint);
     test_support::put_data(records, walk, image.data());
     for (unsigned edits = (mode >> 1) & 7; edits > 0 && !walk.records.empty(); --edits) {
@@ -121,5 +132,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_REQUIRE(again.writes.empty());
     FUZZ_REQUIRE(second.end == step.end);
     FUZZ_REQUIRE(second.consumed == step.consumed + (lacks_checksum ? model.records.back().count + 3u : 0));
+
+    // A text file's lines, against the text model: the copy they make, in
+    // one call and in stretches, and nothing left to do in that copy.
+    const format::RecordForm form = format::form_of(records.data(), records.size());
+    const test_support::TextModel text = test_support::model_text(records);
+    FUZZ_REQUIRE(text.text == (form != format::RecordForm::binary));
+    if (!text.text) return 0;
+    format::TextWalk walk(form);
+    RecordingSink text_call;
+    const format::WalkStep text_step =
+        remint::patch_text_records(walk, records.data(), records.size(), 0, true, image, text_call);
+    const fuzz::Bytes text_patched = applied(records, text_call.writes);
+    FUZZ_REQUIRE(text_patched == test_support::patched_text(records, text, image.data()));
+    format::TextWalk stretched_walk(form);
+    RecordingSink text_stretched;
+    const format::WalkStep text_fed = fuzz::feed_in_reads_of(
+        records, block, [&](const std::uint8_t *bytes, std::size_t length, std::uint64_t offset, bool final) {
+            return remint::patch_text_records(stretched_walk, bytes, length, offset, final, image, text_stretched);
+        });
+    FUZZ_REQUIRE(text_fed.end == text_step.end && text_fed.consumed == text_step.consumed);
+    FUZZ_REQUIRE(applied(records, text_stretched.writes) == text_patched);
+    format::TextWalk again_walk(form);
+    RecordingSink text_again;
+    const format::WalkStep text_second = remint::patch_text_records(again_walk, text_patched.data(),
+                                                                    text_patched.size(), 0, true, image, text_again);
+    FUZZ_REQUIRE(text_again.writes.empty());
+    FUZZ_REQUIRE(text_second.end == text_step.end && text_second.consumed == text_step.consumed);
     return 0;
 }

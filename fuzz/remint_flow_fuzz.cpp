@@ -7,6 +7,8 @@
 #include "host/memory_host.hpp"
 #include "remint/run_remint.hpp"
 #include "remint/screen_texts.hpp"
+#include "tests/support/record_model.hpp"
+#include "tests/support/text_model.hpp"
 
 #include <algorithm>
 #include <string>
@@ -65,7 +67,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static format::Image &image = fuzz::image_block();
     fuzz::fill_pattern(image, seed);
     const test_support::ModelWalk walk = test_support::model_walk(records, test_support::WalkRules::remint);
-    if (mode & 1) test_support::put_data(records, walk, image.data());
+    // A text file by the text model: the lines it patches and how its walk ends.
+    const test_support::TextModel text = test_support::model_text(records);
+    if (mode & 1) {
+        if (text.text)
+            test_support::put_text_data(text, image.data());
+        else
+            test_support::put_data(records, walk, image.data());
+    }
+    const WalkEnd end = !text.text                                            ? walk.end
+                        : text.end == test_support::TextModel::End::end_line ? WalkEnd::end_record
+                        : text.end == test_support::TextModel::End::rejected ? WalkEnd::rejected
+                                                                              : WalkEnd::end_of_file;
     Bytes image_bytes(image.begin(), image.end());
     if (setting.image_short) image_bytes.pop_back();
     if (setting.image_long && !setting.image_short) image_bytes.insert(image_bytes.end(), 300, 0x5A);
@@ -171,8 +184,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     else
         FUZZ_REQUIRE(backup == nullptr);
     FUZZ_REQUIRE(working_copy != nullptr);
-    FUZZ_REQUIRE(*working_copy == test_support::patched_records(records, walk, image.data()));
-    switch (walk.end) {
+    FUZZ_REQUIRE(*working_copy == (text.text ? test_support::patched_text(records, text, image.data())
+                                             : test_support::patched_records(records, walk, image.data())));
+    switch (end) {
     case WalkEnd::cut:
         FUZZ_REQUIRE(stop && stop->code == program::code::short_read && stop->role == program::Role::working_copy);
         break;

@@ -7,6 +7,7 @@
 #include "program/options.hpp"
 #include "tests/support/record_model.hpp"
 #include "tests/support/scripted_source.hpp"
+#include "tests/support/text_model.hpp"
 #include "unmint/run_unmint.hpp"
 #include "unmint/screen_texts.hpp"
 
@@ -77,6 +78,10 @@ template <std::size_t n> std::string lines_of(const std::string_view (&lines)[n]
 
 std::string line(std::string_view text) { return std::string(text) + host::line_end; }
 
+bool ends_with(const std::string &text, const std::string &end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 std::string hex_byte(std::uint8_t value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", value);
@@ -100,6 +105,34 @@ std::vector<std::string> source_notes(const test_support::ModelFindings &found, 
             "; the image holds the record's bytes as they stand"};
 }
 
+// The same for a text file, whose findings name lines.
+std::vector<std::string> text_source_notes(const test_support::TextModel &model, const std::string &record_file) {
+    std::vector<const test_support::TextModelLine *> wrong;
+    for (const test_support::TextModelLine &line : model.data_lines)
+        if (line.checksum != line.expected) wrong.push_back(&line);
+    if (wrong.empty()) return {};
+    const std::size_t n = wrong.size();
+    std::string later;
+    for (std::size_t i = 1; i < n && i < 8; ++i)
+        later += (i == 1 ? (n == 2 ? ", then at line " : ", then at lines ") : ", ") +
+                 std::to_string(wrong[i]->number);
+    if (n > 8) later += " and " + std::to_string(n - 8) + " more";
+    return {record_file + ": " + std::to_string(n) + (n == 1 ? " data record has" : " data records have") +
+            " a wrong checksum, the first at line " + std::to_string(wrong[0]->number) + " (found " +
+            hex_byte(wrong[0]->checksum) + ", expected " + hex_byte(wrong[0]->expected) + ")" + later +
+            "; the image holds the record's bytes as they stand"};
+}
+
+// The notes as the model has them, where one that ends "its line 1 is"
+// stands for that line with the reason after it.
+bool notes_match(const std::vector<std::string> &notes, const std::vector<std::string> &model) {
+    if (notes.size() != model.size()) return false;
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        if (notes[i] != model[i] && !(ends_with(model[i], " its line 1 is") && notes[i].rfind(model[i] + " ", 0) == 0))
+            return false;
+    return true;
+}
+
 // What the walk's end adds to the notes once the image is written.
 void add_end_notes(std::vector<std::string> &notes, const Bytes &records, const test_support::ModelWalk &walk,
                    const Call &call, std::uint8_t fill) {
@@ -113,10 +146,12 @@ void add_end_notes(std::vector<std::string> &notes, const Bytes &records, const 
         notes.push_back(call.record_file +
                         (last_byte ? ": the file ends with a byte at offset " + stop + " that starts no record"
                                    : ": no valid record at offset " + stop));
-        if (walk.stop == 0 && records.size() >= 2 && records[0] == 'S' && records[1] >= '0' && records[1] <= '9')
-            notes.push_back(call.record_file + ": starts with \"S" + static_cast<char>(records[1]) +
-                            "\" as a text S-record file does; these programs read the binary form, which "
-                            "srec_to_sb7 makes of it");
+        // A binary file that starts as a text line does: why its first line is none.
+        if (walk.stop == 0 && ((records.size() >= 2 && records[0] == 'S' && records[1] >= '0' && records[1] <= '9') ||
+                               (!records.empty() && records[0] == ':')))
+            notes.push_back(call.record_file + ": starts with \"" +
+                            (records[0] == ':' ? std::string(":") : "S" + std::string(1, static_cast<char>(records[1]))) +
+                            "\" as a text " + (records[0] == ':' ? "Intel HEX" : "S-record") + " file does, but its line 1 is");
         notes.push_back(call.image_file + ": holds only the records before offset " + stop);
     }
     if (walk.end == WalkEnd::cut)
@@ -229,6 +264,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
 
+    // A text file, by the text model: the image, the notes (a rejected
+    // line's reason only by its start) and the end.
+    if (const test_support::TextModel text = test_support::model_text(records); text.text) {
+        std::vector<std::string> notes = text_source_notes(text, call.record_file);
+        if (strict && !notes.empty()) {
+            notes.push_back("nothing written, as --strict asks");
+            FUZZ_REQUIRE(!stop && code == 1);
+            FUZZ_REQUIRE(screen.output == output && screen.notes == notes);
+            FUZZ_REQUIRE(image_as_before());
+            return 0;
+        }
+        Bytes image(test_support::image_bytes, *fill);
+        test_support::put_text_data(text, image.data());
+        const Bytes *written = folder.find(call.image_file);
+        FUZZ_REQUIRE(written && *written == image);
+        if (old_image)
+            notes.push_back(call.image_file + ": holds bytes that " + call.record_file +
+                            " gives with neither fill, so it is kept as " + backup);
+        const bool rejected = text.end == test_support::TextModel::End::rejected;
+        if (text.data_lines.empty() && !rejected)
+            notes.push_back(call.record_file + ": holds no data record; the image is fill only");
+        const std::string reason_start =
+            call.record_file + ": no valid record at line " + std::to_string(text.stop_line) + ": ";
+        if (rejected) {
+            FUZZ_REQUIRE(screen.notes.size() == notes.size() + 2);
+            FUZZ_REQUIRE(screen.notes[notes.size()].rfind(reason_start, 0) == 0);
+            notes.push_back(screen.notes[notes.size()]);
+            notes.push_back(call.image_file + ": holds only the records before line " +
+                            std::to_string(text.stop_line));
+        } else {
+            notes.push_back(call.image_file + ": written: the data of " + std::to_string(text.data_lines.size()) +
+                            (text.data_lines.size() == 1 ? " data record, " : " data records, ") + hex_byte(*fill) +
+                            " wherever none reaches");
+        }
+        FUZZ_REQUIRE(screen.notes == notes);
+        FUZZ_REQUIRE(!stop && code == (rejected ? 1 : 0));
+        FUZZ_REQUIRE(screen.output == output + (rejected ? line(unmint::text::source_error) : ""));
+        return 0;
+    }
+
     const test_support::ModelWalk walk = test_support::model_walk(records, test_support::WalkRules::unmint);
     const test_support::ModelFindings found =
         test_support::model_findings(records, test_support::WalkRules::unmint);
@@ -254,7 +329,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                         " gives with neither fill, so it is kept as " + backup);
 
     add_end_notes(notes, records, walk, call, *fill);
-    FUZZ_REQUIRE(screen.notes == notes);
+    FUZZ_REQUIRE(notes_match(screen.notes, notes));
     switch (walk.end) {
     case WalkEnd::rejected:
         FUZZ_REQUIRE(!stop && code == 1);

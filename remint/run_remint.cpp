@@ -190,12 +190,13 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     // Everything that can fail comes before the working copy is touched,
     // so that a failure leaves an earlier copy as it was.
     const std::unique_ptr<program::File> original = files.open_existing(record->path, program::Role::record_file);
-    const format::RecordForm form = program::form_of_file(*original);
-    const report::Places places = report::places_of(form);
-    const std::string copy_name = options.output.value_or(working_copy_name_for(record_argument, form));
     // Left unset: load_image fills every byte or stops the run.
     const std::unique_ptr<format::Image> image_data(new format::Image);
     const std::uint64_t image_size = load_image(files, image->path, *image_data, *original, record->path);
+    // Told by the file's first line, which also names the copy.
+    const format::RecordForm form = program::form_of_file(*original);
+    const report::Places places = report::places_of(form);
+    const std::string copy_name = options.output.value_or(working_copy_name_for(record_argument, form));
     // What the warnings say becomes of the source's faults; a dry run
     // writes no copy to correct them in.
     const report::SourceOutcome outcome =

@@ -265,7 +265,7 @@ const ReportCase report_cases[] = {
      {{"rom.sb", two_records}, {"rom.bin", unchanged_image}},
      1,
      abort_notice,
-     {"rom.sb: holds neither \".sb7\" nor \".SB7\""},
+     {"rom.sb: holds none of \".sb7\", \".s19\", \".s28\", \".s37\", \".srec\", \".mot\" or \".hex\", all in lower or all in upper case"},
      "2",
      nullptr,
      {},
@@ -322,8 +322,8 @@ const ReportCase report_cases[] = {
      1,
      aborted,
      {"rom.sb7: no valid record at offset 0",
-      "rom.sb7: starts with \"S3\" as a text S-record file does; these programs read the binary form, which "
-      "srec_to_sb7 makes of it",
+      "rom.sb7: starts with \"S3\" as a text S-record file does, but its line 1 is no record: its count says "
+      "21 bytes follow, but 0 do; so it is read as a binary record file",
       "updated.sb7: incomplete: the records from offset 0 on are not patched"}},
     {"remint_strict_refuses_a_lost_edit",
      Program::remint,
@@ -467,8 +467,8 @@ const ReportCase report_cases[] = {
      1,
      rejected,
      {"rom.sb7: no valid record at offset 0",
-      "rom.sb7: starts with \"S0\" as a text S-record file does; these programs read the binary form, which "
-      "srec_to_sb7 makes of it",
+      "rom.sb7: starts with \"S0\" as a text S-record file does, but its line 1 is no record: its count says "
+      "6 bytes follow, but 0 do; so it is read as a binary record file",
       "rom.bin: holds only the records before offset 0"}},
     {"unmint_text_form_of_the_last_type",
      Program::unmint,
@@ -477,8 +477,8 @@ const ReportCase report_cases[] = {
      1,
      rejected,
      {"rom.sb7: no valid record at offset 0",
-      "rom.sb7: starts with \"S9\" as a text S-record file does; these programs read the binary form, which "
-      "srec_to_sb7 makes of it",
+      "rom.sb7: starts with \"S9\" as a text S-record file does, but its line 1 is no record: its count says "
+      "3 bytes follow, but 0 do; so it is read as a binary record file",
       "rom.bin: holds only the records before offset 0"}},
     {"unmint_fill_without_prompt",
      Program::unmint,
@@ -573,7 +573,7 @@ const ReportCase report_cases[] = {
      {{"rom.txt", two_records}, {"rom.sb7", two_records}},
      1,
      abort_notice,
-     {"rom.txt: holds neither \".sb7\" nor \".SB7\""}},
+     {"rom.txt: holds none of \".sb7\", \".s19\", \".s28\", \".s37\", \".srec\", \".mot\" or \".hex\", all in lower or all in upper case"}},
     {"remint_image_named_first",
      Program::remint,
      {"HC11.bin", "HC11.SB7"},
