@@ -120,7 +120,7 @@ std::string text_fault(const format::TextFault &fault) {
     case Kind::no_count: return "has no count";
     case Kind::count_mismatch:
         if (hex)
-            return "its count says " + std::to_string(fault.value) + " data bytes, but " +
+            return "its count says " + counted(fault.value, "data byte", "data bytes") + ", but " +
                    std::to_string(fault.other) + " follow";
         return "its count says " + std::to_string(fault.value) + " bytes follow, but " +
                std::to_string(fault.other) + " do";

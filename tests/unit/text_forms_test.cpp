@@ -1,0 +1,321 @@
+// Text record files through both programs in memory, one small file per
+// structure: the image unmint makes of it and the copy remint writes back
+// for an edited image, both written out here by hand, checksums included.
+#include "host/memory_host.hpp"
+#include "program/error_stop.hpp"
+#include "remint/run_remint.hpp"
+#include "tests/support/case_name.hpp"
+#include "tests/support/record_model.hpp"
+#include "tests/support/screen_text.hpp"
+#include "tests/support/scripted_source.hpp"
+#include "unmint/run_unmint.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using test_support::Bytes;
+
+Bytes bytes_of(const std::string &text) { return Bytes(text.begin(), text.end()); }
+
+bool ends_with(const std::string &text, const std::string &end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+struct RunResult {
+    int exit_code = -1;
+    std::string output;
+    std::vector<std::string> notes;
+};
+
+RunResult run_unmint(host::MemoryFileSystem &folder, const std::vector<std::string> &arguments) {
+    host::MemoryScreen screen;
+    host::MemoryBreaks breaks;
+    RunResult run;
+    try {
+        run.exit_code = unmint::run_unmint(arguments, folder, screen, breaks,
+                                           [] { return std::make_unique<test_support::ScriptedKeys>("2"); });
+    } catch (const program::ErrorStop &stop) {
+        run.exit_code = stop.code;
+    }
+    run.output = screen.output;
+    run.notes = screen.notes;
+    return run;
+}
+
+RunResult run_remint(host::MemoryFileSystem &folder, const std::vector<std::string> &arguments) {
+    host::MemoryScreen screen;
+    host::MemoryBreaks breaks;
+    RunResult run;
+    try {
+        run.exit_code = remint::run_remint(arguments, folder, screen, breaks);
+    } catch (const program::ErrorStop &stop) {
+        run.exit_code = stop.code;
+    }
+    run.output = screen.output;
+    run.notes = screen.notes;
+    return run;
+}
+
+struct BytesAt {
+    std::uint32_t address;
+    Bytes bytes;
+};
+
+struct TextCase {
+    const char *name;
+    std::string file_name;
+    std::string text;
+    std::vector<BytesAt> image;           // what the image holds, 0xFF elsewhere
+    std::vector<BytesAt> edits;           // made to the image before remint
+    std::string copy_name;                 // what remint writes
+    std::string copy;                      // and what it holds
+    std::vector<std::string> unmint_notes; // before the line of what was written
+    std::vector<std::string> remint_notes; // all of them
+};
+
+void PrintTo(const TextCase &c, std::ostream *out) { *out << c.name; }
+
+const TextCase text_cases[] = {
+    {"s19_with_header_count_and_start",
+     "fw.s19",
+     "S00A00004D594657207631EB\nS1070100112233444D\nS105010455663A\nS5030002FA\nS90380007C\n",
+     {{0x100, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}}},
+     {{0x102, {0xAB}}},
+     "updated.s19",
+     "S00A00004D594657207631EB\nS10701001122AB44D5\nS105010455663A\nS5030002FA\nS90380007C\n",
+     {},
+     {"updated.s19: 1 data byte in 1 record changed, 0 checksums corrected"}},
+    {"s28_in_lower_case_with_cr_lf",
+     "fw.s28",
+     "S207010000abcdef90\r\nS2060100030102f2\r\nS804010000fa\r\n",
+     {{0x10000, {0xAB, 0xCD, 0xEF, 0x01, 0x02}}},
+     {{0x10001, {0xC0}}},
+     "updated.s28",
+     "S207010000abc0ef9d\r\nS2060100030102f2\r\nS804010000fa\r\n",
+     {},
+     {"updated.s28: 1 data byte in 1 record changed, 0 checksums corrected"}},
+    {"s37_at_the_last_address_and_a_last_line_without_its_end",
+     "fw.s37",
+     "S3090001FFFCDEADBEEFC2\nS70500000000FA",
+     {{0x1FFFC, {0xDE, 0xAD, 0xBE, 0xEF}}},
+     {{0x1FFFF, {0x00}}},
+     "updated.s37",
+     "S3090001FFFCDEADBE00B1\nS70500000000FA",
+     {},
+     {"updated.s37: 1 data byte in 1 record changed, 0 checksums corrected"}},
+    // The header's bytes are UTF-8 for "é✓", which no line end or digit rule touches.
+    {"header_of_bytes_beyond_ascii",
+     "fw.mot",
+     "S0080000C3A9E29C937A\nS10400207F5C\nS1050300105097\nS9030000FC\n",
+     {{0x20, {0x7F}}, {0x300, {0x10, 0x50}}},
+     {{0x20, {0x80}}},
+     "updated.mot",
+     "S0080000C3A9E29C937A\nS1040020805B\nS1050300105097\nS9030000FC\n",
+     {},
+     {"updated.mot: 1 data byte in 1 record changed, 0 checksums corrected"}},
+    {"blank_lines_and_what_follows_the_end_stay",
+     "fw.srec",
+     "S10400207F5C\n\n\r\nS1050300105097\nS9030000FC\nnot a record\n\x01\x02",
+     {{0x20, {0x7F}}, {0x300, {0x10, 0x50}}},
+     {{0x20, {0x80}}},
+     "updated.srec",
+     "S1040020805B\n\n\r\nS1050300105097\nS9030000FC\nnot a record\n\x01\x02",
+     {},
+     {"updated.srec: 1 data byte in 1 record changed, 0 checksums corrected"}},
+    {"a_wrong_checksum_is_corrected",
+     "FW.S19",
+     "S1050040010200\nS9030000FC\n",
+     {{0x40, {0x01, 0x02}}},
+     {},
+     "updated.s19",
+     "S10500400102B7\nS9030000FC\n",
+     {"FW.S19: 1 data record has a wrong checksum, the first at line 1 (found 0x00, expected 0xB7); the image "
+      "holds the record's bytes as they stand"},
+     {"FW.S19: 1 data record has a wrong checksum, the first at line 1 (found 0x00, expected 0xB7); corrected in "
+      "updated.s19",
+      "FW.bin: changes no data byte of FW.S19; is it the right image?"}},
+    // The image holds the later line's byte; both lines get it.
+    {"overlapping_lines",
+     "fw.s19",
+     "S1050100AABB94\nS1040101CC2D\nS9030000FC\n",
+     {{0x100, {0xAA, 0xCC}}},
+     {},
+     "updated.s19",
+     "S1050100AACC83\nS1040101CC2D\nS9030000FC\n",
+     {},
+     {"fw.s19: 1 address gets different values from two records, the first 0x00101, given its second value by "
+      "the record at line 2; every record there now holds the image's byte",
+      "updated.s19: 1 data byte in 1 record changed, 0 checksums corrected"}},
+    {"intel_hex_linear_page_and_start",
+     "FW.HEX",
+     ":020000040001F9\n:03001000010203E7\n:0400000500010010E6\n:00000001FF\n",
+     {{0x10010, {0x01, 0x02, 0x03}}},
+     {{0x10011, {0xF2}}},
+     "updated.hex",
+     ":020000040001F9\n:0300100001F203F7\n:0400000500010010E6\n:00000001FF\n",
+     {},
+     {"updated.hex: 1 data byte in 1 record changed, 0 checksums corrected"}},
+    // 0x1000 * 16 = 0x10000; the last line ends right at its page's end.
+    {"intel_hex_segment_in_lower_case_up_to_the_page_end",
+     "fw.hex",
+     ":020000021000EC\n:02002000a0a19d\n:02FFFE000102FE\n:0400000312345678E5\n:00000001FF\n",
+     {{0x10020, {0xA0, 0xA1}}, {0x1FFFE, {0x01, 0x02}}},
+     {{0x10021, {0x5A}}, {0x1FFFF, {0xEE}}},
+     "updated.hex",
+     ":020000021000EC\n:02002000a05ae4\n:02FFFE0001EE12\n:0400000312345678E5\n:00000001FF\n",
+     {},
+     {"updated.hex: 2 data bytes in 2 records changed, 0 checksums corrected"}},
+    // A line of digits alone takes the letter case of the lines before it.
+    {"a_line_without_letters_takes_the_case_before_it",
+     "fw.s19",
+     "S105010455663a\nS1050300105097\n",
+     {{0x104, {0x55, 0x66}}, {0x300, {0x10, 0x50}}},
+     {{0x300, {0xAB}}},
+     "updated.s19",
+     "S105010455663a\nS1050300ab50fc\n",
+     {},
+     {"updated.s19: 1 data byte in 1 record changed, 0 checksums corrected"}},
+    // The form is told by the first line, not the name.
+    {"text_in_a_file_named_sb7",
+     "fw.sb7",
+     "S1040020805B\nS1050300105097\n",
+     {{0x20, {0x80}}, {0x300, {0x10, 0x50}}},
+     {{0x20, {0x7F}}},
+     "updated.sb7",
+     "S10400207F5C\nS1050300105097\n",
+     {},
+     {"updated.sb7: 1 data byte in 1 record changed, 0 checksums corrected"}},
+};
+
+class TextFiles : public testing::TestWithParam<TextCase> {};
+
+TEST_P(TextFiles, GiveTheirImageAndTheirCopyLineByLine) {
+    const TextCase &c = GetParam();
+    host::MemoryFileSystem folder;
+    folder.put(c.file_name, bytes_of(c.text));
+    const RunResult unmint = run_unmint(folder, {"--fill", "FF", c.file_name});
+    ASSERT_EQ(unmint.exit_code, 0) << unmint.output;
+    const std::string image_name = c.file_name.substr(0, c.file_name.find('.')) + ".bin";
+    std::vector<std::string> notes = c.unmint_notes;
+    Bytes image(test_support::image_bytes, 0xFF);
+    for (const BytesAt &at : c.image) std::copy(at.bytes.begin(), at.bytes.end(), image.begin() + at.address);
+    const Bytes *written = folder.find(image_name);
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(*written, image);
+    ASSERT_FALSE(unmint.notes.empty());
+    EXPECT_EQ(std::vector<std::string>(unmint.notes.begin(), unmint.notes.end() - 1), notes);
+
+    for (const BytesAt &at : c.edits) std::copy(at.bytes.begin(), at.bytes.end(), image.begin() + at.address);
+    folder.put(image_name, image);
+    const RunResult remint = run_remint(folder, {c.file_name, image_name});
+    EXPECT_EQ(remint.exit_code, 0) << remint.output;
+    EXPECT_EQ(remint.notes, c.remint_notes);
+    const Bytes *copy = folder.find(c.copy_name);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(std::string(copy->begin(), copy->end()), c.copy);
+    // The original is only read.
+    EXPECT_EQ(*folder.find(c.file_name), bytes_of(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Structures, TextFiles, testing::ValuesIn(text_cases), test_support::CaseName());
+
+struct RefusedCase {
+    const char *name;
+    std::string file_name;
+    std::string text;
+    std::string reason; // after "FILE: "
+    std::string before; // the place the image's or copy's note names
+};
+
+void PrintTo(const RefusedCase &c, std::ostream *out) { *out << c.name; }
+
+const RefusedCase refused_cases[] = {
+    {"intel_hex_data_wrapping_past_its_page", "fw.hex",
+     ":01000800995E\n:10FFF80000000000000000000000000000000000F9\n:00000001FF\n",
+     "no valid record at line 2: its data from 0xFFF8 on run past the end of its 64 KiB page", "line 2"},
+    {"data_past_the_image", "fw.s28", "S10400207F5C\nS20601FFFF0102F7\n",
+     "no valid record at line 2: its data at 0x1FFFF reach past 0x1FFFF, the image's last address", "line 2"},
+    {"bad_hex", "fw.s19", "S10400207F5C\n\nS1040020XF5C\n", "no valid record at line 3: \"X\" is not a hex digit",
+     "line 3"},
+    {"wrong_count", "fw.s19", "S10400207F5C\nS10500207F5C\n",
+     "no valid record at line 2: its count says 5 bytes follow, but 4 do", "line 2"},
+    {"a_line_that_is_no_record", "fw.s19", "S10400207F5C\nhello\n",
+     "no valid record at line 2: does not start with \"S\"", "line 2"},
+    {"an_intel_hex_line_among_s_records", "fw.s19", "S10400207F5C\n:01000800995E\n",
+     "no valid record at line 2: does not start with \"S\"", "line 2"},
+    {"intel_hex_page_line_of_the_wrong_length", "fw.hex", ":020000040001F9\n:0100000401FA\n",
+     "no valid record at line 2: a type 04 line holds 2 bytes, not 1", "line 2"},
+    {"intel_hex_count_that_does_not_match", "fw.hex", ":01000800995E\n:0200080099\n",
+     "no valid record at line 2: its count says 2 data bytes, but 0 follow", "line 2"},
+    // A first line that is no record leaves the file binary, and says why.
+    {"first_line_no_record", "fw.s19", "S1050040010\nS9030000FC\n",
+     "no valid record at offset 0", "offset 0"},
+};
+
+class TextRefusals : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(TextRefusals, NameTheLineAndWhy) {
+    const RefusedCase &c = GetParam();
+    host::MemoryFileSystem folder;
+    folder.put(c.file_name, bytes_of(c.text));
+    const RunResult unmint = run_unmint(folder, {"--fill", "FF", c.file_name});
+    EXPECT_EQ(unmint.exit_code, 1);
+    EXPECT_TRUE(ends_with(unmint.output, test_support::unmint_rejected)) << unmint.output;
+    ASSERT_GE(unmint.notes.size(), 2u);
+    EXPECT_EQ(unmint.notes.front(), c.file_name + ": " + c.reason);
+    EXPECT_EQ(unmint.notes.back(), "fw.bin: holds only the records before " + c.before);
+
+    const RunResult remint = run_remint(folder, {c.file_name, "fw.bin"});
+    EXPECT_EQ(remint.exit_code, 1);
+    EXPECT_TRUE(ends_with(remint.output, test_support::text(test_support::remint_internal_error)));
+    ASSERT_GE(remint.notes.size(), 2u);
+    EXPECT_EQ(remint.notes.front(), c.file_name + ": " + c.reason);
+    const std::string copy = c.before == "offset 0" ? "updated.sb7" : "updated" + c.file_name.substr(2);
+    EXPECT_EQ(remint.notes.back(), copy + ": incomplete: the records from " + c.before + " on are not patched");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TextRefusals, testing::ValuesIn(refused_cases), test_support::CaseName());
+
+// A first line that starts as a text line does but is none: the file is
+// read as binary, and the note says what keeps the line from being a record.
+TEST(TextForm, AFirstLineThatIsNoRecordSaysWhy) {
+    host::MemoryFileSystem folder;
+    folder.put("fw.s19", bytes_of("S1050040010\nS9030000FC\n"));
+    const RunResult unmint = run_unmint(folder, {"--fill", "FF", "fw.s19"});
+    ASSERT_EQ(unmint.notes.size(), 3u);
+    EXPECT_EQ(unmint.notes[1], "fw.s19: starts with \"S1\" as a text S-record file does, but its line 1 is no "
+                               "record: an odd number of hex digits; so it is read as a binary record file");
+    folder.put("fw.hex", bytes_of(":0100080099\n"));
+    const RunResult hex = run_unmint(folder, {"--fill", "FF", "fw.hex"});
+    ASSERT_EQ(hex.notes.size(), 3u);
+    EXPECT_EQ(hex.notes[1], "fw.hex: starts with \":\" as a text Intel HEX file does, but its line 1 is no "
+                            "record: its count says 1 data byte, but 0 follow; so it is read as a binary record "
+                            "file");
+}
+
+// --changes names a text line by its byte offset, then its number; --map
+// and -n work as for a binary file.
+TEST(TextForm, ChangesNameTheLinesOffsetAndNumber) {
+    host::MemoryFileSystem folder;
+    folder.put("fw.s19",
+               bytes_of("S00A00004D594657207631EB\nS1070100112233444D\nS105010455663A\nS5030002FA\nS90380007C\n"));
+    Bytes image(test_support::image_bytes, 0xFF);
+    const Bytes data = {0x11, 0x22, 0xAB, 0x44, 0x55, 0x67};
+    std::copy(data.begin(), data.end(), image.begin() + 0x100);
+    folder.put("fw.bin", image);
+    const RunResult dry = run_remint(folder, {"-n", "--changes", "fw.s19", "fw.bin"});
+    EXPECT_EQ(dry.exit_code, 0);
+    EXPECT_TRUE(ends_with(dry.output, test_support::line("0x000019 2 0x00100-0x00103 1 0x00102:33>AB ck:4D>D5") +
+                                          test_support::line("0x00002C 3 0x00104-0x00105 1 0x00105:66>67 ck:3A>39")))
+        << dry.output;
+    EXPECT_EQ(folder.find("updated.s19"), nullptr);
+    EXPECT_EQ(dry.notes, std::vector<std::string>{"updated.s19: a real run would change 2 data bytes in 2 records "
+                                                  "and correct 0 checksums"});
+}
+
+} // namespace
