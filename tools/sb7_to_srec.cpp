@@ -1,5 +1,6 @@
 // sb7_to_srec: writes the text S3/S7 form of a record file, for tools that
-// only read text S-records.
+// only read text S-records; the S7 line carries the start address that a
+// whole end record holds (srec_to_sb7 keeps it there).
 //
 //   sb7_to_srec ROM.SB7 > ROM.S3
 //   sb7_to_srec < ROM.SB7 > ROM.S3
@@ -59,9 +60,15 @@ std::string text_form(const std::vector<std::uint8_t> &bytes, const std::string 
     std::string text = "S0030000FC\n"; // an empty header, which text readers expect
     text.reserve(bytes.size() * 2 + bytes.size() / 64);
     std::size_t at = 0;
+    std::uint32_t start = 0;
     while (at < bytes.size()) {
         const format::RecordScan record = format::scan_record(bytes.data() + at, bytes.size() - at);
-        if (record.status == format::RecordStatus::end_record) break;
+        if (record.status == format::RecordStatus::end_record) {
+            // The start address srec_to_sb7 keeps in a whole end record's address bytes.
+            if (bytes.size() - at >= format::header_length + 1 && bytes[at + 2] == format::record_count_overhead)
+                start = format::decode_load_address(bytes.data() + at + 3);
+            break;
+        }
         if (record.status != format::RecordStatus::data_record) refuse(name, rejection(bytes, at, record));
         const std::size_t data_length = record.length - format::header_length - 1;
         if (format::record_checksum(record.record_count, bytes.data() + at + 3, record.data, data_length) !=
@@ -74,8 +81,14 @@ std::string text_form(const std::vector<std::uint8_t> &bytes, const std::string 
         at += record.length;
     }
     // Also where the file ends without one, as the programs allow: text
-    // readers expect it. The end record's own address is never read.
-    text += "S70500000000FA\n";
+    // readers expect it, with the start address of a whole end record.
+    const std::uint8_t end[5] = {5, static_cast<std::uint8_t>(start >> 24), static_cast<std::uint8_t>(start >> 16),
+                                 static_cast<std::uint8_t>(start >> 8), static_cast<std::uint8_t>(start)};
+    text += "S7";
+    append_hex(text, end, 5);
+    const std::uint8_t checksum = format::record_checksum(5, end + 1, nullptr, 0);
+    append_hex(text, &checksum, 1);
+    text += '\n';
     return text;
 }
 

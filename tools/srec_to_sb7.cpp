@@ -1,17 +1,22 @@
-// srec_to_sb7: turns a text S-record file (S1, S2 or S3 data records) into
-// the binary record file that unmint and remint read, for users who have
-// only the text form.
+// srec_to_sb7: turns a text record file, S-records (S1, S2 or S3 data
+// records) or Intel HEX, into the binary record file that unmint and
+// remint read, for users who have only the text form.
 //
 //   srec_to_sb7 ROM.S19 > ROM.SB7
-//   srec_to_sb7 < ROM.S19 > ROM.SB7
+//   srec_to_sb7 < ROM.HEX > ROM.SB7
 //
-// Each text data record becomes one binary data record with the same
+// Each text data line becomes one binary data record with the same
 // address and data (two when it holds more than a binary record can), in
-// the same order, and an end record closes the file. Header (S0), count
-// (S5, S6) and end (S7, S8, S9) records carry no data; reading stops at
-// the first end record. The whole file is judged before a byte is
-// written, so a file it refuses leaves no half-converted output behind.
+// the same order, and an end record closes the file, carrying the start
+// address (S7, S8, S9; Intel HEX 05, or 03 as its segment times 65536 plus
+// its offset) in its address bytes, which neither program reads. Header
+// (S0) and count (S5, S6) lines have no place in the binary form: they
+// are left out, and standard error says so. Reading stops at the first
+// end line. The whole file is judged before a byte is written, so a file
+// it refuses leaves no half-converted output behind.
 #include "format/record_format.hpp"
+#include "format/text_records.hpp"
+#include "report/findings_report.hpp"
 #include "tools/converter.hpp"
 
 #include <algorithm>
@@ -21,35 +26,10 @@
 
 namespace {
 
-constexpr char usage[] = "usage: srec_to_sb7 [FILE.s19] > FILE.sb7 (without FILE it reads standard input)";
+constexpr char usage[] =
+    "usage: srec_to_sb7 [FILE.s19|FILE.hex] > FILE.sb7 (without FILE it reads standard input)";
 
 using converter::refuse;
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// The bytes a text record's hex digits spell, after "S" and its type;
-// empty with `why` set when they spell none.
-bool record_bytes(const std::string &line, std::vector<std::uint8_t> &bytes, std::string &why) {
-    bytes.clear();
-    if ((line.size() - 2) % 2 != 0) {
-        why = "an odd number of hex digits";
-        return false;
-    }
-    for (std::size_t at = 2; at < line.size(); at += 2) {
-        const int high = hex_digit(line[at]), low = hex_digit(line[at + 1]);
-        if (high < 0 || low < 0) {
-            why = "\"" + line.substr(high < 0 ? at : at + 1, 1) + "\" is not a hex digit";
-            return false;
-        }
-        bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
-    }
-    return true;
-}
 
 void append_binary_record(std::vector<std::uint8_t> &out, std::uint32_t address, const std::uint8_t *data,
                           std::size_t length) {
@@ -65,100 +45,134 @@ void append_binary_record(std::vector<std::uint8_t> &out, std::uint32_t address,
     out.push_back(format::record_checksum(count, address_bytes, data, length));
 }
 
-// 'S' '7', count 5, start address 0 and its checksum, as the programs'
-// own files end.
-void append_end_record(std::vector<std::uint8_t> &out) {
-    const std::uint8_t end[] = {format::record_mark, format::end_record_kind, 5, 0, 0, 0, 0, 0xFA};
-    out.insert(out.end(), end, end + sizeof end);
+// 'S' '7', count 5, the start address and its checksum, as the programs'
+// own files end (with address 0 where the text gives none).
+void append_end_record(std::vector<std::uint8_t> &out, std::uint32_t start) {
+    const std::uint8_t address[4] = {static_cast<std::uint8_t>(start >> 24), static_cast<std::uint8_t>(start >> 16),
+                                     static_cast<std::uint8_t>(start >> 8), static_cast<std::uint8_t>(start)};
+    out.push_back(format::record_mark);
+    out.push_back(format::end_record_kind);
+    out.push_back(5);
+    out.insert(out.end(), address, address + 4);
+    out.push_back(format::record_checksum(5, address, nullptr, 0));
 }
 
-// How many address bytes each type of text record carries; 0 for a type
-// without data, -1 for one that is no S-record type.
-int address_length(char type) {
-    switch (type) {
-    case '1': return 2;
-    case '2': return 3;
-    case '3': return 4;
-    case '0':
-    case '5':
-    case '6':
-    case '7':
-    case '8':
-    case '9': return 0;
-    default: return -1;
-    }
+std::string wrong_checksum(std::uint8_t found, std::uint8_t expected) {
+    char text[64];
+    std::snprintf(text, sizeof text, "wrong checksum 0x%02X, expected 0x%02X", found, expected);
+    return text;
 }
 
-// The reason a line is refused; empty when it converts into `out`. Sets
-// `ended` at an end record.
-std::string convert_line(const std::string &line, std::vector<std::uint8_t> &out, bool &ended) {
-    if (line[0] != 'S') return "does not start with \"S\"";
-    if (line.size() < 2) return "ends after the \"S\"";
-    const char type = line[1];
-    if (type == 'B' && out.empty()) return "starts with \"SB\": it is a binary record file already";
-    const int address_bytes = address_length(type);
-    if (address_bytes < 0) return std::string("\"S") + type + "\" is no S-record type";
-    std::vector<std::uint8_t> bytes;
-    std::string why;
-    if (!record_bytes(line, bytes, why)) return why;
-    if (bytes.empty()) return "has no count";
-    if (bytes[0] + 1u != bytes.size())
-        return "its count says " + std::to_string(bytes[0]) + " bytes follow, but " +
-               std::to_string(bytes.size() - 1) + " do";
-    unsigned sum = 0;
-    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) sum += bytes[i];
-    const auto expected = static_cast<std::uint8_t>(0xFF - (sum & 0xFF));
-    if (bytes.back() != expected) {
-        char text[64];
-        std::snprintf(text, sizeof text, "wrong checksum 0x%02X, expected 0x%02X", bytes.back(), expected);
-        return text;
+// A header's bytes as text: printable ASCII as it is, any other byte, a
+// quote and a backslash escaped.
+std::string header_text(const std::uint8_t *bytes, std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::uint8_t c = bytes[i];
+        if (c == '"' || c == '\\') {
+            text += '\\';
+            text += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7F) {
+            text += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            text += escaped;
+        }
     }
-    if (type == '7' || type == '8' || type == '9') ended = true;
-    if (address_bytes == 0) return "";
-    if (bytes.size() < 2u + static_cast<std::size_t>(address_bytes)) return "too short for its address";
-    std::uint32_t address = 0;
-    for (int i = 0; i < address_bytes; ++i) address = address << 8 | bytes[1 + static_cast<std::size_t>(i)];
-    const std::uint8_t *data = bytes.data() + 1 + address_bytes;
-    const std::size_t length = bytes.size() - 2 - static_cast<std::size_t>(address_bytes);
-    if (length > 0 && std::uint64_t{address} + length > format::image_size) {
-        char text[96];
-        std::snprintf(text, sizeof text, "its data at 0x%X reach past 0x1FFFF, the image's last address", address);
-        return text;
-    }
-    // A record without data stays one; a longer one than a binary record
-    // holds becomes several.
-    std::size_t done = 0;
-    do {
-        const std::size_t part = std::min(length - done, format::largest_data_length);
-        append_binary_record(out, address + static_cast<std::uint32_t>(done), data + done, part);
-        done += part;
-    } while (done < length);
-    return "";
+    return text;
 }
 
-std::vector<std::uint8_t> binary_form(const std::string &text, const std::string &name) {
-    if (text.empty()) refuse(name, "is empty: a text S-record file holds at least one record");
+// Collects the binary form line by line, as the text walk hands the
+// lines over; what has no place in it is noted for standard error.
+class Conversion {
+  public:
+    Conversion(const std::string &name, std::size_t size) : name_(name) { out.reserve(size / 2); }
+
+    void data_line(const format::TextDataLine &line) {
+        if (line.checksum != line.expected)
+            refuse(name_, "line " + std::to_string(line.number) + ": " + wrong_checksum(line.checksum, line.expected));
+        // A line without data stays a record; a longer one than a binary
+        // record holds becomes several.
+        const format::RecordScan &record = line.record;
+        std::size_t done = 0;
+        do {
+            const std::size_t part = std::min(record.data_present - done, format::largest_data_length);
+            append_binary_record(out, record.load_address + static_cast<std::uint32_t>(done), record.data + done,
+                                 part);
+            done += part;
+        } while (done < record.data_present);
+    }
+    void other_line(const format::TextRecord &record, std::uint64_t number) {
+        if (record.checksum != record.expected)
+            refuse(name_, "line " + std::to_string(number) + ": " + wrong_checksum(record.checksum, record.expected));
+        switch (record.kind) {
+        case format::TextKind::header:
+            if (record.data_length > 0)
+                header = "the header \"" + header_text(record.bytes + record.data_index, record.data_length) +
+                         "\" (line " + std::to_string(number) + ")";
+            break;
+        case format::TextKind::count: count_lines.push_back(number); break;
+        case format::TextKind::start: start = record.field; break;
+        default: break;
+        }
+    }
+
     std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 2);
-    bool ended = false;
-    std::size_t line_number = 0;
-    for (std::size_t at = 0; at < text.size() && !ended;) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        at = end + 1;
-        ++line_number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
-        const std::string why = convert_line(line, out, ended);
-        if (!why.empty()) refuse(name, "line " + std::to_string(line_number) + ": " + why);
-    }
-    append_end_record(out);
-    return out;
+    std::uint32_t start = 0;
+    std::string header;
+    std::vector<std::uint64_t> count_lines;
+
+  private:
+    const std::string &name_;
+};
+
+// The form a text file takes: Intel HEX when its first line that is not
+// blank starts with ":", S-records otherwise.
+format::RecordForm text_form_of(const std::string &text) {
+    const std::size_t first = text.find_first_not_of("\r\n");
+    return first != std::string::npos && text[first] == ':' ? format::RecordForm::intel_hex
+                                                             : format::RecordForm::s_records;
 }
 
+// What the binary form leaves out, for standard error; empty when nothing.
+std::string left_out(const Conversion &conversion) {
+    std::string count;
+    const std::vector<std::uint64_t> &lines = conversion.count_lines;
+    if (!lines.empty()) {
+        count = lines.size() == 1 ? "the count line (line " : std::to_string(lines.size()) + " count lines (lines ";
+        for (std::size_t i = 0; i < lines.size(); ++i) count += (i ? ", " : "") + std::to_string(lines[i]);
+        count += ")";
+    }
+    if (conversion.header.empty() && count.empty()) return "";
+    return "leaves out what the binary form has no place for: " + conversion.header +
+           (conversion.header.empty() || count.empty() ? "" : " and ") + count;
+}
+
+std::vector<std::uint8_t> binary_form(const std::string &text, const std::string &name, std::string &dropped) {
+    if (text.empty()) refuse(name, "is empty: a text S-record file holds at least one record");
+    const format::RecordForm form = text_form_of(text);
+    format::TextWalk walk(form);
+    Conversion conversion(name, text.size());
+    const auto *bytes = reinterpret_cast<const std::uint8_t *>(text.data());
+    const format::WalkStep step = walk.walk(bytes, text.size(), 0, true, conversion);
+    if (step.end == format::WalkEnd::rejected) {
+        const format::TextFault &fault = walk.fault();
+        const std::string where = "line " + std::to_string(walk.line()) + ": ";
+        if (fault.kind == format::TextFault::Kind::no_type && fault.type == 'B' && conversion.out.empty())
+            refuse(name, where + "starts with \"SB\": it is a binary record file already");
+        refuse(name, where + report::text_fault(fault));
+    }
+    append_end_record(conversion.out, conversion.start);
+    dropped = left_out(conversion);
+    return std::move(conversion.out);
+}
+
+// The binary form, and a note on standard error of what it leaves out.
 std::string convert(const std::string &text, const std::string &name) {
-    const std::vector<std::uint8_t> bytes = binary_form(text, name);
+    std::string dropped;
+    const std::vector<std::uint8_t> bytes = binary_form(text, name, dropped);
+    if (!dropped.empty()) std::fprintf(stderr, "srec_to_sb7: %s: %s\n", name.c_str(), dropped.c_str());
     return std::string(bytes.begin(), bytes.end());
 }
 

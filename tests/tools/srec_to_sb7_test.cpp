@@ -26,7 +26,17 @@ struct ConversionCase {
     std::string text;
     Bytes records;
     bool from_standard_input = false;
+    std::string errors = ""; // what standard error says it leaves out
 };
+
+// The programs' end record with a start address in its address bytes.
+Bytes end_with_start(std::uint32_t start) {
+    const std::uint8_t address[4] = {static_cast<std::uint8_t>(start >> 24), static_cast<std::uint8_t>(start >> 16),
+                                     static_cast<std::uint8_t>(start >> 8), static_cast<std::uint8_t>(start)};
+    unsigned sum = 5;
+    for (const std::uint8_t byte : address) sum += byte;
+    return {'S', '7', 5, address[0], address[1], address[2], address[3], static_cast<std::uint8_t>(0xFF - sum % 256)};
+}
 
 void PrintTo(const ConversionCase &c, std::ostream *out) { *out << c.name; }
 
@@ -55,7 +65,28 @@ const ConversionCase conversion_cases[] = {
     {"lower_case_hex_up_to_f", "S3060001ffff5aa0\n", joined({data_record(0x1FFFF, {0x5A}), end_binary})},
     {"empty_lines_are_skipped", "\nS30700000100AABB92\n\n", joined({record_a, end_binary})},
     {"no_line_end_at_the_end", "S30700000100AABB92", joined({record_a, end_binary})},
-    {"count_records_carry_no_data", "S30700000100AABB92\nS5030001FB\n", joined({record_a, end_binary})},
+    {"count_records_carry_no_data", "S30700000100AABB92\nS5030001FB\n", joined({record_a, end_binary}), false,
+     "srec_to_sb7: rom.s19: leaves out what the binary form has no place for: the count line (line 2)\n"},
+    {"a_header_and_counts_are_left_out_and_said",
+     "S00A00004D594657207631EB\nS30700000100AABB92\nS5030001FB\nS5030001FB\n", joined({record_a, end_binary}),
+     false,
+     "srec_to_sb7: rom.s19: leaves out what the binary form has no place for: the header \"MYFW v1\" (line 1) and "
+     "2 count lines (lines 3, 4)\n"},
+    {"a_header_beyond_ascii_is_escaped", "S0080000C3A9E29C937A\nS30700000100AABB92\n", joined({record_a, end_binary}),
+     false, "srec_to_sb7: rom.s19: leaves out what the binary form has no place for: the header "
+            "\"\\xC3\\xA9\\xE2\\x9C\\x93\" (line 1)\n"},
+    // The start address of S9, S8 and S7 goes into the end record's address bytes.
+    {"s9_start_address", "S1050100AABB94\nS90380007C\n", joined({record_a, end_with_start(0x8000)})},
+    {"s8_start_address", "S206000100AABB93\nS804010000FA\n", joined({record_a, end_with_start(0x10000)})},
+    {"s7_start_address", "S30700000100AABB92\nS70512345678E6\n", joined({record_a, end_with_start(0x12345678)})},
+    // Intel HEX: pages and segments, 05 and 03 starts (segment * 65536 + offset).
+    {"intel_hex_with_a_linear_start", ":02010000AABB98\n:040000050000800077\n:00000001FF\n",
+     joined({record_a, end_with_start(0x8000)})},
+    {"intel_hex_linear_page", ":020000040001F9\n:02010000AABB98\n:00000001FF\n",
+     joined({data_record(0x10100, {0xAA, 0xBB}), end_binary})},
+    {"intel_hex_segment_and_segment_start", ":020000021000EC\n:02010000aabb98\n:0400000312345678E5\n:00000001FF\n",
+     joined({data_record(0x10100, {0xAA, 0xBB}), end_with_start(0x12345678)})},
+    {"intel_hex_reading_stops_at_its_end", ":02010000AABB98\n:00000001FF\nnot a record\n", joined({record_a, end_binary})},
     {"reading_stops_at_the_end_record", "S30700000100AABB92\nS9030000FC\nnot a record\n",
      joined({record_a, end_binary})},
     // 0xFF - 0x04 = 0xFB: the end record of S2 files.
@@ -80,7 +111,7 @@ TEST_P(SrecToSb7Converts, WritesTheBinaryForm) {
                                                   : run_program(SREC_TO_SB7_PATH, {"rom.s19"}, folder.path());
     EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
     EXPECT_EQ(outcome.output, text_of(c.records));
-    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(outcome.errors, c.errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SrecToSb7Converts, testing::ValuesIn(conversion_cases),
@@ -112,6 +143,19 @@ const RefusalCase refusal_cases[] = {
      "line 1: starts with \"SB\": it is a binary record file already"},
     {"only_an_s", "S\n", "line 1: ends after the \"S\""},
     {"lower_case_s", "s30700000100AABB92\n", "line 1: does not start with \"S\""},
+    {"s9_too_short_for_its_start_address", "S30700000100AABB92\nS90200FD\n", "line 2: too short for its start address"},
+    {"s7_too_short_for_its_start_address", "S30700000100AABB92\nS704000000FB\n",
+     "line 2: too short for its start address"},
+    {"count_line_too_short", "S30700000100AABB92\nS50201FC\n", "line 2: too short for its count"},
+    {"wrong_checksum_of_an_end_line", "S30700000100AABB92\nS9030000FD\n", "line 2: wrong checksum 0xFD, expected 0xFC"},
+    {"intel_hex_wrong_checksum", ":02010000AABB99\n", "line 1: wrong checksum 0x99, expected 0x98"},
+    {"intel_hex_data_wrapping_past_its_page", ":02FFFF00AABB9B\n",
+     "line 1: its data from 0xFFFF on run past the end of its 64 KiB page"},
+    {"intel_hex_past_the_image", ":020000040002F8\n:02000000AABB99\n",
+     "line 2: its data at 0x20000 reach past 0x1FFFF, the image's last address"},
+    {"intel_hex_unknown_type", ":00000006FA\n", "line 1: type 06 is no Intel HEX type"},
+    {"intel_hex_line_among_s_records", "S30700000100AABB92\n:02010000AABB98\n", "line 2: does not start with \"S\""},
+    {"s_record_among_intel_hex", ":02010000AABB98\nS30700000100AABB92\n", "line 2: does not start with \":\""},
 };
 
 class SrecToSb7Refuses : public testing::TestWithParam<RefusalCase> {};
@@ -170,6 +214,28 @@ TEST(ConvertersRoundTrip, GiveBackTheRecordsAndTheirText) {
         EXPECT_EQ(binary.output, text_of(records));
         const Outcome again = run_program(SB7_TO_SREC_PATH, {}, folder.path(), binary.output);
         EXPECT_EQ(again.output, text.output);
+    }
+}
+
+// The start address goes across both ways: S9, S8, Intel HEX 05 and 03
+// into the binary end record and back out as S7.
+TEST(ConvertersRoundTrip, CarryTheStartAddress) {
+    TempFolder folder;
+    const std::pair<const char *, const char *> cases[] = {
+        {"S1050100AABB94\nS90380007C\n", "S705000080007A\n"},
+        {"S206000100AABB93\nS804010000FA\n", "S70500010000F9\n"},
+        {":02010000AABB98\n:040000050000800077\n:00000001FF\n", "S705000080007A\n"},
+        {":02010000AABB98\n:0400000312345678E5\n:00000001FF\n", "S70512345678E6\n"},
+    };
+    for (const auto &[text, s7] : cases) {
+        SCOPED_TRACE(text);
+        const Outcome binary = run_program(SREC_TO_SB7_PATH, {}, folder.path(), text);
+        ASSERT_EQ(binary.exit_code, 0) << binary.errors;
+        const Outcome back = run_program(SB7_TO_SREC_PATH, {}, folder.path(), binary.output);
+        ASSERT_EQ(back.exit_code, 0) << back.errors;
+        EXPECT_TRUE(back.output.size() >= std::string(s7).size() &&
+                    back.output.compare(back.output.size() - std::string(s7).size(), std::string::npos, s7) == 0)
+            << back.output;
     }
 }
 
