@@ -1,12 +1,17 @@
-# bash completion for unmint, remint and sb7_to_srec; installed once under
-# each command's name, as bash-completion looks them up.
+# bash completion for unmint, remint, sb7_to_srec and srec_to_sb7;
+# installed once under each command's name, as bash-completion looks them
+# up.
 #
 # The options come from the program's own --help, which its options table
 # writes, so that completion offers exactly what the installed program
 # takes: "  -o FILE", "  --fill 00|FF", "  -h, --help". A value of
 # choices ("00|FF") completes to those; any other value (FILE) to any file
 # name. File names complete by the program's rules: the record file
-# (.sb7 or .SB7) first, then, for remint, the image (.bin or .BIN).
+# (.sb7, or a text form's .s19, .s28, .s37, .srec, .mot or .hex, each all
+# in lower or all in upper case) first, then, for remint, the image (.bin
+# or .BIN); sb7_to_srec takes a binary record file, srec_to_sb7 a text one.
+
+_unmint_remint_text_extensions=(.s19 .S19 .s28 .S28 .s37 .S37 .srec .SREC .mot .MOT .hex .HEX)
 
 # Sets _unmint_remint_options to the spellings the command's help lists,
 # and _unmint_remint_values[SPELLING] to the value each one takes.
@@ -59,7 +64,7 @@ _unmint_remint() {
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     local -a _unmint_remint_options
     local -A _unmint_remint_values
-    if [[ ${command##*/} == sb7_to_srec ]]; then
+    if [[ ${command##*/} == sb7_to_srec || ${command##*/} == srec_to_sb7 ]]; then
         _unmint_remint_options=(-h --help --)
     else
         _unmint_remint_read_help "${COMP_WORDS[0]}"
@@ -97,8 +102,10 @@ _unmint_remint() {
     fi
     case ${command##*/}:$files in
     remint:1) _unmint_remint_files .bin .BIN ;;
-    *:0) _unmint_remint_files .sb7 .SB7 ;;
+    sb7_to_srec:0) _unmint_remint_files .sb7 .SB7 ;;
+    srec_to_sb7:0) _unmint_remint_files "${_unmint_remint_text_extensions[@]}" ;;
+    *:0) _unmint_remint_files .sb7 .SB7 "${_unmint_remint_text_extensions[@]}" ;;
     esac
 }
 
-complete -F _unmint_remint unmint remint sb7_to_srec
+complete -F _unmint_remint unmint remint sb7_to_srec srec_to_sb7

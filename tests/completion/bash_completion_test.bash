@@ -1,4 +1,4 @@
-# The bash completion of unmint, remint and sb7_to_srec, driven as bash
+# The bash completion of unmint, remint, sb7_to_srec and srec_to_sb7, driven as bash
 # drives it: the function that `complete -p` names for the command, called
 # with COMP_WORDS and COMP_CWORD set, in a folder of known files, with the
 # built programs first on PATH so that the options come from their help.
@@ -61,7 +61,7 @@ check() {
 }
 
 # Registered for each command by name.
-for command in unmint remint sb7_to_srec; do
+for command in unmint remint sb7_to_srec srec_to_sb7; do
     registered=$(complete -p "$command" 2>&1)
     if [[ $registered != "complete -F "*" $command" ]]; then
         echo "FAIL: complete -p $command gives: $registered"
@@ -99,6 +99,20 @@ check exactly "--|--help|-h" sb7_to_srec -
 # After "--" every word is a file name, even one that starts with "-".
 check exactly "-dash.sb7" unmint -- -
 check exactly "EDIT.BIN|fw|rom.bin" remint -- -dash.sb7 ""
+
+# Text record files: the programs and srec_to_sb7 take them, all in
+# lower or all in upper case; sb7_to_srec does not.
+mkdir text
+touch -- text/fw.s19 text/FW.S28 text/fw.s37 text/fw.srec text/fw.mot text/fw.hex text/FW.HEX text/fw.Hex \
+    text/fw.sb7 text/fw.bin text/fw.txt
+check exactly "text/FW.HEX|text/FW.S28|text/fw.hex|text/fw.mot|text/fw.s19|text/fw.s37|text/fw.sb7|text/fw.srec" \
+    unmint text/
+check exactly "text/FW.HEX|text/FW.S28|text/fw.hex|text/fw.mot|text/fw.s19|text/fw.s37|text/fw.sb7|text/fw.srec" \
+    remint text/
+check exactly "text/fw.bin" remint text/fw.s19 text/
+check exactly "text/FW.HEX|text/FW.S28|text/fw.hex|text/fw.mot|text/fw.s19|text/fw.s37|text/fw.srec" srec_to_sb7 text/
+check exactly "text/fw.sb7" sb7_to_srec text/
+check exactly "--|--help|-h" srec_to_sb7 -
 
 if ((failures)); then
     echo "$failures failed"
