@@ -51,8 +51,8 @@ struct HexType {
     TextKind kind;
     int data_length;
 };
-constexpr HexType hex_types[] = {{TextKind::data, -1},    {TextKind::end, 0},         {TextKind::segment, 2},
-                                 {TextKind::start, 4},    {TextKind::linear_page, 2}, {TextKind::start, 4}};
+constexpr HexType hex_types[] = {{TextKind::data, -1}, {TextKind::end, 0},         {TextKind::segment, 2},
+                                 {TextKind::start, 4}, {TextKind::linear_page, 2}, {TextKind::start, 4}};
 
 TextFault fault_of(RecordForm form, TextFault::Kind kind, std::uint32_t value = 0, std::uint32_t other = 0,
                    char type = 0) {

@@ -48,18 +48,18 @@ enum class TextKind {
 struct TextFault {
     enum class Kind {
         none,
-        no_mark,         // does not start with "S" (or ":")
-        mark_only,       // "S" and nothing more
-        no_type,         // `value`: the type that is none
-        odd_digits,      // an odd number of hex digits
-        not_hex,         // `value`: the character
-        no_count,        // no bytes after the mark
-        count_mismatch,  // `value` bytes counted, `other` there
-        too_short,       // shorter than the field its type needs; `value`: the field's bytes
-        wrong_length,    // Intel HEX: `value` bytes where its type `other` takes another number
-        past_image,      // data from `value` on reach past the image
-        wraps_page,      // Intel HEX: data from page offset `value` wrap past the page's end
-        too_long,        // longer than any record
+        no_mark,        // does not start with "S" (or ":")
+        mark_only,      // "S" and nothing more
+        no_type,        // `value`: the type that is none
+        odd_digits,     // an odd number of hex digits
+        not_hex,        // `value`: the character
+        no_count,       // no bytes after the mark
+        count_mismatch, // `value` bytes counted, `other` there
+        too_short,      // shorter than the field its type needs; `value`: the field's bytes
+        wrong_length,   // Intel HEX: `value` bytes where its type `other` takes another number
+        past_image,     // data from `value` on reach past the image
+        wraps_page,     // Intel HEX: data from page offset `value` wrap past the page's end
+        too_long,       // longer than any record
     };
     Kind kind = Kind::none;
     std::uint32_t value = 0, other = 0;
@@ -193,7 +193,8 @@ WalkStep TextWalk::walk(const std::uint8_t *bytes, std::size_t size, std::uint64
                 visit.data_line(data);
             } else {
                 visit.other_line(record, line_);
-                if (record.kind == TextKind::end || (record.kind == TextKind::start && form_ == RecordForm::s_records))
+                if (record.kind == TextKind::end ||
+                    (record.kind == TextKind::start && form_ == RecordForm::s_records))
                     return {at, WalkEnd::end_record};
             }
         }

@@ -48,10 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!text.text) return 0;
     format::TextWalk walk(form);
     fuzz::fill_pattern(whole, seed);
-    const format::WalkStep text_call = unmint::extract_text_records(walk, records.data(), records.size(), 0, true, whole);
-    FUZZ_REQUIRE(text_call.end == (text.end == test_support::TextModel::End::end_line   ? format::WalkEnd::end_record
-                                   : text.end == test_support::TextModel::End::rejected ? format::WalkEnd::rejected
-                                                                                        : format::WalkEnd::end_of_file));
+    const format::WalkStep text_call =
+        unmint::extract_text_records(walk, records.data(), records.size(), 0, true, whole);
+    FUZZ_REQUIRE(text_call.end == (text.end == test_support::TextModel::End::end_line ? format::WalkEnd::end_record
+                                   : text.end == test_support::TextModel::End::rejected
+                                       ? format::WalkEnd::rejected
+                                       : format::WalkEnd::end_of_file));
     if (text.end == test_support::TextModel::End::rejected) FUZZ_REQUIRE(walk.line() == text.stop_line);
     fuzz::fill_pattern(expected, seed);
     test_support::put_text_data(text, expected.data());

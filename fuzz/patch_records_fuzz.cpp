@@ -42,7 +42,8 @@ void make_image(format::Image &image, const fuzz::Bytes &records, std::uint64_t 
     if (const test_support::TextModel text = test_support::model_text(records); text.text) {
         test_support::put_text_data(text, image.data());
         for (unsigned edits = (mode >> 1) & 7; edits > 0 && !text.data_lines.empty(); --edits) {
-            const test_support::TextModelLine &line = text.data_lines[fuzz::next_random(seed) % text.data_lines.size()];
+            const test_support::TextModelLine &line =
+                text.data_lines[fuzz::next_random(seed) % text.data_lines.size()];
             if (line.data.empty()) continue;
             image[line.address + fuzz::next_random(seed) % line.data.size()] ^=
                 static_cast<std::uint8_t>(fuzz::next_random(seed) | 1);
@@ -155,8 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_REQUIRE(applied(records, text_stretched.writes) == text_patched);
     format::TextWalk again_walk(form);
     RecordingSink text_again;
-    const format::WalkStep text_second = remint::patch_text_records(again_walk, text_patched.data(),
-                                                                    text_patched.size(), 0, true, image, text_again);
+    const format::WalkStep text_second = remint::patch_text_records(
+        again_walk, text_patched.data(), text_patched.size(), 0, true, image, text_again);
     FUZZ_REQUIRE(text_again.writes.empty());
     FUZZ_REQUIRE(text_second.end == text_step.end && text_second.consumed == text_step.consumed);
     return 0;

@@ -75,10 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         else
             test_support::put_data(records, walk, image.data());
     }
-    const WalkEnd end = !text.text                                            ? walk.end
+    const WalkEnd end = !text.text                                           ? walk.end
                         : text.end == test_support::TextModel::End::end_line ? WalkEnd::end_record
                         : text.end == test_support::TextModel::End::rejected ? WalkEnd::rejected
-                                                                              : WalkEnd::end_of_file;
+                                                                             : WalkEnd::end_of_file;
     Bytes image_bytes(image.begin(), image.end());
     if (setting.image_short) image_bytes.pop_back();
     if (setting.image_long && !setting.image_short) image_bytes.insert(image_bytes.end(), 300, 0x5A);

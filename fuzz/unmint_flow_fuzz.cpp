@@ -114,8 +114,8 @@ std::vector<std::string> text_source_notes(const test_support::TextModel &model,
     const std::size_t n = wrong.size();
     std::string later;
     for (std::size_t i = 1; i < n && i < 8; ++i)
-        later += (i == 1 ? (n == 2 ? ", then at line " : ", then at lines ") : ", ") +
-                 std::to_string(wrong[i]->number);
+        later +=
+            (i == 1 ? (n == 2 ? ", then at line " : ", then at lines ") : ", ") + std::to_string(wrong[i]->number);
     if (n > 8) later += " and " + std::to_string(n - 8) + " more";
     return {record_file + ": " + std::to_string(n) + (n == 1 ? " data record has" : " data records have") +
             " a wrong checksum, the first at line " + std::to_string(wrong[0]->number) + " (found " +
@@ -128,7 +128,8 @@ std::vector<std::string> text_source_notes(const test_support::TextModel &model,
 bool notes_match(const std::vector<std::string> &notes, const std::vector<std::string> &model) {
     if (notes.size() != model.size()) return false;
     for (std::size_t i = 0; i < notes.size(); ++i)
-        if (notes[i] != model[i] && !(ends_with(model[i], " its line 1 is") && notes[i].rfind(model[i] + " ", 0) == 0))
+        if (notes[i] != model[i] &&
+            !(ends_with(model[i], " its line 1 is") && notes[i].rfind(model[i] + " ", 0) == 0))
             return false;
     return true;
 }
@@ -147,11 +148,13 @@ void add_end_notes(std::vector<std::string> &notes, const Bytes &records, const 
                         (last_byte ? ": the file ends with a byte at offset " + stop + " that starts no record"
                                    : ": no valid record at offset " + stop));
         // A binary file that starts as a text line does: why its first line is none.
-        if (walk.stop == 0 && ((records.size() >= 2 && records[0] == 'S' && records[1] >= '0' && records[1] <= '9') ||
-                               (!records.empty() && records[0] == ':')))
-            notes.push_back(call.record_file + ": starts with \"" +
-                            (records[0] == ':' ? std::string(":") : "S" + std::string(1, static_cast<char>(records[1]))) +
-                            "\" as a text " + (records[0] == ':' ? "Intel HEX" : "S-record") + " file does, but its line 1 is");
+        if (walk.stop == 0 &&
+            ((records.size() >= 2 && records[0] == 'S' && records[1] >= '0' && records[1] <= '9') ||
+             (!records.empty() && records[0] == ':')))
+            notes.push_back(
+                call.record_file + ": starts with \"" +
+                (records[0] == ':' ? std::string(":") : "S" + std::string(1, static_cast<char>(records[1]))) +
+                "\" as a text " + (records[0] == ':' ? "Intel HEX" : "S-record") + " file does, but its line 1 is");
         notes.push_back(call.image_file + ": holds only the records before offset " + stop);
     }
     if (walk.end == WalkEnd::cut)

@@ -119,7 +119,8 @@ class TextPatch {
                 run[filled++] = digits[wanted[i] & 0xF];
             }
             changed += i - start;
-            sink_.write(offset_ + line.data_digits + 2 * start, reinterpret_cast<const std::uint8_t *>(run), filled);
+            sink_.write(offset_ + line.data_digits + 2 * start, reinterpret_cast<const std::uint8_t *>(run),
+                        filled);
         }
         const auto checksum = static_cast<std::uint8_t>(line.expected - rise);
         if (findings_) {

@@ -1,8 +1,8 @@
 #include "remint/patch_working_copy.hpp"
 
 #include "format/block_feed.hpp"
-#include "remint/image_likeness.hpp"
 #include "program/record_form.hpp"
+#include "remint/image_likeness.hpp"
 #include "remint/patch_records.hpp"
 #include "report/stop_report.hpp"
 
@@ -175,8 +175,8 @@ format::FileWalk survey_records(program::File &records, const format::Image &ima
     } nowhere;
     ReadAndCompare source(records, nullptr);
     FormWalk form(program::form_of_file(records));
-    return form.ending(
-        format::feed_in_blocks(source, [&](std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
+    return form.ending(format::feed_in_blocks(
+        source, [&](std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
             return form.patch(bytes, size, offset, final, image, nowhere, &findings);
         }));
 }

@@ -60,8 +60,8 @@ std::vector<std::string> source_warnings(const format::RecordFindings &findings,
     if (const auto &both = findings.contradictions; both.addresses > 0 && !outcome.for_contradictions.empty())
         lines.push_back(counted(both.addresses, "address gets", "addresses get") +
                         " different values from two records, the first " + hex_address(both.first_address) +
-                        ", given its second value by the record at " + place(both.second_offset) +
-                        "; " + outcome.for_contradictions);
+                        ", given its second value by the record at " + place(both.second_offset) + "; " +
+                        outcome.for_contradictions);
     return lines;
 }
 
@@ -92,8 +92,8 @@ void tell_rejected_record(program::Screen &screen, program::File &records, const
     const format::TextFault fault = format::first_line_fault(first, got);
     if (fault.kind == format::TextFault::Kind::none) return;
     const std::string start = first[0] == ':' ? std::string(":") : std::string("S") + static_cast<char>(first[1]);
-    screen.note(name, "starts with \"" + start + "\" as a text " +
-                          (first[0] == ':' ? "Intel HEX" : "S-record") + " file does, but its line 1 is " +
+    screen.note(name, "starts with \"" + start + "\" as a text " + (first[0] == ':' ? "Intel HEX" : "S-record") +
+                          " file does, but its line 1 is " +
                           (fault.kind == format::TextFault::Kind::past_image ? "one the programs cannot take: "
                                                                              : "no record: ") +
                           text_fault(fault) + "; so it is read as a binary record file");
@@ -113,7 +113,8 @@ std::string text_fault(const format::TextFault &fault) {
     case Kind::no_mark: return hex ? "does not start with \":\"" : "does not start with \"S\"";
     case Kind::mark_only: return "ends after the \"S\"";
     case Kind::no_type:
-        if (hex) return "type " + hex_byte(static_cast<std::uint8_t>(fault.value)).substr(2) + " is no Intel HEX type";
+        if (hex)
+            return "type " + hex_byte(static_cast<std::uint8_t>(fault.value)).substr(2) + " is no Intel HEX type";
         return std::string("\"S") + fault.type + "\" is no S-record type";
     case Kind::odd_digits: return "an odd number of hex digits";
     case Kind::not_hex: return "\"" + std::string(1, static_cast<char>(fault.value)) + "\" is not a hex digit";
@@ -130,7 +131,9 @@ std::string text_fault(const format::TextFault &fault) {
                                                       : "too short for its address";
     case Kind::wrong_length:
         std::snprintf(text, sizeof text, "a type %02X line holds %s, not %u", static_cast<unsigned>(fault.other),
-                      fault.other == 1 ? "no data" : fault.other == 2 || fault.other == 4 ? "2 bytes" : "4 bytes",
+                      fault.other == 1                       ? "no data"
+                      : fault.other == 2 || fault.other == 4 ? "2 bytes"
+                                                             : "4 bytes",
                       static_cast<unsigned>(fault.value));
         return text;
     case Kind::past_image:

@@ -135,9 +135,7 @@ std::string ends_with_stray_byte(std::uint64_t offset) {
 
 std::string place_text(Place place) { return (place.is_line ? "line " : "offset ") + std::to_string(place.at); }
 
-std::string image_holds_records_before(Place place) {
-    return "holds only the records before " + place_text(place);
-}
+std::string image_holds_records_before(Place place) { return "holds only the records before " + place_text(place); }
 
 std::string image_holds_records_before_cut(CutEnd end, std::uint64_t offset) {
     if (end != CutEnd::inside_record) return image_holds_records_before(offset);

@@ -26,8 +26,7 @@
 
 namespace {
 
-constexpr char usage[] =
-    "usage: srec_to_sb7 [FILE.s19|FILE.hex] > FILE.sb7 (without FILE it reads standard input)";
+constexpr char usage[] = "usage: srec_to_sb7 [FILE.s19|FILE.hex] > FILE.sb7 (without FILE it reads standard input)";
 
 using converter::refuse;
 
@@ -91,7 +90,8 @@ class Conversion {
 
     void data_line(const format::TextDataLine &line) {
         if (line.checksum != line.expected)
-            refuse(name_, "line " + std::to_string(line.number) + ": " + wrong_checksum(line.checksum, line.expected));
+            refuse(name_,
+                   "line " + std::to_string(line.number) + ": " + wrong_checksum(line.checksum, line.expected));
         // A line without data stays a record; a longer one than a binary
         // record holds becomes several.
         const format::RecordScan &record = line.record;
@@ -105,7 +105,8 @@ class Conversion {
     }
     void other_line(const format::TextRecord &record, std::uint64_t number) {
         if (record.checksum != record.expected)
-            refuse(name_, "line " + std::to_string(number) + ": " + wrong_checksum(record.checksum, record.expected));
+            refuse(name_,
+                   "line " + std::to_string(number) + ": " + wrong_checksum(record.checksum, record.expected));
         switch (record.kind) {
         case format::TextKind::header:
             if (record.data_length > 0)
@@ -132,7 +133,7 @@ class Conversion {
 format::RecordForm text_form_of(const std::string &text) {
     const std::size_t first = text.find_first_not_of("\r\n");
     return first != std::string::npos && text[first] == ':' ? format::RecordForm::intel_hex
-                                                             : format::RecordForm::s_records;
+                                                            : format::RecordForm::s_records;
 }
 
 // What the binary form leaves out, for standard error; empty when nothing.

@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -122,7 +122,8 @@ class Maker {
             hex_line(0x01, 0, {});
         } else {
             if (random_() % 2 == 0)
-                s_record('5', {static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size())});
+                s_record('5',
+                         {static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size())});
             std::vector<std::uint8_t> start(address_bytes_, 0);
             start[address_bytes_ - 2] = 0x80;
             s_record(static_cast<char>('0' + 11 - address_bytes_), start);
@@ -149,7 +150,8 @@ class Maker {
     }
     void hex_line(std::uint8_t type, std::uint16_t offset, const std::vector<std::uint8_t> &data,
                   DataLine *line = nullptr) {
-        std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(offset >> 8),
+        std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(data.size()),
+                                           static_cast<std::uint8_t>(offset >> 8),
                                            static_cast<std::uint8_t>(offset), type};
         bytes.insert(bytes.end(), data.begin(), data.end());
         unsigned sum = 0;
@@ -195,8 +197,9 @@ class TextOracle : public testing::TestWithParam<OracleCase> {
             GetParam().intel
                 ? run_program(judge, {"-I", "ihex", "-O", "binary", "--gap-fill", fill_text, name, "judged.bin"},
                               folder.path())
-                : run_program(judge, {"-disable-sequence-warnings", name, "-fill", fill_text, "0",
-                                      std::to_string(image_bytes), "-o", "judged.bin", "-binary"},
+                : run_program(judge,
+                              {"-disable-sequence-warnings", name, "-fill", fill_text, "0",
+                               std::to_string(image_bytes), "-o", "judged.bin", "-binary"},
                               folder.path());
         if (outcome.exit_code != 0) {
             ADD_FAILURE() << "the judge refused " << name << ": " << outcome.errors;
@@ -206,7 +209,8 @@ class TextOracle : public testing::TestWithParam<OracleCase> {
         if (!GetParam().intel) return read;
         // objcopy's binary starts at the lowest address a record gives.
         Bytes image(image_bytes, fill);
-        for (std::size_t i = 0; i < read.size() && file.lowest + i < image_bytes; ++i) image[file.lowest + i] = read[i];
+        for (std::size_t i = 0; i < read.size() && file.lowest + i < image_bytes; ++i)
+            image[file.lowest + i] = read[i];
         return image;
     }
 
@@ -280,7 +284,8 @@ TEST_P(TextOracle, CopiesChangeOnlyTheEditedDigitsAndReadBackAsTheImage) {
 
 // The judges must be able to say no: a wrong checksum makes them refuse.
 TEST_P(TextOracle, TheJudgeRefusesAWrongChecksum) {
-    const std::string text = GetParam().intel ? ":03001000010203E8\n:00000001FF\n" : "S1070100112233444E\nS9030000FC\n";
+    const std::string text =
+        GetParam().intel ? ":03001000010203E8\n:00000001FF\n" : "S1070100112233444E\nS9030000FC\n";
     write_file(folder / "bad.txt", Bytes(text.begin(), text.end()));
     const Outcome outcome =
         GetParam().intel ? run_program(judge, {"-I", "ihex", "-O", "binary", "bad.txt", "out.bin"}, folder.path())
@@ -291,6 +296,8 @@ TEST_P(TextOracle, TheJudgeRefusesAWrongChecksum) {
 
 INSTANTIATE_TEST_SUITE_P(RandomFiles, TextOracle,
                          testing::Values(OracleCase{"s_records", false}, OracleCase{"intel_hex", true}),
-                         [](const testing::TestParamInfo<OracleCase> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<OracleCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

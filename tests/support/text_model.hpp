@@ -22,11 +22,11 @@
 namespace test_support {
 
 struct TextModelLine {
-    std::size_t number;       // from 1
-    std::size_t offset;       // of its first byte
-    std::uint32_t address;    // of its first data byte
+    std::size_t number;    // from 1
+    std::size_t offset;    // of its first byte
+    std::uint32_t address; // of its first data byte
     std::vector<std::uint8_t> data;
-    std::size_t data_digit;   // offset of the first data byte's first digit
+    std::size_t data_digit; // offset of the first data byte's first digit
     std::size_t checksum_digit;
     std::uint8_t checksum, expected;
     bool lower; // written in lower case

@@ -35,7 +35,8 @@ Bytes end_with_start(std::uint32_t start) {
                                      static_cast<std::uint8_t>(start >> 8), static_cast<std::uint8_t>(start)};
     unsigned sum = 5;
     for (const std::uint8_t byte : address) sum += byte;
-    return {'S', '7', 5, address[0], address[1], address[2], address[3], static_cast<std::uint8_t>(0xFF - sum % 256)};
+    return {'S',        '7',        5,          address[0],
+            address[1], address[2], address[3], static_cast<std::uint8_t>(0xFF - sum % 256)};
 }
 
 void PrintTo(const ConversionCase &c, std::ostream *out) { *out << c.name; }
@@ -72,9 +73,10 @@ const ConversionCase conversion_cases[] = {
      false,
      "srec_to_sb7: rom.s19: leaves out what the binary form has no place for: the header \"MYFW v1\" (line 1) and "
      "2 count lines (lines 3, 4)\n"},
-    {"a_header_beyond_ascii_is_escaped", "S0080000C3A9E29C937A\nS30700000100AABB92\n", joined({record_a, end_binary}),
-     false, "srec_to_sb7: rom.s19: leaves out what the binary form has no place for: the header "
-            "\"\\xC3\\xA9\\xE2\\x9C\\x93\" (line 1)\n"},
+    {"a_header_beyond_ascii_is_escaped", "S0080000C3A9E29C937A\nS30700000100AABB92\n",
+     joined({record_a, end_binary}), false,
+     "srec_to_sb7: rom.s19: leaves out what the binary form has no place for: the header "
+     "\"\\xC3\\xA9\\xE2\\x9C\\x93\" (line 1)\n"},
     // The start address of S9, S8 and S7 goes into the end record's address bytes.
     {"s9_start_address", "S1050100AABB94\nS90380007C\n", joined({record_a, end_with_start(0x8000)})},
     {"s8_start_address", "S206000100AABB93\nS804010000FA\n", joined({record_a, end_with_start(0x10000)})},
@@ -86,7 +88,8 @@ const ConversionCase conversion_cases[] = {
      joined({data_record(0x10100, {0xAA, 0xBB}), end_binary})},
     {"intel_hex_segment_and_segment_start", ":020000021000EC\n:02010000aabb98\n:0400000312345678E5\n:00000001FF\n",
      joined({data_record(0x10100, {0xAA, 0xBB}), end_with_start(0x12345678)})},
-    {"intel_hex_reading_stops_at_its_end", ":02010000AABB98\n:00000001FF\nnot a record\n", joined({record_a, end_binary})},
+    {"intel_hex_reading_stops_at_its_end", ":02010000AABB98\n:00000001FF\nnot a record\n",
+     joined({record_a, end_binary})},
     {"reading_stops_at_the_end_record", "S30700000100AABB92\nS9030000FC\nnot a record\n",
      joined({record_a, end_binary})},
     // 0xFF - 0x04 = 0xFB: the end record of S2 files.
@@ -143,18 +146,21 @@ const RefusalCase refusal_cases[] = {
      "line 1: starts with \"SB\": it is a binary record file already"},
     {"only_an_s", "S\n", "line 1: ends after the \"S\""},
     {"lower_case_s", "s30700000100AABB92\n", "line 1: does not start with \"S\""},
-    {"s9_too_short_for_its_start_address", "S30700000100AABB92\nS90200FD\n", "line 2: too short for its start address"},
+    {"s9_too_short_for_its_start_address", "S30700000100AABB92\nS90200FD\n",
+     "line 2: too short for its start address"},
     {"s7_too_short_for_its_start_address", "S30700000100AABB92\nS704000000FB\n",
      "line 2: too short for its start address"},
     {"count_line_too_short", "S30700000100AABB92\nS50201FC\n", "line 2: too short for its count"},
-    {"wrong_checksum_of_an_end_line", "S30700000100AABB92\nS9030000FD\n", "line 2: wrong checksum 0xFD, expected 0xFC"},
+    {"wrong_checksum_of_an_end_line", "S30700000100AABB92\nS9030000FD\n",
+     "line 2: wrong checksum 0xFD, expected 0xFC"},
     {"intel_hex_wrong_checksum", ":02010000AABB99\n", "line 1: wrong checksum 0x99, expected 0x98"},
     {"intel_hex_data_wrapping_past_its_page", ":02FFFF00AABB9B\n",
      "line 1: its data from 0xFFFF on run past the end of its 64 KiB page"},
     {"intel_hex_past_the_image", ":020000040002F8\n:02000000AABB99\n",
      "line 2: its data at 0x20000 reach past 0x1FFFF, the image's last address"},
     {"intel_hex_unknown_type", ":00000006FA\n", "line 1: type 06 is no Intel HEX type"},
-    {"intel_hex_line_among_s_records", "S30700000100AABB92\n:02010000AABB98\n", "line 2: does not start with \"S\""},
+    {"intel_hex_line_among_s_records", "S30700000100AABB92\n:02010000AABB98\n",
+     "line 2: does not start with \"S\""},
     {"s_record_among_intel_hex", ":02010000AABB98\nS30700000100AABB92\n", "line 2: does not start with \":\""},
 };
 

@@ -70,8 +70,8 @@ struct TextCase {
     const char *name;
     std::string file_name;
     std::string text;
-    std::vector<BytesAt> image;           // what the image holds, 0xFF elsewhere
-    std::vector<BytesAt> edits;           // made to the image before remint
+    std::vector<BytesAt> image;            // what the image holds, 0xFF elsewhere
+    std::vector<BytesAt> edits;            // made to the image before remint
     std::string copy_name;                 // what remint writes
     std::string copy;                      // and what it holds
     std::vector<std::string> unmint_notes; // before the line of what was written
@@ -253,8 +253,7 @@ const RefusedCase refused_cases[] = {
     {"intel_hex_count_that_does_not_match", "fw.hex", ":01000800995E\n:0200080099\n",
      "no valid record at line 2: its count says 2 data bytes, but 0 follow", "line 2"},
     // A first line that is no record leaves the file binary, and says why.
-    {"first_line_no_record", "fw.s19", "S1050040010\nS9030000FC\n",
-     "no valid record at offset 0", "offset 0"},
+    {"first_line_no_record", "fw.s19", "S1050040010\nS9030000FC\n", "no valid record at offset 0", "offset 0"},
 };
 
 class TextRefusals : public testing::TestWithParam<RefusedCase> {};
@@ -310,8 +309,9 @@ TEST(TextForm, ChangesNameTheLinesOffsetAndNumber) {
     folder.put("fw.bin", image);
     const RunResult dry = run_remint(folder, {"-n", "--changes", "fw.s19", "fw.bin"});
     EXPECT_EQ(dry.exit_code, 0);
-    EXPECT_TRUE(ends_with(dry.output, test_support::line("0x000019 2 0x00100-0x00103 1 0x00102:33>AB ck:4D>D5") +
-                                          test_support::line("0x00002C 3 0x00104-0x00105 1 0x00105:66>67 ck:3A>39")))
+    EXPECT_TRUE(
+        ends_with(dry.output, test_support::line("0x000019 2 0x00100-0x00103 1 0x00102:33>AB ck:4D>D5") +
+                                  test_support::line("0x00002C 3 0x00104-0x00105 1 0x00105:66>67 ck:3A>39")))
         << dry.output;
     EXPECT_EQ(folder.find("updated.s19"), nullptr);
     EXPECT_EQ(dry.notes, std::vector<std::string>{"updated.s19: a real run would change 2 data bytes in 2 records "
