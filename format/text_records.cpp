@@ -97,10 +97,6 @@ std::uint32_t big_endian(const std::uint8_t *bytes, std::size_t length) {
     return value;
 }
 
-std::uint8_t sum_of(const std::uint8_t *bytes, std::size_t length) {
-    return length == 0 ? 0 : byte_sum(bytes, length);
-}
-
 TextFault parse_s_record(const std::uint8_t *line, std::size_t length, std::uint8_t *decoded, TextRecord &record) {
     constexpr RecordForm form = RecordForm::s_records;
     if (line[0] != 'S') return fault_of(form, TextFault::Kind::no_mark);
@@ -125,7 +121,7 @@ TextFault parse_s_record(const std::uint8_t *line, std::size_t length, std::uint
     record.data_length = n - 2 - kind.field_length;
     record.first_digit = 2;
     record.checksum = decoded[n - 1];
-    record.expected = static_cast<std::uint8_t>(0xFF - sum_of(decoded, n - 1));
+    record.expected = static_cast<std::uint8_t>(0xFF - byte_sum(decoded, n - 1));
     return {};
 }
 
@@ -155,7 +151,7 @@ TextFault parse_hex_line(const std::uint8_t *line, std::size_t length, std::uint
     record.field_length = kind.kind == TextKind::data ? 2 : n - 5;
     record.first_digit = 1;
     record.checksum = decoded[n - 1];
-    record.expected = static_cast<std::uint8_t>(0x100 - sum_of(decoded, n - 1));
+    record.expected = static_cast<std::uint8_t>(0x100 - byte_sum(decoded, n - 1));
     return {};
 }
 

@@ -93,10 +93,8 @@ void tell_rejected_record(program::Screen &screen, program::File &records, const
     if (fault.kind == format::TextFault::Kind::none) return;
     const std::string start = first[0] == ':' ? std::string(":") : std::string("S") + static_cast<char>(first[1]);
     screen.note(name, "starts with \"" + start + "\" as a text " + (first[0] == ':' ? "Intel HEX" : "S-record") +
-                          " file does, but its line 1 is " +
-                          (fault.kind == format::TextFault::Kind::past_image ? "one the programs cannot take: "
-                                                                             : "no record: ") +
-                          text_fault(fault) + "; so it is read as a binary record file");
+                          " file does, but its line 1 is no record: " + text_fault(fault) +
+                          "; so it is read as a binary record file");
 }
 
 void tell_rejected_line(program::Screen &screen, const std::string &name, std::uint64_t line,
