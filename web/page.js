@@ -238,7 +238,7 @@
       `reaches, so ${w.count === 1 ? 'it' : 'they'} cannot be written back: ${lostPlaces(w)} ` +
       (w.fillGiven ? `(told from the fill ${hex(w.fill, 2)} that ${fillLabel} gives).`
         : `(told from ${hex(w.fill, 2)}, the commonest byte there; choose 00 or FF under ${fillLabel} to be ` +
-          'exact).') + (about.program === 'remint' ? ' Move the edit to an address a record covers.' : ''),
+          'exact).') + (about.program === 'remint' ? ` Move ${w.count === 1 ? 'it' : 'them'} to an address a record covers.` : ''),
     'no-data': (w, about) => (about.program === 'unmint'
       ? 'The record file holds no data record: the image is the fill byte only.'
       : `The record file holds no data record: ${about.copy} is the record file as it is ` +
@@ -394,7 +394,10 @@
     result.dataset.exitCode = String(run.exitCode);
     result.dataset.runs = String(Number(result.dataset.runs || 0) + 1);
     let link = null;
-    if (run.exitCode === 0 && run.outputName && !about.dryRun) link = offerDownload(half, run.outputName, run.outputBytes);
+    if (run.exitCode === 0 && run.outputName && !about.dryRun) {
+      link = offerDownload(half, run.outputName, run.outputBytes);
+      link.classList.add(verdict.tone);
+    }
     if (focus) (link || result.querySelector('.verdict')).focus();
   }
 
@@ -882,9 +885,13 @@
 
   function takeDropped(files) {
     const news = [];
+    if (!programs) {
+      showDropNews(['Nothing taken: the programs did not load (see above).']);
+      return;
+    }
     const byKind = { records: [], image: [] };
     for (const file of files) {
-      const kind = programs ? programs.kindOfName(file.name) : '';
+      const kind = programs.kindOfName(file.name);
       if (kind) byKind[kind].push(file);
       else news.push(`${file.name}: not taken, since a record file's name holds .sb7 or .SB7 and an image's .bin ` +
         'or .BIN.');
@@ -906,6 +913,10 @@
         news.push(`${list[0].name}: taken as the image of the write-back.`);
       }
     }
+    showDropNews(news);
+  }
+
+  function showDropNews(news) {
     const box = $('#drop-news');
     box.textContent = news.join(' ');
     box.hidden = !news.length;

@@ -178,7 +178,7 @@ describe('the verdict', () => {
     return `${counted(changed, 'byte')} changed in ${counted(inRecords, 'record')}`;
   };
   const lostWords = (fillWords) => `1 edited byte lies where no record reaches, so it cannot be written back: ` +
-    `${hex(lostAddresses(records, lostToo, 0xff)[0], 5)} ${fillWords} Move the edit to an address a record covers.`;
+    `${hex(lostAddresses(records, lostToo, 0xff)[0], 5)} ${fillWords} Move it to an address a record covers.`;
   const guessed = '(told from 0xFF, the commonest byte there; choose 00 or FF under \u201cFill the image was made ' +
     'with\u201d to be exact).';
   const cases = [
