@@ -504,29 +504,32 @@
   }
 
   // A run that stopped before its views (a refusal, a cut record) has none.
+  // The map's picture, kept from run to run, and each mark's colour as
+  // one word of it, in the byte order of this machine.
+  let mapPicture = null;
+  let mapWords = null;
+  const cellWords32 = cellColours.map((colour) => (colour
+    ? new Uint32Array(new Uint8Array([...colour, 255]).buffer)[0] : 0));
+
   function showMap(view) {
     if (!view.run.views) return hideMap();
     shown = view;
     const cells = view.run.views.cells;
     view.changed = [];
     view.lost = [];
-    for (let address = 0; address < cells.length; ++address) {
-      if (cells[address] === mark.changed) view.changed.push(address);
-      else if (cells[address] === mark.lost) view.lost.push(address);
-    }
     $('#map-section').hidden = false;
     const context = $('#map').getContext('2d');
-    const picture = context.createImageData(mapWidth, mapHeight);
-    const pixels = picture.data;
-    for (let address = 0; address < cells.length; ++address) {
-      const colour = cellColours[cells[address]];
-      const at = address * 4;
-      pixels[at] = colour[0];
-      pixels[at + 1] = colour[1];
-      pixels[at + 2] = colour[2];
-      pixels[at + 3] = 255;
+    if (!mapPicture) {
+      mapPicture = context.createImageData(mapWidth, mapHeight);
+      mapWords = new Uint32Array(mapPicture.data.buffer);
     }
-    context.putImageData(picture, 0, 0);
+    for (let address = 0; address < cells.length; ++address) {
+      const cell = cells[address];
+      mapWords[address] = cellWords32[cell];
+      if (cell === mark.changed) view.changed.push(address);
+      else if (cell === mark.lost) view.lost.push(address);
+    }
+    context.putImageData(mapPicture, 0, 0);
     drawMarks();
     const views = view.run.views;
     $('#map-about').textContent = counted(views.dataRecords, 'data record') + ', ' +
@@ -537,31 +540,26 @@
     describe(cursor);
   }
 
-  // A changed byte or a lost edit is one pixel of the map: each gets a
-  // mark of a few screen pixels on top, so that it shows at a glance.
-  const marksDrawn = 4096;
+  // A changed byte or a lost edit is less than a pixel of the map on a
+  // small screen: each gets a mark of a few pixels on top, placed in
+  // percent of the map so that it follows the map's size by itself. Past
+  // that many, the map's own colours show them as well.
+  const marksDrawn = 512;
   function drawMarks() {
-    const canvas = $('#map-marks');
-    const box = $('#map').getBoundingClientRect();
-    const scale = window.devicePixelRatio || 1;
-    canvas.width = Math.max(1, Math.round(box.width * scale));
-    canvas.height = Math.max(1, Math.round(box.height * scale));
-    const context = canvas.getContext('2d');
-    context.clearRect(0, 0, canvas.width, canvas.height);
-    if (!shown) return;
-    const step = canvas.width / mapWidth;
-    for (const [addresses, colour, size] of [[shown.changed, cellColours[mark.changed], 7],
-      [shown.lost, cellColours[mark.lost], 9]]) {
-      const side = size * scale;
-      context.fillStyle = cssColour(colour);
-      context.strokeStyle = '#000000';
-      context.lineWidth = scale;
-      for (const address of addresses.slice(0, marksDrawn)) {
-        const x = ((address % mapWidth) + 0.5) * step - side / 2;
-        const y = (Math.floor(address / mapWidth) + 0.5) * step - side / 2;
-        context.fillRect(x, y, side, side);
-        context.strokeRect(x, y, side, side);
-      }
+    const layer = $('#map-marks');
+    const wanted = [];
+    for (const [addresses, kind] of [[shown.changed, 'changed'], [shown.lost, 'lost']])
+      for (const address of addresses.slice(0, marksDrawn)) wanted.push([address, kind]);
+    while (layer.children.length < wanted.length) layer.append(document.createElement('span'));
+    for (let i = 0; i < layer.children.length; ++i) {
+      const spot = layer.children[i];
+      spot.hidden = i >= wanted.length;
+      if (spot.hidden) continue;
+      const [address, kind] = wanted[i];
+      spot.className = 'mark ' + kind;
+      spot.dataset.address = String(address);
+      spot.style.left = ((address % mapWidth) + 0.5) / mapWidth * 100 + '%';
+      spot.style.top = (Math.floor(address / mapWidth) + 0.5) / mapHeight * 100 + '%';
     }
   }
 
@@ -975,7 +973,6 @@
   $('#undo').addEventListener('click', undo);
   $('#redo').addEventListener('click', redo);
   window.addEventListener('focus', checkFiles);
-  window.addEventListener('resize', () => shown && drawMarks());
   acceptDrops();
   buildHex();
   loadPrograms();

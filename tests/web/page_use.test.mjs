@@ -452,13 +452,18 @@ describe('the bytes: looked at and edited in the page', () => {
       assert.equal(await cursorAt(page), next);
       // The map shows a byte in less than a pixel here; the lost edit's mark
       // spreads a few pixels round it, in its colour.
-      const marked = await page.$eval('#map-marks', (canvas, at) => {
-        const step = canvas.width / 512;
-        const x = Math.floor(((at % 512) + 0.5) * step + 3 * (window.devicePixelRatio || 1));
-        const y = Math.floor((Math.floor(at / 512) + 0.5) * step);
-        return [...canvas.getContext('2d').getImageData(x, y, 1, 1).data];
+      const marked = await page.$eval('#map', (canvas, at) => {
+        const map = canvas.getBoundingClientRect();
+        const spot = document.querySelector(`#map-marks .mark.lost[data-address="${at}"]`).getBoundingClientRect();
+        const inner = (map.width - 2) / 512; // inside the map's border
+        return { width: spot.width, height: spot.height, colour: getComputedStyle(document.querySelector(
+          `#map-marks .mark.lost[data-address="${at}"]`)).backgroundColor,
+        dx: spot.left + spot.width / 2 - (map.left + 1 + ((at % 512) + 0.5) * inner),
+        dy: spot.top + spot.height / 2 - (map.top + 1 + (Math.floor(at / 512) + 0.5) * inner) };
       }, lost);
-      assert.deepEqual(marked, [0xd0, 0x10, 0x10, 0xff]);
+      assert.ok(marked.width >= 7 && marked.height >= 7, `the mark is ${marked.width} by ${marked.height} pixels`);
+      assert.ok(Math.abs(marked.dx) < 0.5 && Math.abs(marked.dy) < 0.5, `the mark is off by ${marked.dx}, ${marked.dy}`);
+      assert.equal(marked.colour, 'rgb(208, 16, 16)');
     } finally {
       await page.setViewportSize({ width: 1280, height: 800 });
     }
