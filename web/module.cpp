@@ -13,7 +13,9 @@
 #include "report/record_views.hpp"
 #include "report/run_notes.hpp"
 #include "report/stop_report.hpp"
+#include "unmint/image_name.hpp"
 #include "unmint/run_unmint.hpp"
+#include "unmint/screen_texts.hpp"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -326,8 +328,14 @@ val unmint_page(const std::string &record_name, const val &record_bytes, const s
             facts.set("warnings", unmint_warnings(findings));
             return facts;
         });
-    return run_to_js("unmint", run, files, run.output_name.empty() ? nullptr : files.find(run.output_name),
-                     run_end(run, records, format::LeadRead::mark_alone));
+    val end = run_end(run, records, format::LeadRead::mark_alone);
+    // The image is named after the record file, which may have that name already.
+    const std::string image_name = unmint::image_name_for(record_name, files.file_name_start(record_name));
+    if (end["kind"].as<std::string>() == "refused" &&
+        run.screen.output.find(std::string(unmint::text::image_is_record_file[0]) + image_name +
+                               std::string(unmint::text::image_is_record_file[1])) != std::string::npos)
+        end.set("refusal", std::string("image-is-record-file"));
+    return run_to_js("unmint", run, files, run.output_name.empty() ? nullptr : files.find(run.output_name), end);
 }
 
 // `fill`: "00", "FF", or empty for the fill the image shows (no --fill);

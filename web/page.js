@@ -290,6 +290,9 @@
       'Rename it, or choose the image.',
     swapped: (about) => `${about.recordName} is an image and ${about.imageName} a record file: choose each ` +
       'in the other\u2019s place.',
+    'image-is-record-file': (about) => `the image would take the record file's own name, ${about.recordName}: ` +
+      'an image is named after the record file up to the first dot of its name, then .bin. Rename the record ' +
+      'file to end in .sb7 and choose it again.',
     'copy-is-input': () => `the record file is named ${copyName}, the name of the copy Write back makes: ` +
       'rename it (say, to original.sb7) and choose it again.',
   };
@@ -607,10 +610,12 @@
     const head = document.createElement('div');
     head.className = 'hex-row hex-head';
     head.setAttribute('role', 'row');
-    head.append(Object.assign(document.createElement('span'), { className: 'hex-address', textContent: '' }));
-    for (let column = 0; column < hexWidth; ++column)
-      head.append(Object.assign(document.createElement('span'), { className: 'hex-cell',
-        textContent: column.toString(16).toUpperCase() }));
+    for (let column = -1; column < hexWidth; ++column) {
+      const label = Object.assign(document.createElement('span'), { className: column < 0 ? 'hex-address' : 'hex-cell',
+        textContent: column < 0 ? '' : column.toString(16).toUpperCase() });
+      label.setAttribute('role', 'columnheader');
+      head.append(label);
+    }
     grid.append(head);
     for (let row = 0; row < hexRows; ++row) {
       const line = document.createElement('div');
@@ -844,6 +849,7 @@
   }
 
   function undo() {
+    if (!shown || shown.half !== 'remint') return;
     const edit = history.undo.pop();
     if (!edit) return;
     history.redo.push(edit);
@@ -851,6 +857,7 @@
   }
 
   function redo() {
+    if (!shown || shown.half !== 'remint') return;
     const edit = history.redo.pop();
     if (!edit) return;
     history.undo.push(edit);
@@ -864,8 +871,9 @@
   }
 
   function showEditState() {
-    $('#undo').disabled = !history.undo.length;
-    $('#redo').disabled = !history.redo.length;
+    const editing = Boolean(shown && shown.half === 'remint');
+    $('#undo').disabled = !editing || !history.undo.length;
+    $('#redo').disabled = !editing || !history.redo.length;
     if (editedUrl) URL.revokeObjectURL(editedUrl);
     editedUrl = null;
     const place = $('#edited-offer');

@@ -230,6 +230,10 @@ describe('the verdict', () => {
       colour: 'red', headline: 'Nothing offered: text.sb7 is a text S-record file, and these programs read the ' +
         'binary form: convert it with srec_to_sb7, which comes with the command-line programs (it is not part of ' +
         'this page).' },
+    { name: 'a record file with the name of its image', file: 'rom.bin', records, tone: 'fail', colour: 'red',
+      headline: 'Nothing offered: the image would take the record file\'s own name, rom.bin: an image is named ' +
+        'after the record file up to the first dot of its name, then .bin. Rename the record file to end in .sb7 ' +
+        'and choose it again.' },
     { name: 'a record cut short', file: 'cut.sb7', records: records.subarray(0, listed[2].offset + 9), tone: 'fail',
       colour: 'red', headline: `Nothing offered: cut.sb7 ends inside the record at offset ${listed[2].offset}: ` +
         'the file was cut short; get the whole file again.' },
