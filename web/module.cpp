@@ -249,23 +249,46 @@ val end_of(const char *kind) {
     return out;
 }
 
-// How a run ended, for the verdict: "done" (exit 0), an error stop with
-// its code and role, a record the walk rejects or one the file cuts, or
-// the refusal the run's notes give in the programs' own words.
-val run_end(const Run &run, const Bytes &records, format::LeadRead lead) {
+const char *role_word(program::Role role) {
+    switch (role) {
+    case program::Role::record_file: return "records";
+    case program::Role::image_file: return "image";
+    case program::Role::working_copy: return "copy";
+    case program::Role::console: return "console";
+    case program::Role::memory: return "memory";
+    }
+    return "";
+}
+
+// How a run ended, for the verdict: "done" (exit 0); an error stop with
+// its code, role and reason, "cut" where the record file ends inside a
+// record; `refusal`, the program's refusal of what it was given, as the
+// caller read it from the run's own words; "strict"; a record the walk
+// rejected; or "refused" for any other end.
+val run_end(const Run &run, const Bytes &records, format::LeadRead lead, const std::string &refusal) {
     if (run.exit_code == 0) return end_of("done");
     const format::WalkStep walk = walk_end(records, lead);
     if (run.stop) {
-        val out = end_of(walk.end == format::WalkEnd::cut ? "cut" : "stop");
+        const bool records_cut =
+            walk.end == format::WalkEnd::cut && run.stop->code == program::code::short_read &&
+            (run.stop->role == program::Role::record_file || run.stop->role == program::Role::working_copy);
+        val out = end_of(records_cut ? "cut" : "stop");
         out.set("code", run.stop->code);
-        out.set("role", static_cast<int>(run.stop->role));
+        out.set("role", std::string(role_word(run.stop->role)));
+        out.set("short", run.stop->code == program::code::short_read);
         out.set("subject", run.stop->subject);
         out.set("reason", run.stop->reason);
         out.set("at", static_cast<double>(walk.consumed));
         return out;
     }
+    if (!refusal.empty()) {
+        val out = end_of("refused");
+        out.set("refusal", refusal);
+        return out;
+    }
     if (run.screen.said("", report::nothing_written_as_strict_asks())) return end_of("strict");
-    if (walk.end == format::WalkEnd::rejected) {
+    // A run that rejects a record has walked up to it and shows its views.
+    if (walk.end == format::WalkEnd::rejected && !run.views.isNull()) {
         val out = end_of("rejected");
         out.set("at", static_cast<double>(walk.consumed));
         // The test the programs' hint makes of a text S-record file.
@@ -328,14 +351,14 @@ val unmint_page(const std::string &record_name, const val &record_bytes, const s
             facts.set("warnings", unmint_warnings(findings));
             return facts;
         });
-    val end = run_end(run, records, format::LeadRead::mark_alone);
     // The image is named after the record file, which may have that name already.
     const std::string image_name = unmint::image_name_for(record_name, files.file_name_start(record_name));
-    if (end["kind"].as<std::string>() == "refused" &&
+    const bool image_is_record_file =
         run.screen.output.find(std::string(unmint::text::image_is_record_file[0]) + image_name +
-                               std::string(unmint::text::image_is_record_file[1])) != std::string::npos)
-        end.set("refusal", std::string("image-is-record-file"));
-    return run_to_js("unmint", run, files, run.output_name.empty() ? nullptr : files.find(run.output_name), end);
+                               std::string(unmint::text::image_is_record_file[1])) != std::string::npos;
+    return run_to_js(
+        "unmint", run, files, run.output_name.empty() ? nullptr : files.find(run.output_name),
+        run_end(run, records, format::LeadRead::mark_alone, image_is_record_file ? "image-is-record-file" : ""));
 }
 
 // `fill`: "00", "FF", or empty for the fill the image shows (no --fill);
@@ -374,9 +397,8 @@ val remint_page(const std::string &record_name, const val &record_bytes, const s
     const Bytes &records = *files->files.at(record_name);
     // Held here, so that the map shows the image as given.
     const std::shared_ptr<const Bytes> image = files->files.at(image_name);
-    val end = run_end(run, records, format::LeadRead::mark_with_kind);
-    if (end["kind"].as<std::string>() == "refused")
-        end.set("refusal", argument_refusal(run.screen, record_name, image_name));
+    const val end = run_end(run, records, format::LeadRead::mark_with_kind,
+                            argument_refusal(run.screen, record_name, image_name));
     if (end["kind"].as<std::string>() == "strict") {
         const auto [survey_files, survey] = run_once(false, true);
         run.views = survey.views;

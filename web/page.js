@@ -92,7 +92,7 @@
           'Unpack the zip again, whole, and open index.html from there.');
         return;
       }
-      createUnmintRemint().then((module) => {
+      Promise.resolve().then(() => createUnmintRemint()).then((module) => {
         programs = module;
         $('#version').textContent = 'Version: ' + module.version().trim().split('\n').join(', ');
         document.body.dataset.ready = 'yes';
@@ -234,16 +234,16 @@
       'them: edit the image again in overwrite mode.',
     'another-file': (w) => `The image changes ${number(w.changed)} of the record file's ${number(w.covered)} ` +
       'data bytes: is it the image of this record file?',
-    'lost-edits': (w, about) => `${counted(w.count, 'edited byte lies', 'edited bytes lie')} where no record ` +
+    'lost-edits': (w) => `${counted(w.count, 'edited byte lies', 'edited bytes lie')} where no record ` +
       `reaches, so ${w.count === 1 ? 'it' : 'they'} cannot be written back: ${lostPlaces(w)} ` +
       (w.fillGiven ? `(told from the fill ${hex(w.fill, 2)} that ${fillLabel} gives).`
         : `(told from ${hex(w.fill, 2)}, the commonest byte there; choose 00 or FF under ${fillLabel} to be ` +
-          'exact).') + (about.program === 'remint' ? ` Move ${w.count === 1 ? 'it' : 'them'} to an address a record covers.` : ''),
+          'exact).') + ` Move ${w.count === 1 ? 'it' : 'them'} to an address a record covers.`,
     'no-data': (w, about) => (about.program === 'unmint'
       ? 'The record file holds no data record: the image is the fill byte only.'
-      : `The record file holds no data record: ${about.copy} is the record file as it is ` +
+      : `The record file holds no data record: ${about.copyIs} the record file as it is ` +
         `(${counted(about.recordSize, 'byte')}), and no byte of the image reaches it.`),
-    'no-change': (w, about) => `The image changes no data byte: ${about.copy} is the same as the record file. ` +
+    'no-change': (w, about) => `The image changes no data byte: ${about.copyIs} the same as the record file. ` +
       'Is it the image you edited?',
   };
 
@@ -263,7 +263,7 @@
       return `${about.recordName} ends inside the record at offset ${number(end.at)}: the file was cut short; ` +
         'get the whole file again.';
     case 'stop':
-      if (end.role === 2 && end.code === 100)
+      if (end.role === 'image' && end.short)
         return `${about.imageName} holds ${counted(about.imageSize, 'byte')}, fewer than the ` +
           `${number(imageSize)} of an image: choose the whole image.`;
       return `${end.subject} could not be read or written: ${end.reason}.`;
@@ -471,7 +471,8 @@
   function remintAbout(records, image, options, dryRun, run) {
     return { program: 'remint', recordName: records.name, imageName: image.name, imageSize: image.bytes.length,
       recordSize: records.bytes.length, dryRun, copy: copyName, exitCode: run.exitCode,
-      copyWill: dryRun ? 'Write back would give' : `${copyName} has` };
+      copyWill: dryRun ? 'Write back would give' : `${copyName} has`,
+      copyIs: dryRun ? `${copyName} would be` : `${copyName} is` };
   }
 
   function runRemintOn(dryRun, focus) {

@@ -197,14 +197,25 @@ describe('the verdict', () => {
     { name: 'an image too short', image: image.subarray(0, 1000), tone: 'fail', colour: 'red',
       headline: () => 'Nothing offered: sparse.bin holds 1,000 bytes, fewer than the 131,072 of an image: choose ' +
         'the whole image.', warnings: [] },
+    // Each says what stopped the run first, though the record file is
+    // damaged too.
+    { name: 'an image too short, the record file cut', image: image.subarray(0, 1000), tone: 'fail', colour: 'red',
+      record: ['sparse.sb7', records.subarray(0, listed[2].offset + 9)],
+      headline: () => 'Nothing offered: sparse.bin holds 1,000 bytes, fewer than the 131,072 of an image: choose ' +
+        'the whole image.', warnings: [] },
+    { name: 'a record file without .sb7, damaged too', image, tone: 'fail', colour: 'red',
+      record: ['sparse.s19', Buffer.from('S00600004844521B\n')],
+      headline: () => 'Nothing offered: sparse.s19 cannot be the record file: a record file\'s name holds .sb7 or ' +
+        '.SB7. Rename it, or choose the record file.', warnings: [] },
     { name: 'an image that changes nothing', image, tone: 'warn', colour: 'amber',
       headline: () => 'updated.sb7 ready, with 1 warning: 0 bytes changed in 0 records.',
       warnings: ['The image changes no data byte: updated.sb7 is the same as the record file. Is it the image you ' +
         'edited?'] },
   ];
-  for (const { name, image: bytes, options = {}, button = '#remint-run', tone, colour, headline, warnings } of cases) {
+  for (const { name, image: bytes, options = {}, button = '#remint-run', tone, colour, headline, warnings,
+    record = ['sparse.sb7', records] } of cases) {
     test(`${name}: ${colour}`, async () => {
-      await chooseRemintFiles(page, 'sparse.sb7', records, 'sparse.bin', bytes);
+      await chooseRemintFiles(page, record[0], record[1], 'sparse.bin', bytes);
       const shown = await runRemint(page, button, options);
       assert.equal(shown.tone, tone);
       assert.equal(shown.headline, headline());
@@ -219,7 +230,8 @@ describe('the verdict', () => {
       assert.doesNotMatch([shown.headline, ...shown.warnings].join(' '), /(^|\s)--?[a-z]/,
         'the verdict names the page\'s controls, not the command line\'s options');
       if (button === '#remint-run')
-        assertSameRun(shown, runProgram('remint', [...cliOptions(options), 'sparse.sb7', 'sparse.bin'], files(bytes)));
+        assertSameRun(shown, runProgram('remint', [...cliOptions(options), record[0], 'sparse.bin'],
+          { [record[0]]: record[1], 'sparse.bin': bytes }));
     });
   }
 
