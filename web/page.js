@@ -401,7 +401,16 @@
       link = offerDownload(half, run.outputName, run.outputBytes);
       link.classList.add(verdict.tone);
     }
-    if (focus) (link || result.querySelector('.verdict')).focus();
+    if (focus) bringIntoView(result, link || result.querySelector('.verdict'));
+  }
+
+  // The whole verdict in the window where it fits, its top where it does
+  // not, and the focus on what comes of it.
+  function bringIntoView(result, target) {
+    const box = result.getBoundingClientRect();
+    if (box.top < 0 || box.bottom > window.innerHeight)
+      result.scrollIntoView({ block: box.height > window.innerHeight ? 'start' : 'end' });
+    target.focus({ preventScroll: true });
   }
 
   function showStale(half, id) {
@@ -415,7 +424,7 @@
     result.dataset.exitCode = '';
     const button = chooseAgainButton(id);
     result.querySelector('.again').append(button);
-    button.focus();
+    bringIntoView(result, button);
   }
 
   function chosenFill(name) {
@@ -507,7 +516,6 @@
     $('#map-section').hidden = true;
   }
 
-  // A run that stopped before its views (a refusal, a cut record) has none.
   // The map's picture, kept from run to run, and each mark's colour as
   // one word of it, in the byte order of this machine.
   let mapPicture = null;
@@ -515,6 +523,7 @@
   const cellWords32 = cellColours.map((colour) => (colour
     ? new Uint32Array(new Uint8Array([...colour, 255]).buffer)[0] : 0));
 
+  // A run that stopped before its views (a refusal, a cut record) has none.
   function showMap(view) {
     if (!view.run.views) return hideMap();
     shown = view;
