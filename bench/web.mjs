@@ -129,4 +129,5 @@ for (const name of fs.readdirSync(pageFolder)) {
   total += size;
   console.log(`${name.padEnd(20)} ${String(size).padStart(8)} bytes`);
 }
-console.log(`page files in all   ${String(total).padStart(8)} bytes (target under 500 KB: ${total < 500000 ? 'met' : 'MISSED'})`);
+console.log(`page files in all   ${String(total).padStart(8)} bytes ` +
+  `(target under 500 KB: ${total < 500000 ? 'met' : 'MISSED'})`);

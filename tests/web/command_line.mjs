@@ -48,7 +48,8 @@ export function generated(...args) {
 
 // The program's standard-error lines that are no warning: the closing
 // line of a run that wrote its file, or of a dry run.
-const closingLine = /^(remint: .*: (\d+ data bytes? in \d+ records? changed, \d+ checksums? corrected|a real run would change \d+ .*)|unmint: .*: written: the data of .*)$/;
+const closingLine = new RegExp('^(remint: .*: (\\d+ data bytes? in \\d+ records? changed, \\d+ checksums? corrected|' +
+  'a real run would change \\d+ .*)|unmint: .*: written: the data of .*)$');
 
 // The verdict follows from how the program ended: red where it failed,
 // else green, or amber with one warning of the page's for each of the
@@ -112,7 +113,8 @@ export function withEdits(image, edits) {
 }
 
 // The command line's options for the write-back's controls on the page.
-export const cliOptions = ({ fill = '', strict = false }) => [...(strict ? ['--strict'] : []), ...(fill ? ['--fill', fill] : [])];
+export const cliOptions = ({ fill = '', strict = false }) =>
+  [...(strict ? ['--strict'] : []), ...(fill ? ['--fill', fill] : [])];
 
 export const imageOf = (records) => runProgram('unmint', ['--fill', 'FF', 'r.sb7'], { 'r.sb7': records }).made[0].bytes;
 

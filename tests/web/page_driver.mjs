@@ -149,7 +149,8 @@ export async function pointAtMap(page, address) {
   });
   // The pointer's place reaches the page in whole pixels: the first whole
   // pixel inside the byte's square, where there is one.
-  const inside = (start, step, index) => Math.min(Math.ceil(start + index * step + 0.01), start + (index + 1) * step - 0.01);
+  const inside = (start, step, index) =>
+    Math.min(Math.ceil(start + index * step + 0.01), start + (index + 1) * step - 0.01);
   await page.mouse.move(inside(box.x, box.width / 512, address % 512),
     inside(box.y, box.height / 256, Math.floor(address / 512)));
 }

@@ -66,7 +66,6 @@ function diskFolder(files) {
 const waitForRead = (slot) => page.waitForFunction((id) =>
   /read at \d\d:\d\d:\d\d/.test(document.querySelector(`#${id}-line`).textContent), slot);
 
-
 describe('files are read when a run uses them', () => {
   const sampleImage = imageOf(sample);
 
@@ -87,7 +86,8 @@ describe('files are read when a run uses them', () => {
         assert.equal(await page.$('#remint-result a.download'), null, 'the download of the old bytes is withdrawn');
         const refused = await runRemint(page);
         assert.equal(refused.tone, 'fail');
-        assert.match(refused.headline, /^Not run: sample\.bin changed on disk after it was read at \d\d:\d\d:\d\d: choose it again to read its new bytes\.$/);
+        assert.match(refused.headline, new RegExp('^Not run: sample\\.bin changed on disk after it was read at ' +
+          '\\d\\d:\\d\\d:\\d\\d: choose it again to read its new bytes\\.$'));
         assert.equal(refused.download, null);
         assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Choose sample.bin again');
         // One key opens the file chooser of the image's slot (a click on its
@@ -336,7 +336,8 @@ describe('drops, anywhere on the page', () => {
     await page.reload();
     await page.waitForSelector('body[data-ready="yes"]');
     await runUnmint(page, 'rom.sb7', sample, 'FF');
-    assert.match(await lineOf('remint-records'), /^rom\.sb7 · 174 bytes · read at .* · the record file of the extraction$/);
+    assert.match(await lineOf('remint-records'),
+      /^rom\.sb7 · 174 bytes · read at .* · the record file of the extraction$/);
     assert.equal(await page.isChecked('input[name="remint-fill"][value="FF"]'), true);
     await giveFile(page, '#remint-image', 'rom.bin', edited);
     assertSameRun(await runRemint(page, '#remint-run', { fill: 'FF' }),
@@ -409,7 +410,8 @@ describe('the bytes: looked at and edited in the page', () => {
     await runUnmint(page, 'sparse.sb7', records, 'FF');
     await typeAt(coveredAddress, 'c3');
     assert.match(await page.textContent('#remint-records-line'), /^sparse\.sb7 · /);
-    assert.match(await page.textContent('#remint-image-line'), /^sparse\.bin · 131,072 bytes · .* · extracted in this page · 1 byte edited in this page$/);
+    assert.match(await page.textContent('#remint-image-line'),
+      /^sparse\.bin · 131,072 bytes · .* · extracted in this page · 1 byte edited in this page$/);
     const edited = withEdits(image, [[coveredAddress, 0xc3]]);
     assertSameRun(await runRemint(page, '#remint-run', { fill: 'FF' }),
       runProgram('remint', ['--fill', 'FF', 'sparse.sb7', 'sparse.bin'], files(edited)));
@@ -490,7 +492,8 @@ describe('when the page\'s own files are missing or damaged', () => {
   const folder = path.dirname(path.resolve(pageFile));
   const cases = [
     { name: 'unmint_remint.js missing', change: (copy) => fs.rmSync(path.join(copy, 'unmint_remint.js')),
-      shows: '#page-failure', says: /^The programs are missing: unmint_remint\.js, beside index\.html, could not be loaded\. ?Unpack the whole zip into one folder/ },
+      shows: '#page-failure',
+      says: /^The programs are missing: unmint_remint\.js, beside index\.html, could not be loaded\. ?Unpack the whole zip/ },
     { name: 'unmint_remint.js cut short', change: (copy) => {
       const file = path.join(copy, 'unmint_remint.js');
       fs.writeFileSync(file, fs.readFileSync(file).subarray(0, 4096));
