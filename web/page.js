@@ -154,6 +154,7 @@
       const edits = slot.bytes !== slot.base;
       slot.base = bytes;
       if (!edits) slot.bytes = bytes;
+      slot.size = bytes.length;
       slot.readAt = new Date();
       slot.stale = false;
     } catch (error) {
