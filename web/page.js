@@ -31,7 +31,7 @@
     [0xd0, 0x10, 0x10],
   ];
   const cellWords = ['not covered', null, 'covered', 'changed by the write-back', 'an edit that is lost'];
-  const cssColour = (colour) => `rgb(${colour.join(',')})`;
+  const cellCss = cellColours.map((colour) => colour && `rgb(${colour.join(',')})`);
 
   // The halves of the page and the file slots each one runs on.
   const halves = { unmint: ['unmint-records'], remint: ['remint-records', 'remint-image'] };
@@ -603,7 +603,7 @@
     for (let row = 0; row < lensHeight; ++row) {
       for (let column = 0; column < lensWidth; ++column) {
         const address = (lensOrigin.y + row) * mapWidth + lensOrigin.x + column;
-        context.fillStyle = cssColour(cellColours[cellOf(address)]);
+        context.fillStyle = cellCss[cellOf(address)];
         context.fillRect(column * lensCell + 1, row * lensCell + 1, lensCell - 2, lensCell - 2);
       }
     }
@@ -881,21 +881,27 @@
     showEditState();
   }
 
+  // The edited image's download, made of its bytes as they are when it is
+  // taken, so that a byte typed costs no copy of the image.
   function showEditState() {
     const editing = Boolean(shown && shown.half === 'remint');
     $('#undo').disabled = !editing || !history.undo.length;
     $('#redo').disabled = !editing || !history.redo.length;
-    if (editedUrl) URL.revokeObjectURL(editedUrl);
-    editedUrl = null;
-    const place = $('#edited-offer');
-    place.replaceChildren();
     const image = slots['remint-image'];
-    if (!image || !shown || shown.half !== 'remint' || image.bytes === image.base) return;
+    const link = $('#edited-download');
+    link.hidden = !editing || !image || image.bytes === image.base;
+    if (!link.hidden) {
+      link.download = image.name;
+      link.textContent = `Download ${image.name} as edited here`;
+    }
+  }
+
+  function takeEdited(event) {
+    const image = slots['remint-image'];
+    if (!image) return event.preventDefault();
+    if (editedUrl) URL.revokeObjectURL(editedUrl);
     editedUrl = URL.createObjectURL(new Blob([image.bytes], { type: 'application/octet-stream' }));
-    const link = Object.assign(document.createElement('a'), { href: editedUrl, download: image.name,
-      className: 'download', textContent: `Download ${image.name} as edited here` });
-    link.id = 'edited-download';
-    place.append(link);
+    event.currentTarget.href = editedUrl;
   }
 
   // ---- Drops: anywhere on the page, sorted by the programs' name rule
@@ -990,6 +996,7 @@
   for (const [id, key] of [['next-change', 'n'], ['prev-change', 'N'], ['next-lost', 'l'], ['prev-lost', 'L']])
     $('#' + id).addEventListener('click', () => shown && jumps[key]());
   $('#undo').addEventListener('click', undo);
+  $('#edited-download').addEventListener('click', takeEdited);
   $('#redo').addEventListener('click', redo);
   window.addEventListener('focus', checkFiles);
   acceptDrops();

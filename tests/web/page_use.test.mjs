@@ -368,6 +368,7 @@ describe('the bytes: looked at and edited in the page', () => {
   test('bytes typed in the hex view: the map and the verdict follow, and the write-back is remint\'s', async () => {
     await chooseRemintFiles(page, 'sparse.sb7', records, 'sparse.bin', image);
     await runRemint(page);
+    assert.equal(await page.isVisible('#edited-download'), false, 'nothing edited yet');
     const lost = uncovered[500];
     const before = await runsOf();
     await typeAt(coveredAddress, 'a53c');
