@@ -44,8 +44,7 @@ std::string argument_mistake(const program::Options &options) {
     const bool names_records = record_extension_in(record) != nullptr;
     if (!names_records && holds(record, ".bin", ".BIN") && record_extension_in(image))
         return report::arguments_swapped(record, image);
-    if (!names_records)
-        return report::lacks_record_extension(record, {std::begin(record_extensions), std::end(record_extensions)});
+    if (!names_records) return report::lacks_extension(record, ".sb7", ".SB7");
     if (image.empty()) return report::no_image_file_given();
     if (!holds(image, ".bin", ".BIN")) return report::lacks_extension(image, ".bin", ".BIN");
     return "";
@@ -169,6 +168,11 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     program::show(screen, text::banner);
     if (const std::string mistake = argument_mistake(options); !mistake.empty()) {
         screen.note("", mistake);
+        // The text forms' extensions would do as well.
+        if (const std::string record = program::argument(options.positional, 0);
+            mistake == report::lacks_extension(record, ".sb7", ".SB7"))
+            screen.note("", report::lacks_text_extension(
+                                record, {std::begin(record_extensions) + 1, std::end(record_extensions)}));
         return abort_update(screen);
     }
     const std::string &record_argument = options.positional[0];

@@ -33,8 +33,8 @@ std::string lacks_extension(const std::string &argument, const char *lower, cons
     return argument + ": holds neither \"" + lower + "\" nor \"" + upper + "\"";
 }
 
-std::string lacks_record_extension(const std::string &argument, const std::vector<const char *> &extensions) {
-    std::string text = argument + ": holds none of ";
+std::string lacks_text_extension(const std::string &argument, const std::vector<const char *> &extensions) {
+    std::string text = argument + ": nor, for a text record file, ";
     for (std::size_t i = 0; i < extensions.size(); ++i)
         text += std::string(i == 0 ? "" : i + 1 == extensions.size() ? " or " : ", ") + "\"" + extensions[i] + "\"";
     return text + ", all in lower or all in upper case";

@@ -21,9 +21,9 @@ std::string ignored_arguments(const std::vector<std::string> &ignored);
 std::string no_record_file_given();
 std::string no_image_file_given();
 std::string lacks_extension(const std::string &argument, const char *lower, const char *upper);
-// The record file's argument holds none of `extensions` (lower case), in
-// either case.
-std::string lacks_record_extension(const std::string &argument, const std::vector<const char *> &extensions);
+// After lacks_extension for the record file: nor any of the text forms'
+// `extensions` (lower case), in either case.
+std::string lacks_text_extension(const std::string &argument, const std::vector<const char *> &extensions);
 
 std::string nothing_written_as_strict_asks();
 std::string lock_held_elsewhere();

@@ -261,8 +261,10 @@ INSTANTIATE_TEST_SUITE_P(
                        {"--verbose", "-v"},
                        1,
                        aborted,
-                       complaint("remint", "--verbose: holds none of \".sb7\", \".s19\", \".s28\", \".s37\", "
-                                           "\".srec\", \".mot\" or \".hex\", all in lower or all in upper case")},
+                       complaint("remint", "--verbose: holds neither \".sb7\" nor \".SB7\"") +
+                           complaint("remint", "--verbose: nor, for a text record file, \".s19\", \".s28\", "
+                                               "\".s37\", \".srec\", \".mot\" or \".hex\", all in lower or all in "
+                                               "upper case")},
         BadCommandLine{"remint_folder_part_only",
                        true,
                        {"rom.sb7/", "rom.bin"},

@@ -265,8 +265,9 @@ const ReportCase report_cases[] = {
      {{"rom.sb", two_records}, {"rom.bin", unchanged_image}},
      1,
      abort_notice,
-     {"rom.sb: holds none of \".sb7\", \".s19\", \".s28\", \".s37\", \".srec\", \".mot\" or \".hex\", all in lower "
-      "or all in upper case"},
+     {"rom.sb: holds neither \".sb7\" nor \".SB7\"",
+      "rom.sb: nor, for a text record file, \".s19\", \".s28\", \".s37\", \".srec\", \".mot\" or \".hex\", all in "
+      "lower or all in upper case"},
      "2",
      nullptr,
      {},
@@ -574,7 +575,8 @@ const ReportCase report_cases[] = {
      {{"rom.txt", two_records}, {"rom.sb7", two_records}},
      1,
      abort_notice,
-     {"rom.txt: holds none of \".sb7\", \".s19\", \".s28\", \".s37\", \".srec\", \".mot\" or \".hex\", all in "
+     {"rom.txt: holds neither \".sb7\" nor \".SB7\"",
+      "rom.txt: nor, for a text record file, \".s19\", \".s28\", \".s37\", \".srec\", \".mot\" or \".hex\", all in "
       "lower or all in upper case"}},
     {"remint_image_named_first",
      Program::remint,
