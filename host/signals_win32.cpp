@@ -29,17 +29,19 @@ struct CleanUp {
     std::string note;
 } clean_up;
 
-// The process ends once the event's handlers return. The lock stays taken,
-// so the run cannot put the file in place after it was removed.
-bool removed_temporary_file() {
+// The process would end once the event's handlers return, so the file goes
+// first and the process ends here, as the system's own handler ends a
+// console program it closes. The lock stays taken meanwhile: the run
+// cannot put the file in place after it was removed.
+void remove_temporary_file_and_end() {
     ::EnterCriticalSection(&clean_up.guard);
     if (!clean_up.armed) {
         ::LeaveCriticalSection(&clean_up.guard);
-        return false;
+        return;
     }
     ::DeleteFileW(clean_up.temporary.c_str());
     write_standard_error(clean_up.note);
-    return true;
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
 // Runs on a thread of its own that the system starts for each event.
@@ -56,8 +58,8 @@ BOOL WINAPI on_console_event(DWORD event) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-        // The system's own handler, next, ends the process.
-        if (removed_temporary_file() || !deferring) return FALSE;
+        remove_temporary_file_and_end();
+        if (!deferring) return FALSE;
         // The process ends when this handler returns, so it does not:
         // the run stops at its next break point, or the system ends it
         // when its time for closing is up.

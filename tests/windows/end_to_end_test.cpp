@@ -10,6 +10,7 @@
 #include "tests/support/records.hpp"
 #include "tests/support/report_lines.hpp"
 #include "tests/support/screen_text.hpp"
+#include "tests/windows/call_stop.hpp"
 #include "tests/windows/run_windows.hpp"
 #include "tools/record_generator.hpp"
 
@@ -596,25 +597,43 @@ const Writer remint_writer{"remint",
 // The temporary file a run writes beside `name`.
 std::string part_of(const std::string &name) { return "." + name + ".part"; }
 
+// A writer's run in `folder`: its inputs put there, its arguments and keys.
+struct WriterRun {
+    std::string program;
+    std::vector<std::string> arguments;
+    std::string keys;
+};
+
+WriterRun start_writer(const Writer &w, const TempFolder &folder) {
+    if (w.remint) {
+        write_file(folder / "o.sb7", records);
+        write_file(folder / "m.bin", image);
+        return {remint_path(), {"o.sb7", "m.bin"}, ""};
+    }
+    write_file(folder / "rom.sb7", records);
+    return {unmint_path(), {"rom.sb7"}, "2"};
+}
+
+// The inputs of `w` and `others`, in ordinal order: all a folder may hold
+// after a run.
+std::vector<std::string> inputs_and(const Writer &w, std::vector<std::string> others) {
+    others.insert(others.end(), w.inputs.begin(), w.inputs.end());
+    std::sort(others.begin(), others.end());
+    return others;
+}
+
+std::string program_of(const Writer &w) { return w.remint ? "remint" : "unmint"; }
+
 class WholeFiles : public Windows, public testing::WithParamInterface<Writer> {
   protected:
     Outcome run_writer() {
-        const Writer &w = GetParam();
-        if (w.remint) {
-            put("o.sb7", records);
-            put("m.bin", image);
-            return remint({"o.sb7", "m.bin"});
-        }
-        put("rom.sb7", records);
-        return unmint({"rom.sb7"});
+        const WriterRun started = start_writer(GetParam(), folder);
+        return run(started.program, started.arguments, folder.path(), started.keys);
     }
-    // The inputs and `others`, in ordinal order: all a folder may hold after a run.
     std::vector<std::string> inputs_and(std::vector<std::string> others) const {
-        others.insert(others.end(), GetParam().inputs.begin(), GetParam().inputs.end());
-        std::sort(others.begin(), others.end());
-        return others;
+        return ::inputs_and(GetParam(), std::move(others));
     }
-    std::string program() const { return GetParam().remint ? "remint" : "unmint"; }
+    std::string program() const { return program_of(GetParam()); }
 };
 
 // The earlier file, which differs from what the record file gives, keeps
@@ -720,6 +739,116 @@ TEST_P(WholeFiles, TheNewFileKeepsTheEarlierFilesAttributes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, WholeFiles, testing::Values(unmint_writer, remint_writer),
+                         test_support::CaseName());
+
+// --- a run held at one of its calls ---------------------------------------
+
+// Where a run is held: at the lock on its temporary file, just made; at the
+// attributes the file takes, once whole, just before its rename; at the
+// rename itself.
+enum class Moment { lock, attributes, rename };
+// What comes there: the break key (Ctrl-Break, deferred as Ctrl-C is), a
+// kill, or the console closed.
+enum class Act { ctrl_break, kill, console_closed };
+
+struct HeldCase {
+    const char *name;
+    const Writer *writer;
+    bool earlier; // an earlier file at the name, which needs no backup
+    Moment moment;
+    Act act;
+    unsigned long exit_code;
+};
+
+std::ostream &operator<<(std::ostream &out, const HeldCase &c) { return out << c.name; }
+
+class HeldRuns : public Windows, public testing::WithParamInterface<HeldCase> {};
+
+// A break, a kill or a closed console while the file is written beside its
+// name: the name stays as it was (or empty), and standard error says so,
+// from the run's own end or from the console's handler; a kill leaves the
+// temporary file, which the next run takes over.
+TEST_P(HeldRuns, LeaveTheNameAsItWas) {
+    const HeldCase &c = GetParam();
+    const Writer &w = *c.writer;
+    if (c.earlier) put(w.written, w.plain_earlier);
+    const WriterRun started = start_writer(w, folder);
+    const char *function = c.moment == Moment::lock         ? "LockFileEx"
+                           : c.moment == Moment::attributes ? "SetFileInformationByHandle"
+                                                            : "MoveFileExW";
+    const auto picks = [&](const HeldCall &call) {
+        switch (c.moment) {
+        case Moment::lock: return true;
+        case Moment::attributes: return call.registers.Rdx == FileBasicInfo;
+        case Moment::rename: break;
+        }
+        const std::wstring from = call.first_text();
+        return from.size() > 5 && from.compare(from.size() - 5, 5, L".part") == 0;
+    };
+    bool temporary_at_stop = false;
+    const HeldRun held = run_held(started.program, started.arguments, folder.path(), started.keys, function, picks,
+                                  [&](HeldProgram &program) {
+                                      temporary_at_stop = exists(part_of(w.written));
+                                      switch (c.act) {
+                                      case Act::ctrl_break: program.deliver_console_event(CTRL_BREAK_EVENT); break;
+                                      case Act::console_closed:
+                                          program.deliver_console_event(CTRL_CLOSE_EVENT);
+                                          break;
+                                      case Act::kill: program.kill(); break;
+                                      }
+                                  });
+    ASSERT_TRUE(held.stopped) << held.outcome.errors;
+    EXPECT_TRUE(temporary_at_stop);
+    EXPECT_EQ(held.outcome.exit_code, c.exit_code) << held.outcome.errors;
+    const std::string note = program_of(w) + ": " + w.written + (c.earlier ? ": left as it was" : ": not written");
+    if (c.act == Act::kill) {
+        EXPECT_EQ(held.outcome.errors.find(note), std::string::npos) << held.outcome.errors;
+    } else {
+        // The last line, and the only one of its kind.
+        const std::string line = note + "\r\n";
+        EXPECT_EQ(held.outcome.errors.find(line), held.outcome.errors.size() - line.size()) << held.outcome.errors;
+    }
+    if (c.earlier) {
+        EXPECT_EQ(contents(w.written), w.plain_earlier);
+    }
+    const std::vector<std::string> standing =
+        c.earlier ? inputs_and(w, {w.written}) : inputs_and(w, std::vector<std::string>{});
+    if (c.act != Act::kill) {
+        EXPECT_EQ(names_in(folder.path()), standing);
+        return;
+    }
+    // Killed at its rename, the run leaves its whole file beside the name;
+    // the next run takes it over and ends as any run does.
+    EXPECT_EQ(contents(part_of(w.written)), w.result);
+    const Outcome next = run(started.program, started.arguments, folder.path(), started.keys);
+    EXPECT_EQ(next.exit_code, 0u) << next.errors;
+    EXPECT_EQ(contents(w.written), w.result);
+    EXPECT_EQ(names_in(folder.path()), inputs_and(w, {w.written}));
+}
+
+constexpr unsigned long break_code = 255;
+constexpr unsigned long closed_code = 0xC000013A; // STATUS_CONTROL_C_EXIT
+constexpr unsigned long killed_code = 1;          // what the test's kill gives
+
+INSTANTIATE_TEST_SUITE_P(Moments, HeldRuns,
+                         testing::Values(HeldCase{"unmint_break_over_an_earlier_image", &unmint_writer, true,
+                                                  Moment::lock, Act::ctrl_break, break_code},
+                                         HeldCase{"remint_break_over_an_earlier_copy", &remint_writer, true,
+                                                  Moment::lock, Act::ctrl_break, break_code},
+                                         HeldCase{"unmint_break_with_no_image_there", &unmint_writer, false,
+                                                  Moment::lock, Act::ctrl_break, break_code},
+                                         HeldCase{"remint_break_with_no_copy_there", &remint_writer, false,
+                                                  Moment::lock, Act::ctrl_break, break_code},
+                                         HeldCase{"unmint_console_closed_before_the_rename", &unmint_writer, true,
+                                                  Moment::attributes, Act::console_closed, closed_code},
+                                         HeldCase{"remint_console_closed_before_the_rename", &remint_writer, true,
+                                                  Moment::attributes, Act::console_closed, closed_code},
+                                         HeldCase{"remint_console_closed_with_no_copy_there", &remint_writer, false,
+                                                  Moment::attributes, Act::console_closed, closed_code},
+                                         HeldCase{"unmint_killed_at_the_rename", &unmint_writer, true,
+                                                  Moment::rename, Act::kill, killed_code},
+                                         HeldCase{"remint_killed_at_the_rename", &remint_writer, false,
+                                                  Moment::rename, Act::kill, killed_code}),
                          test_support::CaseName());
 
 // A stop after the copy was written whole, as its backup's name turns out
