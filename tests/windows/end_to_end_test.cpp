@@ -868,6 +868,92 @@ TEST_F(Windows, RemintStopAfterTheCopyIsWrittenLeavesTheEarlierCopyAsItWas) {
     EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"m.bin", "o.sb7", "updated.sb7", "updated.sb7~"}));
 }
 
+// What stands at the name a run writes, or in the way of its backup.
+enum class InTheWay { nothing, read_only_file, file_held_without_sharing, folder_at_the_backup_name };
+
+struct DryRunCase {
+    const char *name;
+    const Writer *writer;
+    std::string output; // -o's name; empty for the program's own
+    InTheWay in_the_way;
+    unsigned long exit_code;
+    std::string stop_line; // empty where the runs end well
+};
+
+std::ostream &operator<<(std::ostream &out, const DryRunCase &c) { return out << c.name; }
+
+std::string last_line(const std::string &output) {
+    const std::size_t end = output.size() < 2 ? 0 : output.size() - 2;
+    const std::size_t start = output.rfind("\r\n", end == 0 ? 0 : end - 1);
+    return output.substr(start == std::string::npos ? 0 : start + 2,
+                         end - (start == std::string::npos ? 0 : start + 2));
+}
+
+// The longest name NTFS takes; its temporary name, a dot and ".part" more,
+// is cut to fit.
+const std::string longest_name(255, 'l');
+
+class DryRuns : public Windows, public testing::WithParamInterface<DryRunCase> {};
+
+// A dry run ends as the real run does, with its exit code and its stop
+// line, and writes nothing; where the real run stops, it leaves nothing
+// behind either.
+TEST_P(DryRuns, EndAsTheRealRunDoes) {
+    const DryRunCase &c = GetParam();
+    const Writer &w = *c.writer;
+    const std::string name = c.output.empty() ? w.written : c.output;
+    WriterRun started = start_writer(w, folder);
+    if (!c.output.empty()) started.arguments.insert(started.arguments.begin(), {"-o", c.output});
+    if (c.in_the_way != InTheWay::nothing) put(name, garbage);
+    if (c.in_the_way == InTheWay::read_only_file) {
+        if (!read_only_is_enforced(folder.path())) GTEST_SKIP() << "the read-only attribute stops nobody here";
+        set_attributes(folder / name, FILE_ATTRIBUTE_READONLY);
+    }
+    if (c.in_the_way == InTheWay::folder_at_the_backup_name) {
+        ASSERT_TRUE(::CreateDirectoryW(wide_from_utf8(folder / (name + "~")).c_str(), nullptr));
+    }
+    Held other(folder / name, 0);
+    if (c.in_the_way != InTheWay::file_held_without_sharing) other.release();
+    const std::vector<std::string> before = names_in(folder.path());
+    std::vector<std::string> dry_arguments = started.arguments;
+    dry_arguments.insert(dry_arguments.begin(), "-n");
+    const Outcome dry = run(started.program, dry_arguments, folder.path(), started.keys);
+    EXPECT_EQ(names_in(folder.path()), before);
+    const Outcome real = run(started.program, started.arguments, folder.path(), started.keys);
+    other.release();
+    EXPECT_EQ(dry.exit_code, c.exit_code) << dry.output << dry.errors;
+    EXPECT_EQ(real.exit_code, c.exit_code) << real.output << real.errors;
+    if (c.stop_line.empty()) {
+        EXPECT_EQ(last_line(dry.output), "Dry run: nothing was written; a real run would write " + name + ".");
+        EXPECT_EQ(contents(name), w.result);
+        EXPECT_EQ(names_in(folder.path()), inputs_and(w, {name}));
+        return;
+    }
+    EXPECT_EQ(last_line(dry.output), c.stop_line) << dry.output;
+    EXPECT_EQ(last_line(real.output), c.stop_line) << real.output;
+    EXPECT_EQ(names_in(folder.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DryRuns,
+    testing::Values(DryRunCase{"unmint_longest_name", &unmint_writer, longest_name, InTheWay::nothing, 0, ""},
+                    DryRunCase{"remint_longest_name", &remint_writer, longest_name, InTheWay::nothing, 0, ""},
+                    DryRunCase{"unmint_name_too_long", &unmint_writer, std::string(256, 'n'), InTheWay::nothing, 3,
+                               "Runtime error 003 at 0002:0002."},
+                    DryRunCase{"remint_name_too_long", &remint_writer, std::string(256, 'n'), InTheWay::nothing, 3,
+                               "Runtime error 003 at 0003:0002."},
+                    DryRunCase{"remint_missing_folder", &remint_writer, "nowhere\\copy.sb7", InTheWay::nothing, 3,
+                               "Runtime error 003 at 0003:0002."},
+                    DryRunCase{"unmint_read_only_image", &unmint_writer, "", InTheWay::read_only_file, 5,
+                               "Runtime error 005 at 0002:0002."},
+                    DryRunCase{"remint_read_only_copy", &remint_writer, "", InTheWay::read_only_file, 5,
+                               "Runtime error 005 at 0003:0002."},
+                    DryRunCase{"remint_copy_held_without_sharing", &remint_writer, "",
+                               InTheWay::file_held_without_sharing, 5, "Runtime error 005 at 0003:0002."},
+                    DryRunCase{"remint_folder_at_the_backup_name", &remint_writer, "",
+                               InTheWay::folder_at_the_backup_name, 5, "Runtime error 005 at 0003:0002."}),
+    test_support::CaseName());
+
 // --- the end of a run ------------------------------------------------------
 
 // Alone on a console of its own, as Explorer or `start` gives it, but with
