@@ -377,8 +377,9 @@ program::ReplacementStart start_replacement(const std::string &name, Role role) 
             if (handle == INVALID_HANDLE_VALUE) {
                 const DWORD failure = ::GetLastError();
                 // Refused by the folder after all, with nothing at the
-                // temporary name (a folder that Wine lets pass the access
-                // check): the file itself may still be written.
+                // temporary name (its access check passed, as Wine passes
+                // it for a folder whose mode forbids writing): the file
+                // itself may still be written.
                 if (failure == ERROR_ACCESS_DENIED && plan.exists &&
                     ::GetFileAttributesW(wide(part).c_str()) == INVALID_FILE_ATTRIBUTES &&
                     ::GetLastError() == ERROR_FILE_NOT_FOUND && may_write_file(plan.target)) {
