@@ -1,6 +1,7 @@
 #include "format/record_changes.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace format {
 
@@ -67,15 +68,15 @@ std::vector<CoveredRange> covered_ranges(const RecordFindings &findings, const R
 AddressMarks::AddressMarks(const RecordFindings &findings, const RecordCapture &capture, const Image *image)
     : findings_(findings), capture_(capture), image_(image) {
     if (image)
-        if (const RecordFindings::LostEdits lost = findings.lost_edits(*image, 0); lost.count > 0) {
+        if (RecordFindings::LostEdits lost = findings.lost_edits(*image, 0); lost.count > 0) {
             any_lost_ = true;
-            lost_fill_ = lost.fill;
+            lost_ = std::move(lost);
         }
 }
 
 Cell AddressMarks::at(std::uint32_t address) const {
     if (findings_.covered(address)) return capture_.changed(address) ? Cell::changed : Cell::all_covered;
-    return any_lost_ && (*image_)[address] != lost_fill_ ? Cell::lost_edit : Cell::not_covered;
+    return any_lost_ && lost_.lost((*image_)[address]) ? Cell::lost_edit : Cell::not_covered;
 }
 
 Coverage coverage_of(const RecordFindings &findings, const RecordCapture &capture, const Image *image) {

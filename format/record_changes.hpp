@@ -118,7 +118,7 @@ class AddressMarks {
     const RecordCapture &capture_;
     const Image *image_;
     bool any_lost_ = false;
-    std::uint8_t lost_fill_ = 0; // the fill the lost edits differ from
+    RecordFindings::LostEdits lost_; // which uncovered bytes are lost edits
 };
 
 // The ranges and the cells, by AddressMarks.

@@ -141,30 +141,37 @@ RecordFindings::LostEdits RecordFindings::lost_edits(const Image &image, std::si
     }
     LostEdits lost;
     if (uncovered == 0) return lost;
-    std::size_t fill_count = std::max(zeros, ones);
-    lost.fill = ones > zeros ? 0xFF : 0x00;
     if (known_fill == 0x00 || known_fill == 0xFF) {
         lost.fill = *known_fill;
-        fill_count = lost.fill == 0xFF ? ones : zeros;
-    } else if (2 * fill_count <= uncovered) {
-        std::size_t tally[256] = {};
-        for (std::uint32_t a = 0; a < image_size; ++a)
-            if (!covered(a)) ++tally[bytes[a]];
-        for (std::size_t value = 0; value < 256; ++value)
-            if (tally[value] > fill_count) {
-                fill_count = tally[value];
-                lost.fill = static_cast<std::uint8_t>(value);
-            }
+    } else {
+        const std::size_t fill_count = std::max(zeros, ones);
+        lost.fill = ones > zeros ? 0xFF : 0x00;
+        if (2 * fill_count <= uncovered) {
+            std::size_t tally[256] = {};
+            for (std::uint32_t a = 0; a < image_size; ++a)
+                if (!covered(a)) ++tally[bytes[a]];
+            if (*std::max_element(tally + 1, tally + 0xFF) > fill_count) lost.fill = std::nullopt;
+        }
     }
-    lost.count = uncovered - fill_count;
+    lost.count = uncovered - (!lost.fill ? zeros + ones : *lost.fill == 0xFF ? ones : zeros);
     if (lost.count == 0) return lost;
 
+    // As lost.lost(), with the fill's test taken out of the walk.
+    const std::uint8_t fill = lost.fill.value_or(0x00);
+    const bool without_fill = !lost.fill;
+    const auto lost_at = [&](std::uint32_t a) {
+        return !covered(a) && bytes[a] != fill && (!without_fill || bytes[a] != 0xFF);
+    };
+    // A whole uncovered word of the fill, or without one of either, is
+    // passed over at once.
     std::uint8_t fill_word[64];
-    std::memset(fill_word, lost.fill, sizeof fill_word);
-    const auto lost_at = [&](std::uint32_t a) { return !covered(a) && bytes[a] != lost.fill; };
+    std::memset(fill_word, fill, sizeof fill_word);
+    const auto passed_word = [&](const std::uint8_t *at) {
+        return std::memcmp(at, fill_word, 64) == 0 || (without_fill && std::memcmp(at, ones_word, 64) == 0);
+    };
     for (std::uint32_t a = 0; a < image_size;) {
         const std::uint64_t set = covered_[a / 64];
-        if (a % 64 == 0 && (set == all_bits || (set == 0 && std::memcmp(bytes + a, fill_word, 64) == 0))) {
+        if (a % 64 == 0 && (set == all_bits || (set == 0 && passed_word(bytes + a)))) {
             a += 64;
             continue;
         }

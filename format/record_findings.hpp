@@ -47,6 +47,9 @@ class RecordFindings {
     bool covered(std::uint32_t address) const { return covered_[address / 64] >> (address % 64) & 1; }
     // Whether every address from `address` on, `length` of them, is covered.
     bool all_covered(std::uint32_t address, std::size_t length) const;
+    // A bit for each of the 64 addresses from `word * 64` on, the first
+    // address the lowest, set where a record covers it.
+    std::uint64_t covered_bits(std::size_t word) const { return covered_[word]; }
     // How many addresses a record covers.
     std::uint64_t covered_count() const;
     // The record file's byte at a covered `address`, as the file holds it.
@@ -73,10 +76,13 @@ class RecordFindings {
 
     // Bytes of `image` at addresses no record covers that differ from the
     // fill: edits that cannot reach the record file. The fill is
-    // `known_fill` when it is 0x00 or 0xFF, otherwise the most common value
-    // there.
+    // `known_fill` when it is 0x00 or 0xFF, otherwise the commoner of those
+    // two, the only fills unmint writes, if it is the commonest value
+    // there. If another value is, no fill is taken: the lost edits are then
+    // the bytes that are neither 0x00 nor 0xFF, which differ from either.
     struct LostEdits {
-        std::uint8_t fill = 0;
+        std::optional<std::uint8_t> fill;
+        bool lost(std::uint8_t byte) const { return fill ? byte != *fill : byte != 0x00 && byte != 0xFF; }
         std::size_t count = 0;
         struct Range {
             std::uint32_t first, last;

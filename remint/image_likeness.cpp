@@ -1,22 +1,28 @@
 #include "remint/image_likeness.hpp"
 
+#include <algorithm>
+#include <limits>
+
 namespace remint {
 
 namespace {
 
-// Below one changed byte in eight covered ones neither a wrong image nor
-// a shift is possible (a shift changes nearly every byte after it, and a
-// shift near the end is too short to tell from an edit).
+// Below one changed byte in eight covered ones no image is judged: an
+// ordinary edit then costs only the walk's own count.
 constexpr std::uint64_t share_worth_a_look = 8;
-// A shift needs this many telling addresses behind it, and this share of
-// them must agree, so that other edits in the moved part do not hide it.
-constexpr std::uint64_t least_telling = 32;
+// A shift must explain this many telling addresses from where it starts,
+// and this share of the telling addresses there, so that other edits in
+// the moved part do not hide it and a short edit does not pass for one.
+// Three bytes that agree with one of the shifts by chance come once in
+// half a million edits of three bytes.
+constexpr std::uint64_t least_agreeing = 3;
 constexpr std::uint64_t agreeing_percent = 90;
 
 // The image's byte at `address` would be the record file's byte at
 // `address - places` if that many bytes were inserted before it. Only
 // addresses where both are covered and the two record bytes differ tell
-// anything: a run of one repeated byte matches every shift.
+// anything: a run of one repeated byte matches every shift, and a byte no
+// record gives holds the fill, which an edit that blanks bytes leaves too.
 bool telling(const format::RecordFindings &findings, std::int64_t address, int places) {
     const std::int64_t source = address - places;
     if (source < 0 || source >= static_cast<std::int64_t>(format::image_size)) return false;
@@ -24,67 +30,105 @@ bool telling(const format::RecordFindings &findings, std::int64_t address, int p
     return findings.covered(at) && findings.covered(from) && findings.source_byte(at) != findings.source_byte(from);
 }
 
-// A shift over at least the share of the image that the look needs shows
-// in a sample of the telling addresses; an image of another file matches
-// only one sampled byte in 256, so nearly every shift is ruled out here.
-constexpr std::uint32_t sample_step = 61;
-constexpr std::uint64_t sampled_share = 16;
-
-bool worth_a_full_look(const format::Image &image, const format::RecordFindings &findings, int places) {
-    std::uint64_t sampled = 0, moved = 0;
-    for (std::int64_t a = 0; a < static_cast<std::int64_t>(format::image_size); a += sample_step) {
-        if (!telling(findings, a, places)) continue;
-        ++sampled;
-        moved += image[static_cast<std::size_t>(a)] == findings.source_byte(static_cast<std::uint32_t>(a - places));
-    }
-    return moved * sampled_share >= sampled && moved > 0;
+std::uint8_t moved_source(const format::RecordFindings &findings, std::uint32_t address, int places) {
+    return findings.source_byte(static_cast<std::uint32_t>(static_cast<std::int64_t>(address) - places));
 }
 
-// The address from which the image is best explained as moved by
-// `places` and below which as unchanged, if the moved part holds.
-std::optional<ImageShift> shift_by(const format::Image &image, const format::RecordFindings &findings, int places) {
-    const auto unchanged = [&](std::uint32_t a) { return image[a] == findings.source_byte(a); };
-    const auto moved = [&](std::uint32_t a) {
-        return image[a] == findings.source_byte(static_cast<std::uint32_t>(static_cast<std::int64_t>(a) - places));
-    };
-    std::uint64_t unchanged_in_all = 0;
-    for (std::int64_t a = 0; a < static_cast<std::int64_t>(format::image_size); ++a)
-        if (telling(findings, a, places)) unchanged_in_all += unchanged(static_cast<std::uint32_t>(a));
-    // From the top down: the telling addresses from `a` on, those of them
-    // that the shift explains, and those that are unchanged.
-    std::uint64_t above = 0, moved_above = 0, unchanged_above = 0, best_score = 0;
-    std::uint64_t best_above = 0, best_moved = 0;
-    std::uint32_t best = 0;
-    for (std::int64_t a = static_cast<std::int64_t>(format::image_size) - 1; a >= 0; --a) {
+// Whether the image's byte at `address` is the covered record byte that
+// the shift moves there, whether or not the two record bytes differ.
+bool explains(const format::Image &image, const format::RecordFindings &findings, std::uint32_t address,
+              int places) {
+    const std::int64_t source = static_cast<std::int64_t>(address) - places;
+    return source >= 0 && source < static_cast<std::int64_t>(format::image_size) &&
+           findings.covered(static_cast<std::uint32_t>(source)) &&
+           image[address] == findings.source_byte(static_cast<std::uint32_t>(source));
+}
+
+// Calls visit(a) for each covered address from `end - 1` down to `first`;
+// a word of 64 addresses that holds none costs one test.
+template <class Visit>
+void for_covered_downwards(const format::RecordFindings &findings, std::uint32_t first, std::uint32_t end,
+                           Visit &&visit) {
+    for (std::uint32_t word = (end + 63) / 64; word-- > first / 64;) {
+        const std::uint64_t bits = findings.covered_bits(word);
+        if (bits == 0) continue;
+        for (std::uint32_t a = std::min(word * 64 + 64, end); a-- > std::max(word * 64, first);)
+            if (bits >> (a % 64) & 1) visit(a);
+    }
+}
+
+// A shift over much of the image shows in a sample of its telling
+// addresses; an image of another file matches only one sampled byte in
+// 256, so nearly every shift is ruled out here. A sample of few telling
+// addresses may miss a short shift altogether, so it rules nothing out.
+constexpr std::uint32_t sample_step = 61;
+constexpr std::uint64_t sampled_share = 16;
+constexpr std::uint64_t least_sampled = 16;
+
+bool worth_a_full_look(const format::Image &image, const format::RecordFindings &findings, std::uint32_t first,
+                       int places) {
+    std::uint64_t sampled = 0, moved = 0;
+    for (std::uint32_t a = first; a < format::image_size; a += sample_step) {
         if (!telling(findings, a, places)) continue;
-        const auto at = static_cast<std::uint32_t>(a);
+        ++sampled;
+        moved += image[a] == moved_source(findings, a, places);
+    }
+    return sampled < least_sampled || moved * sampled_share >= sampled;
+}
+
+// Whether the image's first `length` bytes are best explained as moved by
+// `places` from some changed byte at or above `first` (the first changed
+// covered byte) on and as unchanged below it, and from where.
+std::optional<ImageShift> shift_by(const format::Image &image, std::size_t length,
+                                   const format::RecordFindings &findings, std::uint32_t first, int places) {
+    const auto unchanged = [&](std::uint32_t a) { return image[a] == findings.source_byte(a); };
+    const auto moved = [&](std::uint32_t a) { return image[a] == moved_source(findings, a, places); };
+    // From the top down: the telling addresses from `a` on, those of them
+    // that the shift explains, and those that are unchanged. Below `first`
+    // every covered byte is unchanged, so the start that explains the most
+    // is where the moved ones above outnumber the unchanged ones most.
+    std::uint64_t above = 0, moved_above = 0, unchanged_above = 0, best_above = 0, best_moved = 0;
+    std::int64_t best_score = std::numeric_limits<std::int64_t>::min();
+    std::uint32_t best = 0;
+    for_covered_downwards(findings, first, static_cast<std::uint32_t>(length), [&](std::uint32_t a) {
+        if (!telling(findings, a, places)) return;
+        const bool is_moved = moved(a);
         ++above;
-        moved_above += moved(at);
-        unchanged_above += unchanged(at);
-        const std::uint64_t score = moved_above + unchanged_in_all - unchanged_above;
-        if (moved(at) && score >= best_score) {
+        moved_above += is_moved;
+        unchanged_above += unchanged(a);
+        const std::int64_t score =
+            static_cast<std::int64_t>(moved_above) - static_cast<std::int64_t>(unchanged_above);
+        if (is_moved && score >= best_score) {
             best_score = score;
-            best = at;
+            best = a;
             best_above = above;
             best_moved = moved_above;
         }
-    }
-    if (best_above < least_telling || best_moved * 100 < best_above * agreeing_percent) return std::nullopt;
+    });
+    if (best_moved < least_agreeing || best_moved * 100 < best_above * agreeing_percent) return std::nullopt;
     // Where the change begins: below the first moved byte, down through
     // bytes that are changed or that the shift explains as well (runs, and
-    // the inserted bytes themselves), to the first unchanged byte that the
-    // shift does not explain.
-    std::uint32_t from = best;
+    // the inserted bytes themselves) and past addresses no record covers,
+    // to the first unchanged byte that the shift does not explain.
+    ImageShift shift{places, best, 0};
     for (std::uint32_t a = best; a-- > 0;) {
         if (!findings.covered(a)) continue;
-        const std::int64_t source = static_cast<std::int64_t>(a) - places;
-        const bool explained = source >= 0 && source < static_cast<std::int64_t>(format::image_size) &&
-                               findings.covered(static_cast<std::uint32_t>(source)) &&
-                               image[a] == findings.source_byte(static_cast<std::uint32_t>(source));
-        if (unchanged(a) && !explained) break;
-        if (!unchanged(a)) from = a;
+        if (unchanged(a) && !explains(image, findings, a, places)) {
+            shift.earliest = a + 1;
+            break;
+        }
+        if (!unchanged(a)) shift.from = a;
     }
-    return ImageShift{places, from};
+    return shift;
+}
+
+// The lowest covered address where the image's first `length` bytes
+// differ from the record file's.
+std::optional<std::uint32_t> first_changed(const format::Image &image, std::size_t length,
+                                           const format::RecordFindings &findings) {
+    for (std::uint32_t a = 0; a < length; ++a)
+        if (findings.covered(a) && image[a] != findings.source_byte(a)) return a;
+    return std::nullopt;
 }
 
 } // namespace
@@ -96,14 +140,24 @@ std::optional<ImageLikeness> judge_image(const format::Image &image, const forma
     likeness.covered = covered;
     for (std::uint32_t a = 0; a < format::image_size; ++a)
         likeness.changed += findings.covered(a) && image[a] != findings.source_byte(a);
+    const std::optional<std::uint32_t> first = first_changed(image, format::image_size, findings);
+    if (!first) return likeness;
     // The shift that holds from the lowest address explains the most.
     for (int places = 1; places <= largest_shift; ++places)
         for (const int signed_places : {places, -places}) {
-            if (!worth_a_full_look(image, findings, signed_places)) continue;
-            const auto shift = shift_by(image, findings, signed_places);
+            if (!worth_a_full_look(image, findings, *first, signed_places)) continue;
+            const auto shift = shift_by(image, format::image_size, findings, *first, signed_places);
             if (shift && (!likeness.shift || shift->from < likeness.shift->from)) likeness.shift = shift;
         }
     return likeness;
+}
+
+std::optional<ImageShift> judge_deletion(const format::Image &image, std::size_t length,
+                                         const format::RecordFindings &findings) {
+    if (length >= format::image_size) return std::nullopt;
+    const std::optional<std::uint32_t> first = first_changed(image, length, findings);
+    if (!first) return std::nullopt;
+    return shift_by(image, length, findings, *first, -static_cast<int>(format::image_size - length));
 }
 
 } // namespace remint

@@ -7,17 +7,21 @@
 #include "format/record_findings.hpp"
 #include "format/record_format.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
 namespace remint {
 
 // From `from` on, the image holds the record file's bytes moved by
-// `places`: up (bytes inserted at `from`) when positive, down (deleted)
-// when negative.
+// `places`: up (bytes inserted) when positive, down (deleted) when
+// negative. The bytes went in or out at an address from `earliest` to
+// `from`: the bytes between are not covered, or the shift explains them
+// as well as their own values do, so the image cannot tell where.
 struct ImageShift {
     int places;
     std::uint32_t from;
+    std::uint32_t earliest;
 };
 
 struct ImageLikeness {
@@ -35,5 +39,12 @@ constexpr int largest_shift = 16;
 // is a large share of the covered addresses, so an ordinary edit costs
 // only that count.
 std::optional<ImageLikeness> judge_image(const format::Image &image, const format::RecordFindings &findings);
+
+// An image file of only `length` bytes (fewer than an image) read into
+// the start of `image`: whether those bytes are the record file's moved
+// down by the bytes it lacks, as deleting them in a hex editor leaves
+// them. The bytes of `image` from `length` on are not looked at.
+std::optional<ImageShift> judge_deletion(const format::Image &image, std::size_t length,
+                                         const format::RecordFindings &findings);
 
 } // namespace remint

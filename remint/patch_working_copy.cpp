@@ -1,12 +1,14 @@
 #include "remint/patch_working_copy.hpp"
 
 #include "format/block_feed.hpp"
+#include "remint/image_likeness.hpp"
 #include "remint/patch_records.hpp"
 #include "report/stop_report.hpp"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace remint {
 
@@ -75,11 +77,35 @@ class InBlock final : public PatchSink {
 
 } // namespace
 
-std::uint64_t load_image(program::FileSystem &files, const std::string &image_path, format::Image &image) {
+namespace {
+
+// Why an image file of `size` bytes, `length` of them read into `image`,
+// is too short. Telling where bytes were deleted takes a survey of the
+// records; whatever stops that, the stop stays the image's own.
+std::string why_short(format::Image &image, std::size_t length, std::uint64_t size, program::File &records,
+                      const std::string &record_path) {
+    try {
+        // The survey compares every byte of the image.
+        std::fill(image.begin() + static_cast<std::ptrdiff_t>(length), image.end(), std::uint8_t{0});
+        format::RecordFindings findings;
+        survey_records(records, image, findings);
+        if (const auto deleted = judge_deletion(image, length, findings); deleted && size == length)
+            return report::holds_fewer_bytes_deleted(size, image.size(), record_path, deleted->earliest,
+                                                     deleted->from);
+    } catch (const program::ErrorStop &) {
+    } catch (const std::bad_alloc &) {
+    }
+    return report::holds_fewer_bytes(size, image.size());
+}
+
+} // namespace
+
+std::uint64_t load_image(program::FileSystem &files, const std::string &image_path, format::Image &image,
+                         program::File &records, const std::string &record_path) {
     const std::unique_ptr<program::File> image_file = files.open_existing(image_path, Role::image_file);
-    if (image_file->read_fully(image.data(), image.size()) < image.size())
+    if (const std::size_t got = image_file->read_fully(image.data(), image.size()); got < image.size())
         program::error_stop(program::code::short_read, Role::image_file, Operation::read, image_path,
-                            report::holds_fewer_bytes(image_file->size(), image.size()));
+                            why_short(image, got, image_file->size(), records, record_path));
     return image_file->size();
 }
 

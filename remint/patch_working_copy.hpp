@@ -10,8 +10,11 @@ namespace remint {
 
 // Reads the image named `image_path` into `image` and returns the image
 // file's size, which may be more than an image; a shorter file is the
-// error stop 100.
-std::uint64_t load_image(program::FileSystem &files, const std::string &image_path, format::Image &image);
+// error stop 100, whose reason says how many bytes it lacks and, where
+// its bytes are those of the record file `records` (named `record_path`)
+// with that many deleted, where they went out.
+std::uint64_t load_image(program::FileSystem &files, const std::string &image_path, format::Image &image,
+                         program::File &records, const std::string &record_path);
 
 // One pass over the record file: each block is read once, its records
 // patched against `image` in memory, and written once to `copy`, so the

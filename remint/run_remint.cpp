@@ -58,7 +58,8 @@ std::string likeness_warning(const std::string &record_path, const format::Image
                              const format::RecordFindings &findings) {
     const auto likeness = judge_image(image, findings);
     if (!likeness) return "";
-    if (likeness->shift) return report::image_shifted(record_path, likeness->shift->places, likeness->shift->from);
+    if (const auto &shift = likeness->shift)
+        return report::image_shifted(record_path, shift->places, shift->earliest, shift->from);
     if (likeness->looks_like_another_file())
         return report::image_of_another_file(record_path, likeness->changed, likeness->covered);
     return "";
@@ -189,7 +190,7 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     const std::unique_ptr<program::File> original = files.open_existing(record->path, program::Role::record_file);
     // Left unset: load_image fills every byte or stops the run.
     const std::unique_ptr<format::Image> image_data(new format::Image);
-    const std::uint64_t image_size = load_image(files, image->path, *image_data);
+    const std::uint64_t image_size = load_image(files, image->path, *image_data, *original, record->path);
     // What the warnings say becomes of the source's faults; a dry run
     // writes no copy to correct them in.
     const report::SourceOutcome outcome =

@@ -186,11 +186,14 @@ std::string lost_edits(const format::RecordFindings::LostEdits &lost, bool fill_
         if (range.last > range.first) ranges += "-" + hex_address(range.last);
     }
     if (lost.more_ranges > 0) ranges += " and " + std::to_string(lost.more_ranges) + " more";
+    const std::string fill = fill_given  ? "fill " + hex_byte(*lost.fill) + ", as --fill says"
+                             : lost.fill ? "fill guessed as " + hex_byte(*lost.fill) +
+                                               ", the commonest byte there; --fill 00 or --fill FF makes this exact"
+                                         : "no fill guessed: the commonest byte there is neither 0x00 nor 0xFF, so "
+                                           "only the bytes that are neither are counted; --fill 00 or --fill FF "
+                                           "makes this exact";
     return counted(lost.count, "changed byte lies", "changed bytes lie") + " where no record reaches and " +
-           (lost.count == 1 ? "is" : "are") + " not written: " + ranges +
-           (fill_given ? " (fill " + hex_byte(lost.fill) + ", as --fill says)"
-                       : " (fill guessed as " + hex_byte(lost.fill) +
-                             ", the commonest byte there; --fill 00 or --fill FF makes this exact)");
+           (lost.count == 1 ? "is" : "are") + " not written: " + ranges + " (" + fill + ")";
 }
 
 std::string image_of_another_file(const std::string &record_path, std::uint64_t changed, std::uint64_t covered) {
@@ -198,11 +201,16 @@ std::string image_of_another_file(const std::string &record_path, std::uint64_t 
            record_path + "; is it the image of another record file?";
 }
 
-std::string image_shifted(const std::string &record_path, int places, std::uint32_t from) {
+std::string where_moved(std::uint32_t earliest, std::uint32_t from) {
+    if (earliest == from) return "at " + hex_address(from);
+    return "between " + hex_address(earliest) + " and " + hex_address(from);
+}
+
+std::string image_shifted(const std::string &record_path, int places, std::uint32_t earliest, std::uint32_t from) {
     const int moved = places < 0 ? -places : places;
     return "from " + hex_address(from) + " on holds the bytes of " + record_path + " moved " +
            (places > 0 ? "up" : "down") + " by " + counted(static_cast<std::uint64_t>(moved), "place", "places") +
-           "; were bytes " + (places > 0 ? "inserted" : "deleted") + " at " + hex_address(from) + "?";
+           "; were bytes " + (places > 0 ? "inserted " : "deleted ") + where_moved(earliest, from) + "?";
 }
 
 std::string long_image(std::uint64_t image_size) {

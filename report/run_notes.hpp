@@ -94,9 +94,13 @@ std::string copy_incomplete_cut(CutEnd end, std::uint64_t offset);
 // `fill_given`: the user named the fill; otherwise it was guessed.
 std::string lost_edits(const format::RecordFindings::LostEdits &lost, bool fill_given);
 // An image that changes most of the record file's data bytes, and one that
-// holds them moved by `places` (up when positive) from `from` on.
+// holds them moved by `places` (up when positive) from `from` on, the
+// bytes having gone in or out at an address from `earliest` to `from`.
 std::string image_of_another_file(const std::string &record_path, std::uint64_t changed, std::uint64_t covered);
-std::string image_shifted(const std::string &record_path, int places, std::uint32_t from);
+std::string image_shifted(const std::string &record_path, int places, std::uint32_t earliest, std::uint32_t from);
+// "at 0x08010", or "between 0x08008 and 0x09000" where the image cannot
+// tell the address.
+std::string where_moved(std::uint32_t earliest, std::uint32_t from);
 // An image longer than 128 KiB; empty when it is not.
 std::string long_image(std::uint64_t image_size);
 

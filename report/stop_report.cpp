@@ -1,5 +1,8 @@
 #include "report/stop_report.hpp"
 
+#include "report/findings_report.hpp"
+#include "report/run_notes.hpp"
+
 #include <cstdio>
 #include <new>
 
@@ -21,7 +24,16 @@ int report(const program::ErrorStop &stop, program::Screen &screen) {
 } // namespace
 
 std::string holds_fewer_bytes(std::uint64_t size, std::size_t wanted) {
-    return "holds only " + std::to_string(size) + " bytes, fewer than " + std::to_string(wanted);
+    return "holds only " + std::to_string(size) + " bytes, " + std::to_string(wanted - size) + " fewer than " +
+           std::to_string(wanted);
+}
+
+std::string holds_fewer_bytes_deleted(std::uint64_t size, std::size_t wanted, const std::string &record_path,
+                                      std::uint32_t earliest, std::uint32_t from) {
+    const std::uint64_t lacking = wanted - size;
+    return holds_fewer_bytes(size, wanted) + ", and from " + hex_address(from) + " on the bytes of " + record_path +
+           " moved down by " + counted(lacking, "place", "places") + "; were " + counted(lacking, "byte", "bytes") +
+           " deleted " + where_moved(earliest, from) + "?";
 }
 
 int report_early_end(std::exception_ptr end, program::Screen &screen, int (*end_by_break)(int signal_number)) {

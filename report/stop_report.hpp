@@ -22,8 +22,12 @@ constexpr const char *not_a_regular_file = "Not a regular file";
 constexpr const char *link_leads_nowhere = "is a link that leads to no file";
 // A write that the system took without writing a byte.
 constexpr const char *nothing_could_be_written = "Nothing could be written";
-// An image file shorter than the image.
+// An image file shorter than the image, and one whose bytes are the
+// record file's moved down, from `from` on, by the bytes it lacks, which
+// went out at an address from `earliest` to `from`.
 std::string holds_fewer_bytes(std::uint64_t size, std::size_t wanted);
+std::string holds_fewer_bytes_deleted(std::uint64_t size, std::size_t wanted, const std::string &record_path,
+                                      std::uint32_t earliest, std::uint32_t from);
 
 // What main does with whatever ended the run early: the error stop's two
 // lines on `screen`, 203 for memory that could not be had, and for a

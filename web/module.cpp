@@ -1,13 +1,21 @@
 // The page's door to both programs: each run goes through the programs'
 // own flow, over files, a screen and breaks that live in memory, and hands
-// back what the command line would show and write.
+// back what the command line would show and write, with the facts of the
+// run that the page words its verdict from.
 #include "format/record_changes.hpp"
+#include "format/record_walk.hpp"
+#include "host/line_end.hpp"
 #include "host/memory_host.hpp"
 #include "program/key_source.hpp"
+#include "remint/image_likeness.hpp"
 #include "remint/run_remint.hpp"
+#include "remint/working_copy.hpp"
 #include "report/record_views.hpp"
+#include "report/run_notes.hpp"
 #include "report/stop_report.hpp"
+#include "unmint/image_name.hpp"
 #include "unmint/run_unmint.hpp"
+#include "unmint/screen_texts.hpp"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -15,7 +23,9 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace web {
@@ -32,6 +42,31 @@ class NoKeys final : public program::KeySource {
     bool next_key(std::uint8_t &) override { return false; }
 };
 
+// Keeps each note with its subject, so that the page can tell a refusal
+// by the program's own words for it.
+class PageScreen final : public program::Screen {
+  public:
+    struct Note {
+        std::string subject, text;
+    };
+    std::string output;
+    std::vector<Note> notes;
+
+    void line(std::string_view text) override {
+        output += text;
+        output += host::line_end;
+    }
+    void note(std::string_view subject, std::string_view text) override {
+        notes.push_back({std::string(subject), std::string(text)});
+    }
+    void stop_line(std::string_view text) noexcept override { line(text); }
+
+    bool said(std::string_view subject, const std::string &text) const {
+        return std::any_of(notes.begin(), notes.end(),
+                           [&](const Note &note) { return note.subject == subject && note.text == text; });
+    }
+};
+
 // MemoryBreaks never asks for a break, so this is never called.
 int end_by_break(int) { return program::code::user_break; }
 
@@ -41,18 +76,26 @@ template <class Number> val copy_to_js(const char *type, const Number *data, std
     return val::global(type).new_(emscripten::typed_memory_view(count, data));
 }
 
+val warning(const char *kind) {
+    val out = val::object();
+    out.set("kind", std::string(kind));
+    return out;
+}
+
 // What the page draws and lists of a run, from the findings and capture
-// the run hands its views: each address's mark and the record holding
-// it, the records, and the changed records and covered ranges in the
-// words of --changes and --map.
+// the run hands its views: each address's mark, the record holding it and
+// the record file's byte there, the records, and the changed records and
+// covered ranges in the words of --changes and --map.
 val views_to_js(const format::RecordFindings &findings, const format::RecordCapture &capture,
                 const format::Image *image) {
     const format::AddressMarks marks(findings, capture, image);
     std::vector<std::uint8_t> cells(format::image_size);
     std::vector<std::int32_t> holders(format::image_size);
+    std::vector<std::uint8_t> source(format::image_size);
     for (std::uint32_t address = 0; address < format::image_size; ++address) {
         cells[address] = static_cast<std::uint8_t>(marks.at(address));
         holders[address] = capture.holder(address);
+        if (findings.covered(address)) source[address] = findings.source_byte(address);
     }
     std::vector<double> records;
     records.reserve(capture.held_records().size() * 3);
@@ -66,6 +109,7 @@ val views_to_js(const format::RecordFindings &findings, const format::RecordCapt
     val out = val::object();
     out.set("cells", copy_to_js("Uint8Array", cells.data(), cells.size()));
     out.set("holders", copy_to_js("Int32Array", holders.data(), holders.size()));
+    out.set("source", copy_to_js("Uint8Array", source.data(), source.size()));
     out.set("records", copy_to_js("Float64Array", records.data(), records.size()));
     out.set("changes", val::array(changes));
     out.set("ranges", val::array(report::covered_range_lines(format::coverage_of(findings, capture, image))));
@@ -74,24 +118,107 @@ val views_to_js(const format::RecordFindings &findings, const format::RecordCapt
     return out;
 }
 
+val wrong_checksums_to_js(const format::RecordFindings &findings) {
+    const auto &wrong = findings.wrong_checksums;
+    val out = warning("wrong-checksums");
+    out.set("count", static_cast<double>(wrong.count));
+    const std::size_t listed = std::min<std::uint64_t>(wrong.count, wrong.offsets.size());
+    std::vector<double> offsets(wrong.offsets.begin(), wrong.offsets.begin() + listed);
+    out.set("offsets", val::array(offsets));
+    return out;
+}
+
+// What a remint run warns of, in the order it gives its warnings and its
+// closing note, each as a fact for the page to word. The rules are the
+// run's own: these are the same calls its warnings are made from.
+val remint_warnings(const format::RecordFindings &findings, const format::Image *image, std::size_t image_bytes,
+                    std::optional<std::uint8_t> known_fill) {
+    val out = val::array();
+    if (!report::long_image(image_bytes).empty()) {
+        val long_image = warning("long-image");
+        long_image.set("bytes", static_cast<double>(image_bytes));
+        out.call<void>("push", long_image);
+    }
+    if (findings.wrong_checksums.count > 0) out.call<void>("push", wrong_checksums_to_js(findings));
+    if (const auto &both = findings.contradictions; both.addresses > 0) {
+        val contradictions = warning("contradictions");
+        contradictions.set("addresses", static_cast<double>(both.addresses));
+        contradictions.set("first", both.first_address);
+        out.call<void>("push", contradictions);
+    }
+    // The run judges the image and its lost edits only when it walked
+    // every record, which is when it hands the image to its views.
+    if (image) {
+        if (const auto likeness = remint::judge_image(*image, findings)) {
+            if (likeness->shift) {
+                val shift = warning("shifted-image");
+                shift.set("places", likeness->shift->places);
+                shift.set("from", likeness->shift->from);
+                out.call<void>("push", shift);
+            } else if (likeness->looks_like_another_file()) {
+                val other = warning("another-file");
+                other.set("changed", static_cast<double>(likeness->changed));
+                other.set("covered", static_cast<double>(likeness->covered));
+                out.call<void>("push", other);
+            }
+        }
+        const auto lost = findings.lost_edits(*image, 8, known_fill);
+        if (lost.count > 0) {
+            val edits = warning("lost-edits");
+            edits.set("count", static_cast<double>(lost.count));
+            edits.set("fill", lost.fill);
+            edits.set("fillGiven", known_fill.has_value());
+            val ranges = val::array();
+            for (const auto &range : lost.ranges) {
+                val pair = val::array();
+                pair.call<void>("push", range.first);
+                pair.call<void>("push", range.last);
+                ranges.call<void>("push", pair);
+            }
+            edits.set("ranges", ranges);
+            edits.set("moreRanges", static_cast<double>(lost.more_ranges));
+            out.call<void>("push", edits);
+        }
+    }
+    if (findings.data_records == 0)
+        out.call<void>("push", warning("no-data"));
+    else if (findings.changed_data_bytes == 0)
+        out.call<void>("push", warning("no-change"));
+    return out;
+}
+
+val unmint_warnings(const format::RecordFindings &findings) {
+    val out = val::array();
+    if (findings.wrong_checksums.count > 0) out.call<void>("push", wrong_checksums_to_js(findings));
+    if (findings.data_records == 0) out.call<void>("push", warning("no-data"));
+    return out;
+}
+
 struct Run {
     int exit_code = 0;
-    host::MemoryScreen screen;
+    PageScreen screen;
+    std::optional<program::ErrorStop> stop;
     std::string output_name; // the file the run wrote, if it ended with 0
     val views = val::null(); // what the run handed its views, if it showed them
+    val facts = val::object();
 };
 
-// One run of a flow over `files`, ended as main ends it.
-template <class Flow> Run run_flow(host::MemoryFileSystem &files, Flow &&flow) {
+// One run of a flow over `files`, ended as main ends it. `facts` makes
+// what the run's findings say for the verdict, where it shows its views.
+template <class Flow, class Facts> Run run_flow(host::MemoryFileSystem &files, Flow &&flow, Facts &&facts) {
     Run run;
     host::MemoryBreaks breaks;
     const std::map<std::string, std::shared_ptr<Bytes>> before = files.files;
     const report::ViewSink sink = [&](const format::RecordFindings &findings, const format::RecordCapture &capture,
                                       const format::Image *image) {
         run.views = views_to_js(findings, capture, image);
+        run.facts = facts(findings, image);
     };
     try {
         run.exit_code = flow(files, run.screen, breaks, sink);
+    } catch (const program::ErrorStop &stop) {
+        run.stop = stop;
+        run.exit_code = report::report_early_end(std::current_exception(), run.screen, end_by_break);
     } catch (...) {
         run.exit_code = report::report_early_end(std::current_exception(), run.screen, end_by_break);
     }
@@ -101,15 +228,100 @@ template <class Flow> Run run_flow(host::MemoryFileSystem &files, Flow &&flow) {
     return run;
 }
 
+struct NoVisit {
+    void data_record(std::size_t, const format::RecordScan &) {}
+    void cut_record(std::size_t, const format::RecordScan &) {}
+};
+
+// Where the programs' walk over the whole record file stops, and how.
+// unmint judges a record's mark alone, remint its mark with its kind.
+format::WalkStep walk_end(const Bytes &records, format::LeadRead lead) {
+    NoVisit visit;
+    return lead == format::LeadRead::mark_alone
+               ? format::walk_records<format::LeadRead::mark_alone>(records.data(), records.size(), true, visit)
+               : format::walk_records<format::LeadRead::mark_with_kind>(records.data(), records.size(), true,
+                                                                        visit);
+}
+
+val end_of(const char *kind) {
+    val out = val::object();
+    out.set("kind", std::string(kind));
+    return out;
+}
+
+const char *role_word(program::Role role) {
+    switch (role) {
+    case program::Role::record_file: return "records";
+    case program::Role::image_file: return "image";
+    case program::Role::working_copy: return "copy";
+    case program::Role::console: return "console";
+    case program::Role::memory: return "memory";
+    }
+    return "";
+}
+
+// How a run ended, for the verdict: "done" (exit 0); an error stop with
+// its code, role and reason, "cut" where the record file ends inside a
+// record; `refusal`, the program's refusal of what it was given, as the
+// caller read it from the run's own words; "strict"; a record the walk
+// rejected; or "refused" for any other end.
+val run_end(const Run &run, const Bytes &records, format::LeadRead lead, const std::string &refusal) {
+    if (run.exit_code == 0) return end_of("done");
+    const format::WalkStep walk = walk_end(records, lead);
+    if (run.stop) {
+        const bool records_cut =
+            walk.end == format::WalkEnd::cut && run.stop->code == program::code::short_read &&
+            (run.stop->role == program::Role::record_file || run.stop->role == program::Role::working_copy);
+        val out = end_of(records_cut ? "cut" : "stop");
+        out.set("code", run.stop->code);
+        out.set("role", std::string(role_word(run.stop->role)));
+        out.set("short", run.stop->code == program::code::short_read);
+        out.set("subject", run.stop->subject);
+        out.set("reason", run.stop->reason);
+        out.set("at", static_cast<double>(walk.consumed));
+        return out;
+    }
+    if (!refusal.empty()) {
+        val out = end_of("refused");
+        out.set("refusal", refusal);
+        return out;
+    }
+    if (run.screen.said("", report::nothing_written_as_strict_asks())) return end_of("strict");
+    // A run that rejects a record has walked up to it and shows its views.
+    if (walk.end == format::WalkEnd::rejected && !run.views.isNull()) {
+        val out = end_of("rejected");
+        out.set("at", static_cast<double>(walk.consumed));
+        // The test the programs' hint makes of a text S-record file.
+        out.set("textForm", walk.consumed == 0 && records.size() >= 2 && records[0] == 'S' && records[1] >= '0' &&
+                                records[1] <= '9');
+        return out;
+    }
+    return end_of("refused");
+}
+
+// A remint refusal of its arguments, as its notes word it; empty for none.
+std::string argument_refusal(const PageScreen &screen, const std::string &record_name,
+                             const std::string &image_name) {
+    if (screen.said("", report::lacks_extension(record_name, ".sb7", ".SB7"))) return "record-name";
+    if (screen.said("", report::arguments_swapped(record_name, image_name))) return "swapped";
+    if (screen.said("", report::lacks_extension(image_name, ".bin", ".BIN"))) return "image-name";
+    if (screen.said(remint::working_copy_name, report::copy_is_an_input())) return "copy-is-input";
+    return "";
+}
+
 // The run as the page shows it: the exit code, standard output, the notes
 // of standard error as the program prints them, the written file, the
-// image the map draws and the views, null where the run shows none.
-val run_to_js(const char *program, const Run &run, const host::MemoryFileSystem &files, const Bytes *map_image) {
+// image the map draws, the views (null where the run shows none), how it
+// ended and the facts of its findings.
+val run_to_js(const char *program, const Run &run, const host::MemoryFileSystem &files, const Bytes *map_image,
+              val end) {
     val out = val::object();
     out.set("exitCode", run.exit_code);
     out.set("output", run.screen.output);
     std::vector<std::string> notes;
-    for (const std::string &note : run.screen.notes) notes.push_back(std::string(program) + ": " + note);
+    for (const PageScreen::Note &note : run.screen.notes)
+        notes.push_back(std::string(program) + ": " + (note.subject.empty() ? "" : note.subject + ": ") +
+                        note.text);
     out.set("notes", val::array(notes));
     const Bytes *written = run.output_name.empty() ? nullptr : files.find(run.output_name);
     out.set("outputName", written ? val(run.output_name) : val::null());
@@ -117,45 +329,126 @@ val run_to_js(const char *program, const Run &run, const host::MemoryFileSystem 
     const std::size_t shown = map_image ? std::min(map_image->size(), format::image_size) : 0;
     out.set("image", map_image ? copy_to_js("Uint8Array", map_image->data(), shown) : val::null());
     out.set("views", run.views);
+    out.set("end", end);
+    out.set("facts", run.facts);
     return out;
 }
 
 val unmint_page(const std::string &record_name, const val &record_bytes, const std::string &fill) {
     host::MemoryFileSystem files;
     files.put(record_name, bytes_of(record_bytes));
-    const Run run = run_flow(files, [&](auto &folder, auto &screen, auto &breaks, const report::ViewSink &sink) {
-        return unmint::run_unmint(
-            {"--fill", fill, record_name}, folder, screen, breaks, [] { return std::make_unique<NoKeys>(); }, {},
-            &sink);
-    });
-    return run_to_js("unmint", run, files, run.output_name.empty() ? nullptr : files.find(run.output_name));
+    const Bytes &records = *files.files.at(record_name);
+    const Run run = run_flow(
+        files,
+        [&](auto &folder, auto &screen, auto &breaks, const report::ViewSink &sink) {
+            return unmint::run_unmint(
+                {"--fill", fill, record_name}, folder, screen, breaks, [] { return std::make_unique<NoKeys>(); },
+                {}, &sink);
+        },
+        [](const format::RecordFindings &findings, const format::Image *) {
+            val facts = val::object();
+            facts.set("dataRecords", static_cast<double>(findings.data_records));
+            facts.set("warnings", unmint_warnings(findings));
+            return facts;
+        });
+    // The image is named after the record file, which may have that name already.
+    const std::string image_name = unmint::image_name_for(record_name, files.file_name_start(record_name));
+    const bool image_is_record_file =
+        run.screen.output.find(std::string(unmint::text::image_is_record_file[0]) + image_name +
+                               std::string(unmint::text::image_is_record_file[1])) != std::string::npos;
+    return run_to_js(
+        "unmint", run, files, run.output_name.empty() ? nullptr : files.find(run.output_name),
+        run_end(run, records, format::LeadRead::mark_alone, image_is_record_file ? "image-is-record-file" : ""));
 }
 
-// `dry_run`: remint -n, which writes nothing and says what would change.
+// `fill`: "00", "FF", or empty for the fill the image shows (no --fill);
+// `strict`: --strict; `dry_run`: -n, which writes nothing and says what
+// would change. A run that --strict stops is run again as a dry run
+// without it, for the map and the facts of what it would not write.
 val remint_page(const std::string &record_name, const val &record_bytes, const std::string &image_name,
-                const val &image_bytes, bool dry_run) {
-    host::MemoryFileSystem files;
-    files.put(record_name, bytes_of(record_bytes));
-    files.put(image_name, bytes_of(image_bytes));
+                const val &image_bytes, const std::string &fill, bool strict, bool dry_run) {
+    const auto run_once = [&](bool strict_run, bool dry) {
+        auto files = std::make_unique<host::MemoryFileSystem>();
+        files->put(record_name, bytes_of(record_bytes));
+        files->put(image_name, bytes_of(image_bytes));
+        std::vector<std::string> arguments = {record_name, image_name};
+        if (!fill.empty()) arguments.insert(arguments.begin(), {"--fill", fill});
+        if (strict_run) arguments.insert(arguments.begin(), "--strict");
+        if (dry) arguments.insert(arguments.begin(), "-n");
+        const std::size_t image_size = files->files.at(image_name)->size();
+        const std::optional<std::uint8_t> known_fill = program::fill_byte_named(fill);
+        Run run = run_flow(
+            *files,
+            [&](auto &folder, auto &screen, auto &breaks, const report::ViewSink &sink) {
+                return remint::run_remint(arguments, folder, screen, breaks, {}, &sink);
+            },
+            [&](const format::RecordFindings &findings, const format::Image *image) {
+                val facts = val::object();
+                facts.set("dataRecords", static_cast<double>(findings.data_records));
+                facts.set("changedBytes", static_cast<double>(findings.changed_data_bytes));
+                facts.set("changedRecords", static_cast<double>(findings.changed_records));
+                facts.set("correctedChecksums", static_cast<double>(findings.wrong_checksums.count));
+                facts.set("warnings", remint_warnings(findings, image, image_size, known_fill));
+                return facts;
+            });
+        return std::pair{std::move(files), std::move(run)};
+    };
+    auto [files, run] = run_once(strict, dry_run);
+    const Bytes &records = *files->files.at(record_name);
     // Held here, so that the map shows the image as given.
-    const std::shared_ptr<const Bytes> image = files.files.at(image_name);
-    std::vector<std::string> arguments = {record_name, image_name};
-    if (dry_run) arguments.insert(arguments.begin(), "-n");
-    const Run run = run_flow(files, [&](auto &folder, auto &screen, auto &breaks, const report::ViewSink &sink) {
-        return remint::run_remint(arguments, folder, screen, breaks, {}, &sink);
-    });
-    return run_to_js("remint", run, files, image.get());
+    const std::shared_ptr<const Bytes> image = files->files.at(image_name);
+    const val end = run_end(run, records, format::LeadRead::mark_with_kind,
+                            argument_refusal(run.screen, record_name, image_name));
+    if (end["kind"].as<std::string>() == "strict") {
+        const auto [survey_files, survey] = run_once(false, true);
+        run.views = survey.views;
+        run.facts = survey.facts;
+    }
+    return run_to_js("remint", run, *files, image.get(), end);
+}
+
+// Which of remint's two files a name can be, by remint's own check of its
+// arguments: "records", "image", or empty for neither. A name that can be
+// either goes by the extension that comes last in it.
+std::string kind_of_name(const std::string &name) {
+    const auto says = [](const std::vector<std::string> &arguments, const std::string &note) {
+        host::MemoryFileSystem files;
+        host::MemoryBreaks breaks;
+        PageScreen screen;
+        try {
+            remint::run_remint(arguments, files, screen, breaks);
+        } catch (...) {
+            // The files are not there: the names have been judged by then.
+        }
+        return screen.said("", note);
+    };
+    const bool records = !says({"-n", "--", name, "image.bin"}, report::lacks_extension(name, ".sb7", ".SB7"));
+    const bool image = !says({"-n", "--", "records.sb7", name}, report::lacks_extension(name, ".bin", ".BIN"));
+    const auto last = [&](const char *lower, const char *upper) {
+        const std::size_t one = name.rfind(lower), other = name.rfind(upper);
+        return one == std::string::npos ? other : other == std::string::npos ? one : std::max(one, other);
+    };
+    if (records && (!image || last(".sb7", ".SB7") > last(".bin", ".BIN"))) return "records";
+    return image ? "image" : "";
 }
 
 // What --version prints in each program, for the page to show.
 std::string version_lines() {
     host::MemoryFileSystem files;
-    const Run unmint_run = run_flow(files, [](auto &folder, auto &screen, auto &breaks, const auto &) {
-        return unmint::run_unmint({"--version"}, folder, screen, breaks, [] { return std::make_unique<NoKeys>(); });
-    });
-    const Run remint_run = run_flow(files, [](auto &folder, auto &screen, auto &breaks, const auto &) {
-        return remint::run_remint({"--version"}, folder, screen, breaks);
-    });
+    const auto no_facts = [](const format::RecordFindings &, const format::Image *) { return val::null(); };
+    const Run unmint_run = run_flow(
+        files,
+        [](auto &folder, auto &screen, auto &breaks, const auto &) {
+            return unmint::run_unmint({"--version"}, folder, screen, breaks,
+                                      [] { return std::make_unique<NoKeys>(); });
+        },
+        no_facts);
+    const Run remint_run = run_flow(
+        files,
+        [](auto &folder, auto &screen, auto &breaks, const auto &) {
+            return remint::run_remint({"--version"}, folder, screen, breaks);
+        },
+        no_facts);
     return unmint_run.screen.output + remint_run.screen.output;
 }
 
@@ -167,4 +460,5 @@ EMSCRIPTEN_BINDINGS(unmint_remint) {
     emscripten::function("unmint", &web::unmint_page);
     emscripten::function("remint", &web::remint_page);
     emscripten::function("version", &web::version_lines);
+    emscripten::function("kindOfName", &web::kind_of_name);
 }

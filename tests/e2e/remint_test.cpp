@@ -97,9 +97,26 @@ TEST_F(Remint, ImageTooShortLeavesAnEarlierCopyAsItWas) {
     const Outcome outcome = remint({"o.sb7", "m.bin"});
     EXPECT_EQ(outcome.exit_code, 100);
     EXPECT_EQ(outcome.output, text(banner + listing("o.sb7", "m.bin") + Lines{"Runtime error 100 at 0002:0003."}));
-    EXPECT_EQ(outcome.errors, text({"remint: m.bin: holds only 131071 bytes, fewer than 131072"}));
+    EXPECT_EQ(outcome.errors, text({"remint: m.bin: holds only 131071 bytes, 1 fewer than 131072"}));
     EXPECT_EQ(contents(working_copy), earlier);
     EXPECT_FALSE(file_exists(folder / "updated.sb7~"));
+}
+
+// An image with bytes deleted, as a hex editor's delete leaves it, is a
+// short one: the same stop, its reason telling where they went out.
+TEST_F(Remint, ImageWithBytesDeletedStopsSayingWhere) {
+    put("o.sb7", original);
+    Bytes deleted = image_of(original, 0xFF);
+    deleted.erase(deleted.begin() + 0x17F90, deleted.begin() + 0x17F90 + 12);
+    put("m.bin", deleted);
+    const Outcome outcome = remint({"o.sb7", "m.bin"});
+    EXPECT_EQ(outcome.exit_code, 100);
+    EXPECT_EQ(outcome.output, text(banner + listing("o.sb7", "m.bin") + Lines{"Runtime error 100 at 0002:0003."}));
+    EXPECT_EQ(outcome.errors,
+              text({"remint: m.bin: holds only 131060 bytes, 12 fewer than 131072, and from 0x17F90 "
+                    "on the bytes of o.sb7 moved down by 12 places; were 12 bytes deleted at "
+                    "0x17F90?"}));
+    EXPECT_FALSE(file_exists(folder / working_copy));
 }
 
 // The image named in a subfolder is the one patched in, not a file of the

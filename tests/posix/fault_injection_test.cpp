@@ -368,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
                         write_file(join(f, "updated.sb7"), Bytes{'S', '7', 'o', 'l', 'd'});
                     },
                     100, update_started + runtime_error("100", "0002:0003"),
-                    "rom.bin: holds only 131000 bytes, fewer than 131072", CopyLeft::as_it_was},
+                    "rom.bin: holds only 131000 bytes, 72 fewer than 131072", CopyLeft::as_it_was},
         RemintFault{"working_copy_is_a_link_to_dev_null",
                     [](const std::string &f) { make_link("/dev/null", join(f, "updated.sb7")); }, 1,
                     update_started + not_a_file, not_a_file_reason, CopyLeft::as_it_was},

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -213,28 +215,32 @@ inline ModelChanges model_changes(const Bytes &records, const std::uint8_t *imag
 }
 
 // Image bytes at addresses no record covers that differ from the fill,
-// the commonest value there: edits that cannot reach the record file.
-// Where values are equally common, 0x00, then 0xFF, then the lowest is the
-// fill, as unmint's fills are the likely ones.
+// the commonest value there if it is 0x00 or 0xFF, the only fills unmint
+// writes (0x00 where the two are equally common): edits that cannot reach
+// the record file. Where another value is commoner than both, there is no
+// fill, and the bytes that are neither 0x00 nor 0xFF are the lost edits.
 struct ModelLostEdits {
-    std::uint8_t fill = 0;
+    std::optional<std::uint8_t> fill;
     std::size_t count = 0;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges; // first and last address of each run, all of them
 };
 
 inline ModelLostEdits model_lost_edits(const std::vector<bool> &covered, const std::uint8_t *image) {
     std::size_t tally[256] = {};
-    std::size_t uncovered = 0;
     for (std::size_t a = 0; a < image_bytes; ++a)
-        if (!covered[a]) ++tally[image[a]], ++uncovered;
+        if (!covered[a]) ++tally[image[a]];
+    const std::size_t commonest = *std::max_element(std::begin(tally), std::end(tally));
     ModelLostEdits lost;
-    std::size_t best = tally[0x00];
-    if (tally[0xFF] > best) lost.fill = 0xFF, best = tally[0xFF];
-    for (std::size_t v = 1; v < 0xFF; ++v)
-        if (tally[v] > best) lost.fill = static_cast<std::uint8_t>(v), best = tally[v];
-    lost.count = uncovered - best;
+    if (tally[0x00] == commonest)
+        lost.fill = 0x00;
+    else if (tally[0xFF] == commonest)
+        lost.fill = 0xFF;
+    const auto is_lost = [&](std::uint8_t byte) {
+        return lost.fill ? byte != *lost.fill : byte != 0x00 && byte != 0xFF;
+    };
     for (std::uint32_t a = 0; a < image_bytes; ++a) {
-        if (covered[a] || image[a] == lost.fill) continue;
+        if (covered[a] || !is_lost(image[a])) continue;
+        ++lost.count;
         if (!lost.ranges.empty() && lost.ranges.back().second + 1 == a)
             lost.ranges.back().second = a;
         else

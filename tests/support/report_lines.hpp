@@ -15,7 +15,7 @@ namespace test_support {
 struct ReportCounts {
     std::size_t wrong_checksums = 0;         // in the source, among records with their checksum
     std::size_t contradicting_addresses = 0; // given two different values by two records
-    std::size_t lost_edits = 0;              // image bytes no record reaches that differ from the commonest of them
+    std::size_t lost_edits = 0;              // image bytes no record reaches that are edits (model_lost_edits)
     std::size_t changed_bytes = 0;           // data bytes that differ from the image
     std::size_t changed_records = 0;
     std::size_t covered = 0;           // addresses some record gives a byte

@@ -84,7 +84,8 @@ Bytes twelve_lost_ranges() {
     return image;
 }
 
-// Uncovered bytes mostly 0x5A, a few 0x00 and 0xFF: the fill is 0x5A.
+// Uncovered bytes mostly 0x5A, a few 0x00 and 0xFF: no fill unmint writes
+// is the commonest, so every 0x5A is a lost edit.
 Bytes other_fill() {
     Bytes image = test_support::image_of(two_records, 0x5A);
     for (std::uint32_t i = 0; i < 40; ++i) image[0x9000 + 3 * i] = i % 2 ? 0x00 : 0xFF;
@@ -99,13 +100,34 @@ Bytes even_fills() {
 }
 
 // Uncovered bytes 0x33 and 0x77 as often as each other, one 0x00 and one
-// 0xFF: of the equals, the lowest is the fill.
+// 0xFF: neither fill, so all but those two are lost edits.
 Bytes two_even_values() {
     Bytes image(test_support::image_bytes);
     for (std::size_t a = 0; a < image.size(); ++a) image[a] = a % 2 ? 0x77 : 0x33;
     image[0x100] = 0x00;
     image[0x101] = 0xFF;
     return image;
+}
+
+// Records over every address but the last three, which an image made
+// with fill 0x00 holds; in it the user set the last two to 0x41. The
+// commonest uncovered byte is then 0x41, which unmint never fills with.
+Bytes records_of_all_but_three() {
+    Bytes file;
+    for (std::uint32_t at = 0; at < test_support::image_bytes - 3; at += 250)
+        generator::append_data_record(file, at,
+                                      Bytes(std::min<std::size_t>(250, test_support::image_bytes - 3 - at), 0x5A));
+    return joined({file, end_record()});
+}
+const Bytes all_but_three = records_of_all_but_three();
+Bytes two_of_three_edited() {
+    return edited(test_support::image_of(all_but_three, 0x00), {0x1FFFE, 0x1FFFF}, 0x41);
+}
+// One uncovered 0x00 or 0xFF, one 0x41 and the rest of the last three
+// the other fill: a fill that unmint writes ties with 0x41 and is taken.
+Bytes fill_ties_with_another_value(std::uint8_t fill) {
+    return edited(edited(test_support::image_of(all_but_three, fill), {0x1FFFE}, 0x41), {0x1FFFF},
+                  static_cast<std::uint8_t>(fill ^ 0xFF));
 }
 
 // `image` with 64 bytes changed at random places.
@@ -212,6 +234,12 @@ const FindingsCase findings_cases[] = {
     {"fill_neither_00_nor_ff", [] { return two_records; }, [](const Bytes &) { return other_fill(); }},
     {"fill_tie_between_00_and_ff", end_record, [](const Bytes &) { return even_fills(); }},
     {"fill_tie_among_other_values", end_record, [](const Bytes &) { return two_even_values(); }},
+    {"two_of_three_uncovered_bytes_edited", [] { return all_but_three; },
+     [](const Bytes &) { return two_of_three_edited(); }},
+    {"fill_00_ties_with_another_value", [] { return all_but_three; },
+     [](const Bytes &) { return fill_ties_with_another_value(0x00); }},
+    {"fill_ff_ties_with_another_value", [] { return all_but_three; },
+     [](const Bytes &) { return fill_ties_with_another_value(0xFF); }},
     // Files from our generator.
     {"generated_random_overlapping_with_wrong_checksums",
      [] {
@@ -303,7 +331,8 @@ void compare_everything(Differences &d, const RecordFindings &f, const Bytes &re
     const test_support::ModelLostEdits model_lost = test_support::model_lost_edits(m.covered, image.data());
     d.check("lost edits", lost.count, model_lost.count);
     if (model_lost.count == 0) return;
-    d.check("fill taken", lost.fill, model_lost.fill);
+    const auto fill_or_none = [](std::optional<std::uint8_t> fill) { return fill ? int{*fill} : -1; };
+    d.check("fill taken (-1: none)", fill_or_none(lost.fill), fill_or_none(model_lost.fill));
     const std::size_t listed = std::min<std::size_t>(8, model_lost.ranges.size());
     d.check("lost-edit ranges listed", lost.ranges.size(), listed);
     d.check("lost-edit ranges not listed", lost.more_ranges, model_lost.ranges.size() - listed);
@@ -408,6 +437,20 @@ TEST(ReferenceModel, CountsSmallFixturesAsByHand) {
     EXPECT_EQ(lost.ranges[0], std::make_pair(0x0FFDu, 0x0FFFu));
     EXPECT_EQ(lost.ranges[1], std::make_pair(0x1002u, 0x1002u));
     EXPECT_EQ(lost.ranges[11], std::make_pair(0x10012u, 0x10012u));
+
+    // 0x00, 0x41, 0x41 where no record reaches: no fill, the two 0x41 lost.
+    const test_support::ModelLostEdits neither = test_support::model_lost_edits(
+        test_support::model_findings(all_but_three, WalkRules::remint).covered, two_of_three_edited().data());
+    EXPECT_FALSE(neither.fill.has_value());
+    EXPECT_EQ(neither.count, 2u);
+    ASSERT_EQ(neither.ranges.size(), 1u);
+    EXPECT_EQ(neither.ranges[0], std::make_pair(0x1FFFEu, 0x1FFFFu));
+    // 0x00, 0x41, 0xFF: 0x00 ties with the others and is the fill.
+    const test_support::ModelLostEdits tie =
+        test_support::model_lost_edits(test_support::model_findings(all_but_three, WalkRules::remint).covered,
+                                       fill_ties_with_another_value(0x00).data());
+    EXPECT_EQ(tie.fill, std::optional<std::uint8_t>(0x00));
+    EXPECT_EQ(tie.count, 2u);
 }
 
 } // namespace

@@ -269,15 +269,9 @@ Lines map_of(const Bytes &records, const Bytes *image) {
         }
     });
     std::vector<bool> lost(image_bytes, false);
-    if (image) {
-        std::size_t tally[256] = {};
-        for (std::size_t a = 0; a < image_bytes; ++a)
-            if (!covered[a]) ++tally[(*image)[a]];
-        std::size_t fill = 0;
-        for (std::size_t v = 1; v < 256; ++v)
-            if (tally[v] > tally[fill]) fill = v;
-        for (std::size_t a = 0; a < image_bytes; ++a) lost[a] = !covered[a] && (*image)[a] != fill;
-    }
+    if (image)
+        for (const auto &[first, last] : test_support::model_lost_edits(covered, image->data()).ranges)
+            for (std::size_t a = first; a <= last; ++a) lost[a] = true;
     Lines lines;
     const auto plural = [](std::size_t n, const char *one, const char *more) {
         return std::to_string(n) + " " + (n == 1 ? one : more);
@@ -324,6 +318,7 @@ Lines map_of(const Bytes &records, const Bytes *image) {
 struct GeneratedCase {
     const char *name;
     Bytes records;
+    std::uint8_t fill = 0xFF; // of the image before it is edited
 };
 
 void PrintTo(const GeneratedCase &c, std::ostream *out) { *out << c.name; }
@@ -332,24 +327,27 @@ class GeneratedViews : public testing::TestWithParam<GeneratedCase> {};
 
 // An image with a few hundred bytes changed, covered or not, and some
 // checksums of the source made wrong.
-Bytes edited(const Bytes &records, Bytes &source) {
+Bytes edited(const Bytes &records, std::uint8_t fill, Bytes &source) {
     source = records;
     std::size_t n = 0;
     test_support::for_each_data_record(records, [&](std::size_t at, std::uint8_t count, std::uint32_t) {
         if (n++ % 7 == 3) source[at + count + 2u] ^= 0x21;
     });
-    Bytes image = test_support::image_of(records, 0xFF);
+    Bytes image = test_support::image_of(records, fill);
     std::uint32_t state = 12345;
     for (int i = 0; i < 300; ++i) {
         state = state * 1103515245u + 12345u;
         image[(state >> 8) % image_bytes] ^= static_cast<std::uint8_t>(1 + (state >> 3) % 255);
     }
+    // Both fills that unmint writes, which are lost edits or not as the
+    // fill the image is judged by says.
+    for (std::uint32_t a = 0x1F000; a < 0x1F010; ++a) image[a] = a % 2 ? 0xFF : 0x00;
     return image;
 }
 
 TEST_P(GeneratedViews, ChangesMatchTheDiffOfTheCopy) {
     Bytes source;
-    const Bytes image = edited(GetParam().records, source);
+    const Bytes image = edited(GetParam().records, GetParam().fill, source);
     MemoryFileSystem folder;
     folder.put("rom.sb7", source);
     folder.put("rom.bin", image);
@@ -364,7 +362,7 @@ TEST_P(GeneratedViews, ChangesMatchTheDiffOfTheCopy) {
 
 TEST_P(GeneratedViews, MapMatchesTheReferenceCoverage) {
     Bytes source;
-    const Bytes image = edited(GetParam().records, source);
+    const Bytes image = edited(GetParam().records, GetParam().fill, source);
     MemoryFileSystem folder;
     folder.put("rom.sb7", source);
     folder.put("rom.bin", image);
@@ -429,7 +427,7 @@ ReferenceViews reference_views(const Bytes &records, const Bytes *image) {
 
 TEST_P(GeneratedViews, SinkIsHandedTheMarksAndHoldersOfTheWalk) {
     Bytes source;
-    const Bytes image = edited(GetParam().records, source);
+    const Bytes image = edited(GetParam().records, GetParam().fill, source);
     // Each run in a folder of its own, so that none finds another's result.
     const auto fresh_folder = [&] {
         MemoryFileSystem folder;
@@ -490,6 +488,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(GeneratedCase{"random", generator::random_records(3, 300, false)},
                     GeneratedCase{"random_overlapping", generator::random_records(4, 300, true)},
                     GeneratedCase{"sparse", generator::sparse_records(5, 40)},
+                    // Where no record reaches, the image holds neither fill
+                    // that unmint writes: only bytes that are neither are lost.
+                    GeneratedCase{"sparse_in_an_image_filled_with_5a", generator::sparse_records(5, 40), 0x5A},
                     GeneratedCase{"full", generator::full_records(6)},
                     GeneratedCase{"sample", generator::sample_records()},
                     // Each record counts in its range, also where another starts at its address.

@@ -105,6 +105,7 @@ const std::string abort_notice = test_support::text(test_support::remint_abort);
 const std::string waited = test_support::unmint_wait;
 const std::string rejected = test_support::unmint_wait + test_support::unmint_rejected;
 
+const Bytes text_form_records = {'S', '3', '1', '5'};
 const Bytes bad_checksum = joined({with_byte(record_a, 9, 0x00), record_b, end_record()});
 // 0x100 again, with 0xAB where record_a has 0xAA and the same 0xBB.
 const Bytes contradicting = joined({record_a, record_b, data_record(0xFF, {0x01, 0xAB, 0xBB}), end_record()});
@@ -123,6 +124,23 @@ test_support::DataRuns runs_of(std::size_t count) {
 }
 const test_support::DataRuns ten_runs = runs_of(10);
 const test_support::DataRuns twenty_runs = runs_of(20);
+
+// Records over every address but the last three, and an image of them
+// made with fill 0x00 in which the user set the last two to 0x41: the
+// commonest byte where no record reaches is then 0x41.
+Bytes records_of_all_but_three() {
+    Bytes file;
+    for (std::uint32_t at = 0; at < test_support::image_bytes - 3; at += 250)
+        generator::append_data_record(file, at,
+                                      Bytes(std::min<std::size_t>(250, test_support::image_bytes - 3 - at), 0x5A));
+    return joined({file, end_record()});
+}
+const Bytes all_but_three = records_of_all_but_three();
+Bytes two_of_three_edited() {
+    Bytes image = test_support::image_of(all_but_three, 0x00);
+    image[0x1FFFE] = image[0x1FFFF] = 0x41;
+    return image;
+}
 
 // Ten separate edits where no record reaches.
 Bytes scattered_edits() {
@@ -152,6 +170,38 @@ const ReportCase report_cases[] = {
       "0x10008, 0x1000C, 0x10010, 0x10014, 0x10018, 0x1001C and 2 more (fill guessed as 0xFF, the commonest byte "
       "there; --fill 00 or --fill FF makes this exact)",
       "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
+    // Where another value is commoner than both fills unmint writes, no
+    // fill is guessed, and the bytes that are neither are listed.
+    {"remint_uncovered_bytes_commonly_neither_fill",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", all_but_three}, {"rom.bin", two_of_three_edited()}},
+     0,
+     complete,
+     {"rom.bin: 2 changed bytes lie where no record reaches and are not written: 0x1FFFE-0x1FFFF (no fill guessed: "
+      "the commonest byte there is neither 0x00 nor 0xFF, so only the bytes that are neither are counted; --fill "
+      "00 "
+      "or --fill FF makes this exact)",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
+    {"remint_uncovered_bytes_commonly_neither_fill_with_the_fill_given",
+     Program::remint,
+     {"--fill", "FF", "rom.sb7", "rom.bin"},
+     {{"rom.sb7", all_but_three}, {"rom.bin", two_of_three_edited()}},
+     0,
+     complete,
+     {"rom.bin: 3 changed bytes lie where no record reaches and are not written: 0x1FFFD-0x1FFFF (fill 0xFF, as "
+      "--fill says)",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
+    // 0x00, 0x41 and 0xFF once each: 0x00 is among the commonest, and guessed.
+    {"remint_fill_ties_with_another_value",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     {{"rom.sb7", all_but_three}, {"rom.bin", with_byte(two_of_three_edited(), 0x1FFFF, 0xFF)}},
+     0,
+     complete,
+     {"rom.bin: 2 changed bytes lie where no record reaches and are not written: 0x1FFFE-0x1FFFF (fill guessed as "
+      "0x00, the commonest byte there; --fill 00 or --fill FF makes this exact)",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
     {"remint_long_image",
      Program::remint,
      {"rom.sb7", "rom.bin"},
@@ -166,7 +216,7 @@ const ReportCase report_cases[] = {
      {{"rom.sb7", two_records}, {"rom.bin", Bytes(100, 0xFF)}},
      program::code::short_read,
      initiated,
-     {"holds only 100 bytes, fewer than 131072"},
+     {"holds only 100 bytes, 130972 fewer than 131072"},
      "2",
      nullptr,
      {},
@@ -602,6 +652,160 @@ TEST_P(Reports, TellWhatHappened) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Situations, Reports, testing::ValuesIn(report_cases), test_support::CaseName());
+
+// ---------------------------------------------------------------- short images
+
+// `count` bytes deleted at `at`, as a hex editor's delete leaves them.
+Bytes without(Bytes image, std::uint32_t at, std::size_t count) {
+    image.erase(image.begin() + at, image.begin() + at + static_cast<std::ptrdiff_t>(count));
+    return image;
+}
+
+const Bytes full_records = generator::full_records(3);
+const Bytes full_image = test_support::image_of(full_records, 0xFF);
+const Bytes two_records_image = test_support::image_of(two_records, 0xFF);
+
+struct ShortImageCase {
+    const char *name;
+    const Bytes &records;
+    Bytes (*image)();
+    std::string reason; // the error stop's, after "rom.bin: "
+};
+
+void PrintTo(const ShortImageCase &c, std::ostream *out) { *out << c.name; }
+
+const ShortImageCase short_image_cases[] = {
+    {"cut_at_the_end", two_records, [] { return test_support::first_bytes(two_records_image, 131000); },
+     "holds only 131000 bytes, 72 fewer than 131072"},
+    {"empty", two_records, [] { return Bytes{}; }, "holds only 0 bytes, 131072 fewer than 131072"},
+    // Edits are no deletion.
+    {"edited_and_cut", two_records,
+     [] {
+         return test_support::first_bytes(image_with(two_records, {{0x100, 0x01}, {0x7FF9, 0x02}}), 131060);
+     },
+     "holds only 131060 bytes, 12 fewer than 131072"},
+    {"twelve_deleted_where_three_covered_bytes_follow", two_records,
+     [] { return without(two_records_image, 0x7FF9, 12); },
+     "holds only 131060 bytes, 12 fewer than 131072, and from 0x07FF9 on the bytes of rom.sb7 moved down by 12 "
+     "places; were 12 bytes deleted at 0x07FF9?"},
+    {"one_deleted", full_records, [] { return without(full_image, 0x10, 1); },
+     "holds only 131071 bytes, 1 fewer than 131072, and from 0x00010 on the bytes of rom.sb7 moved down by 1 "
+     "place; were 1 byte deleted at 0x00010?"},
+    {"many_deleted", full_records, [] { return without(full_image, 0x8010, 1000); },
+     "holds only 130072 bytes, 1000 fewer than 131072, and from 0x08010 on the bytes of rom.sb7 moved down by "
+     "1000 places; were 1000 bytes deleted at 0x08010?"},
+    // No covered byte between tells where in the gap they went.
+    {"deleted_between_two_records", two_records, [] { return without(two_records_image, 0x4000, 4); },
+     "holds only 131068 bytes, 4 fewer than 131072, and from 0x07FF8 on the bytes of rom.sb7 moved down by 4 "
+     "places; were 4 bytes deleted between 0x00102 and 0x07FF8?"},
+    // A record file rejected at its first record gives nothing to compare.
+    {"record_file_rejected", text_form_records, [] { return without(two_records_image, 0x7FF9, 12); },
+     "holds only 131060 bytes, 12 fewer than 131072"},
+};
+
+class ShortImage : public testing::TestWithParam<ShortImageCase> {};
+
+TEST_P(ShortImage, StopsSayingWhatItLacks) {
+    const ShortImageCase &c = GetParam();
+    MemoryFileSystem folder;
+    folder.put("rom.sb7", c.records);
+    folder.put("rom.bin", c.image());
+    folder.put("updated.sb7", counting(7));
+
+    const RunResult result = run(Program::remint, {"rom.sb7", "rom.bin"}, folder, "");
+
+    ASSERT_TRUE(result.stop.has_value());
+    EXPECT_EQ(result.stop->code, program::code::short_read);
+    EXPECT_EQ(result.stop->role, program::Role::image_file);
+    EXPECT_EQ(result.stop->operation, program::Operation::read);
+    EXPECT_EQ(result.stop->subject, "rom.bin");
+    EXPECT_EQ(result.stop->reason, c.reason);
+    EXPECT_TRUE(test_support::ends_with(result.output, initiated)) << result.output;
+    EXPECT_TRUE(result.notes.empty());
+    EXPECT_EQ(*folder.find("updated.sb7"), counting(7));
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, ShortImage, testing::ValuesIn(short_image_cases), test_support::CaseName());
+
+// The folder's files, with every read of the record file failing as a
+// broken drive's would.
+class RecordReadsFail final : public program::FileSystem {
+  public:
+    explicit RecordReadsFail(MemoryFileSystem &folder) : folder_(folder) {}
+    std::unique_ptr<program::File> open_existing(const std::string &name, program::Role role) override {
+        std::unique_ptr<program::File> file = folder_.open_existing(name, role);
+        if (role != program::Role::record_file) return file;
+        return std::make_unique<Failing>(std::move(file));
+    }
+    std::unique_ptr<program::File> create(const std::string &name, program::Role role) override {
+        return folder_.create(name, role);
+    }
+    program::ReplacementStart start_replacement(const std::string &name, program::Role role) override {
+        return folder_.start_replacement(name, role);
+    }
+    void check_replaceable(const std::string &name, program::Role role, program::Replaced what) override {
+        folder_.check_replaceable(name, role, what);
+    }
+    bool is_link(const std::string &name) override { return folder_.is_link(name); }
+    bool same_file(const std::string &one, const std::string &other) override {
+        return folder_.same_file(one, other);
+    }
+    program::NameKind kind_of(const std::string &name) override { return folder_.kind_of(name); }
+    bool is_standard_stream(const std::string &name) override { return folder_.is_standard_stream(name); }
+    void remove(const std::string &name) noexcept override { folder_.remove(name); }
+    std::optional<program::FoundFile> find_first_file(std::string_view argument) override {
+        return folder_.find_first_file(argument);
+    }
+    std::size_t file_name_start(std::string_view path) override { return folder_.file_name_start(path); }
+    program::SearchMiss why_not_found(std::string_view argument) override {
+        return folder_.why_not_found(argument);
+    }
+
+  private:
+    class Failing final : public program::File {
+      public:
+        explicit Failing(std::unique_ptr<program::File> file)
+            : File(file->name(), file->role()), file_(std::move(file)) {}
+        std::size_t read_some(std::uint8_t *, std::size_t) override { fail(); }
+        std::size_t read_at(std::uint64_t, std::uint8_t *, std::size_t) override { fail(); }
+        std::uint64_t size() override { return file_->size(); }
+        void write_all(const std::uint8_t *data, std::size_t length) override { file_->write_all(data, length); }
+        void write_at(std::uint64_t offset, const std::uint8_t *data, std::size_t length) override {
+            file_->write_at(offset, data, length);
+        }
+        void truncate() override { file_->truncate(); }
+        void close() override { file_->close(); }
+
+      private:
+        [[noreturn]] void fail() {
+            program::error_stop(program::code::general_failure, role(), program::Operation::read, name(),
+                                "Input/output error");
+        }
+        std::unique_ptr<program::File> file_;
+    };
+    MemoryFileSystem &folder_;
+};
+
+// Telling where bytes were deleted reads the record file; when that read
+// fails, the stop is still the short image's, with the plain reason.
+TEST(ShortImage, KeepsItsOwnStopWhenTheRecordFileCannotBeRead) {
+    MemoryFileSystem folder;
+    folder.put("rom.sb7", two_records);
+    folder.put("rom.bin", without(two_records_image, 0x7FF9, 12));
+    RecordReadsFail files(folder);
+    host::MemoryScreen screen;
+    host::MemoryBreaks breaks;
+    try {
+        remint::run_remint({"rom.sb7", "rom.bin"}, files, screen, breaks);
+        ADD_FAILURE() << "the run went on";
+    } catch (const program::ErrorStop &stop) {
+        EXPECT_EQ(stop.code, program::code::short_read);
+        EXPECT_EQ(stop.role, program::Role::image_file);
+        EXPECT_EQ(stop.operation, program::Operation::read);
+        EXPECT_EQ(stop.reason, "holds only 131060 bytes, 12 fewer than 131072");
+    }
+    EXPECT_EQ(folder.find("updated.sb7"), nullptr);
+}
 
 TEST(Options, HelpAndVersionComeAloneAndBeforeAnyPrompt) {
     for (const Program program : {Program::unmint, Program::remint}) {

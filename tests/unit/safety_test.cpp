@@ -6,6 +6,7 @@
 #include "program/error_stop.hpp"
 #include "remint/run_remint.hpp"
 #include "tests/support/bytes.hpp"
+#include "tests/support/case_name.hpp"
 #include "tests/support/report_lines.hpp"
 #include "tests/support/screen_text.hpp"
 #include "tools/record_generator.hpp"
@@ -15,8 +16,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -257,14 +260,14 @@ const SafetyCase safety_cases[] = {
      {{"rom.sb7", records}, {"rom.bin", Bytes(131000, 0xFF)}, {"updated.sb7", earlier}},
      program::code::short_read,
      initiated,
-     {"holds only 131000 bytes, fewer than 131072"}},
+     {"holds only 131000 bytes, 72 fewer than 131072"}},
     {"short_image_keeps_an_earlier_named_copy",
      Program::remint,
      {"-o", "new.sb7", "rom.sb7", "rom.bin"},
      {{"rom.sb7", records}, {"rom.bin", Bytes(131000, 0xFF)}, {"new.sb7", earlier}},
      program::code::short_read,
      initiated,
-     {"holds only 131000 bytes, fewer than 131072"}},
+     {"holds only 131000 bytes, 72 fewer than 131072"}},
     {"break_before_the_copy_writes_nothing",
      Program::remint,
      {"rom.sb7", "rom.bin"},
@@ -689,5 +692,197 @@ INSTANTIATE_TEST_SUITE_P(Situations, Safety, testing::ValuesIn(safety_cases),
                          [](const testing::TestParamInfo<SafetyCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// ---------------------------------------------------------------- shifts
+
+// `count` bytes deleted at `at`, as a hex editor's delete leaves them, and
+// the end padded back to an image's size with `pad`; `count` bytes of 0xA5
+// inserted at `at`, which makes the image longer.
+Bytes deleted_at(Bytes image, std::uint32_t at, std::size_t count, std::uint8_t pad = 0xFF) {
+    image.erase(image.begin() + at, image.begin() + at + static_cast<std::ptrdiff_t>(count));
+    image.insert(image.end(), count, pad);
+    return image;
+}
+Bytes inserted_at(Bytes image, std::uint32_t at, std::size_t count) {
+    image.insert(image.begin() + at, count, 0xA5);
+    return image;
+}
+
+// "0x08010", as every address is shown.
+std::string hex(std::uint32_t address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%05X", address);
+    return text;
+}
+
+// The warning of an image that holds the records' bytes moved by `places`
+// (up when positive) from `from` on, the bytes having gone in or out
+// `where`: "at 0x08010", or "between 0x08008 and 0x09000" where no
+// covered byte tells the address.
+std::string shifted(int places, std::uint32_t from, const std::string &where) {
+    const int moved = places < 0 ? -places : places;
+    return "rom.bin: from " + hex(from) + " on holds the bytes of rom.sb7 moved " + (places > 0 ? "up" : "down") +
+           " by " + std::to_string(moved) + (moved == 1 ? " place" : " places") + "; were bytes " +
+           (places > 0 ? "inserted " : "deleted ") + where + "?";
+}
+std::string shifted_at(int places, std::uint32_t from) { return shifted(places, from, "at " + hex(from)); }
+
+// Records of random bytes over `length` addresses from `address`, and
+// the end record.
+Bytes random_records_over(std::uint32_t address, std::size_t length, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    Bytes file;
+    for (std::size_t done = 0; done < length; done += 250) {
+        Bytes data(std::min<std::size_t>(250, length - done));
+        for (auto &byte : data) byte = static_cast<std::uint8_t>(random());
+        generator::append_data_record(file, address + static_cast<std::uint32_t>(done), data);
+    }
+    return joined({file, end_record()});
+}
+
+// `records` with random records over 0x9000-0x90FF before its end record.
+const Bytes records_and_more =
+    joined({data_record(0x100, {0xAA, 0xBB}), data_record(0x7FF8, test_support::counting(16)),
+            random_records_over(0x9000, 0x100, 7)});
+// 256 covered bytes and nothing else.
+const Bytes one_block = random_records_over(0x1000, 0x100, 8);
+const Bytes sparse = generator::sparse_records(3, 40);
+
+Bytes edited_at(Bytes image, std::initializer_list<std::pair<std::uint32_t, std::uint8_t>> edits) {
+    for (const auto &[address, value] : edits) image.at(address) = value;
+    return image;
+}
+
+struct ShiftCase {
+    std::string name;
+    Bytes records;
+    std::function<Bytes()> image;
+    // The warnings about the likeness of the image: none, a shift or
+    // another file's image.
+    std::vector<std::string> likeness;
+};
+
+void PrintTo(const ShiftCase &c, std::ostream *out) { *out << c.name; }
+
+std::vector<ShiftCase> shift_cases() {
+    const Bytes small_image = test_support::image_of(records, 0xFF);
+    std::vector<ShiftCase> cases = {
+        // 12 bytes deleted where three covered bytes follow, the tail padded.
+        {"few_covered_bytes_after_a_deletion",
+         records,
+         [=] { return deleted_at(small_image, 0x7FF9, 12); },
+         {shifted_at(-12, 0x07FF9)}},
+        {"few_covered_bytes_after_a_deletion_padded_with_00",
+         records,
+         [=] { return deleted_at(small_image, 0x8000, 3, 0x00); },
+         {shifted_at(-3, 0x08000)}},
+        {"few_covered_bytes_after_an_insertion",
+         records,
+         [=] { return inserted_at(small_image, 0x7FFA, 2); },
+         {shifted_at(2, 0x07FFA)}},
+        // Where no covered byte lies between, the image cannot tell where
+        // the bytes went in or out: from the covered byte before to the
+        // first changed one.
+        {"insertion_before_the_first_record",
+         records,
+         [=] { return inserted_at(small_image, 0x2, 1); },
+         {shifted(1, 0x00100, "between 0x00000 and 0x00100")}},
+        {"deletion_at_the_start_of_a_record",
+         records,
+         [=] { return deleted_at(small_image, 0x7FF8, 2); },
+         {shifted(-2, 0x07FF8, "between 0x00102 and 0x07FF8")}},
+        {"deletion_between_two_records",
+         records_and_more,
+         [] { return deleted_at(test_support::image_of(records_and_more, 0xFF), 0x8800, 8); },
+         {shifted(-8, 0x09000, "between 0x08008 and 0x09000")}},
+        {"deletion_near_the_end_of_a_short_block",
+         one_block,
+         [] { return deleted_at(test_support::image_of(one_block, 0xFF), 0x10E0, 4); },
+         {shifted_at(-4, 0x010E0)}},
+        {"deletion_near_the_end_of_the_image",
+         full,
+         [] { return deleted_at(full_image, 0x1B000, 5); },
+         {shifted_at(-5, 0x1B000)}},
+        // An ordinary edit before the deletion: the shift begins where
+        // the moved bytes do.
+        {"edit_before_a_deletion",
+         full,
+         [] {
+             return edited_at(deleted_at(full_image, 0x8010, 16), {{0x100, 0x5A}});
+         },
+         {shifted_at(-16, 0x08010)}},
+        // Edits that are no shift. The record's tail blanked to 0xFF holds
+        // what 15 bytes deleted and the tail padded would leave: fill,
+        // which tells nothing. Two bytes that agree with a shift by 3 after
+        // a third that does not are an edit of three bytes.
+        {"tail_blanked_to_the_fill",
+         records,
+         [=] {
+             return edited_at(small_image, {{0x7FF9, 0xFF},
+                                            {0x7FFA, 0xFF},
+                                            {0x7FFB, 0xFF},
+                                            {0x7FFC, 0xFF},
+                                            {0x7FFD, 0xFF},
+                                            {0x7FFE, 0xFF},
+                                            {0x7FFF, 0xFF},
+                                            {0x8000, 0xFF},
+                                            {0x8001, 0xFF},
+                                            {0x8002, 0xFF},
+                                            {0x8003, 0xFF},
+                                            {0x8004, 0xFF},
+                                            {0x8005, 0xFF},
+                                            {0x8006, 0xFF},
+                                            {0x8007, 0xFF}});
+         },
+         {"rom.bin: changes 15 of the 18 data bytes of rom.sb7; is it the image of another record file?"}},
+        {"two_bytes_that_agree_with_a_shift",
+         records,
+         [=] {
+             return edited_at(small_image, {{0x8005, 0x00}, {0x8006, 11}, {0x8007, 12}});
+         },
+         {}},
+        {"image_of_other_sparse_records",
+         sparse,
+         [] { return test_support::image_of(generator::sparse_records(4, 40), 0xFF); },
+         {another_file(sparse, test_support::image_of(generator::sparse_records(4, 40), 0xFF))}},
+    };
+    // Each shift over most of the image, either way.
+    for (int places = 1; places <= 16; ++places) {
+        const std::string count = std::to_string(places);
+        cases.push_back({"deleted_" + count + "_at_0x8010",
+                         full,
+                         [=] { return deleted(places); },
+                         {shifted_at(-places, 0x08010)}});
+        cases.push_back({"inserted_" + count + "_at_0x8010",
+                         full,
+                         [=] { return inserted(places); },
+                         {shifted_at(places, 0x08010)}});
+    }
+    return cases;
+}
+
+class Shifts : public testing::TestWithParam<ShiftCase> {};
+
+TEST_P(Shifts, AreNamedFromWhereTheChangeBegins) {
+    const ShiftCase &c = GetParam();
+    MemoryFileSystem folder;
+    folder.put("rom.sb7", c.records);
+    const Bytes image = c.image();
+    folder.put("rom.bin", image);
+    host::MemoryBreaks breaks;
+
+    const Outcome outcome = run(Program::remint, {"rom.sb7", "rom.bin"}, folder, breaks);
+
+    EXPECT_EQ(outcome.exit_code, 0);
+    std::vector<std::string> likeness;
+    for (const std::string &note : outcome.notes)
+        if (note.find(" holds the bytes of rom.sb7 moved ") != std::string::npos ||
+            note.find("; is it the image of another record file?") != std::string::npos)
+            likeness.push_back(note);
+    EXPECT_EQ(likeness, c.likeness);
+    EXPECT_TRUE(*folder.find("updated.sb7") == test_support::patched_records(c.records, first_image(image)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, Shifts, testing::ValuesIn(shift_cases()), test_support::CaseName());
 
 } // namespace

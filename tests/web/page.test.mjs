@@ -1,100 +1,23 @@
 // The page in headless Chromium, against the command-line programs of a
 // release build: every case runs both ways on the same files, and the page
 // must show the same lines and exit code and offer the same bytes for
-// download, or offer nothing where the program fails. Needs
+// download, or offer nothing where the program fails, with a verdict whose
+// colour and warnings follow from what the program said; then its map and
+// lists, its keyboard, its width and its requests. Needs
 // UNMINT_REMINT_PAGE (the page's index.html) and UNMINT_REMINT_PROGRAMS
 // (the folder with unmint, remint and gen_records).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
-import { chooseRemintFiles, openBrowser, openPage, runRemint, runUnmint } from './page_driver.mjs';
-
-const pageFile = process.env.UNMINT_REMINT_PAGE;
-const programs = process.env.UNMINT_REMINT_PROGRAMS && path.resolve(process.env.UNMINT_REMINT_PROGRAMS);
-const sourceRoot = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
-const sample = fs.readFileSync(path.join(sourceRoot, 'samples/sample.sb7'));
-const imageSize = 0x20000;
-
-// One command-line run in a folder of its own holding `files`: what it
-// printed, its exit code and the files it made.
-function runProgram(program, args, files) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'page-cli-'));
-  for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), bytes);
-  const run = spawnSync(path.join(programs, program), args, { cwd: folder, input: '' });
-  if (run.error) throw run.error;
-  const made = fs.readdirSync(folder).filter((name) => !(name in files))
-    .map((name) => ({ name, bytes: fs.readFileSync(path.join(folder, name)) }));
-  fs.rmSync(folder, { recursive: true, force: true });
-  return { exitCode: run.status, stdout: run.stdout.toString(), stderr: run.stderr.toString(), made };
-}
-
-// unmint as the page runs it: the page always draws the map, so its walk
-// watches what --map needs and reports what a run with --map reports (two
-// records that disagree on an address), and it draws the views in place
-// of their lines, which start at the first "covered".
-function unmintAsThePage(fill, file, files) {
-  const cli = runProgram('unmint', ['--map', '--fill', fill, file], files);
-  const views = cli.stdout.search(/^covered /m);
-  if (views >= 0) cli.stdout = cli.stdout.slice(0, views);
-  return cli;
-}
-
-function generated(...args) {
-  const run = spawnSync(path.join(programs, 'gen_records'), args);
-  assert.equal(run.status, 0, run.stderr.toString());
-  return run.stdout;
-}
-
-// The page's run against the program's: the same lines, exit code and
-// written file; a failed run offers no download.
-function assertSameRun(shown, cli) {
-  assert.equal(shown.output, cli.stdout, 'standard output');
-  assert.equal(shown.notes, cli.stderr.replace(/\n$/, ''), 'standard error');
-  assert.equal(shown.exitCode, cli.exitCode, 'exit code');
-  if (cli.exitCode === 0) {
-    assert.equal(cli.made.length, 1, 'the program writes one file');
-    assert.ok(shown.download, 'a download is offered');
-    assert.equal(shown.download.name, cli.made[0].name);
-    assert.ok(shown.download.bytes.equals(cli.made[0].bytes), 'the download holds the program\'s bytes');
-  } else {
-    assert.equal(shown.download, null, 'a failed run offers nothing');
-  }
-}
-
-// The records of a record file read plainly from the format, for the
-// oracles of the map's and the lists' tests.
-function dataRecords(bytes) {
-  const records = [];
-  for (let at = 0; at + 7 <= bytes.length && bytes[at] === 0x53 && bytes[at + 1] === 0x42;) {
-    const length = bytes[at + 2] - 5;
-    const address = bytes.readUInt32BE(at + 3);
-    records.push({ offset: at, address, length });
-    at += length + 8;
-  }
-  return records;
-}
-
-// Covered addresses are those that hold the same byte whatever the fill.
-function coveredBy(records) {
-  const zeros = runProgram('unmint', ['--fill', '00', 'r.sb7'], { 'r.sb7': records }).made[0].bytes;
-  const ones = runProgram('unmint', ['--fill', 'FF', 'r.sb7'], { 'r.sb7': records }).made[0].bytes;
-  return (address) => zeros[address] === ones[address];
-}
-
-const hex = (value, digits) => '0x' + value.toString(16).toUpperCase().padStart(digits, '0');
-const byte = (value) => value.toString(16).toUpperCase().padStart(2, '0');
-
-function withEdits(image, edits) {
-  const edited = Buffer.from(image);
-  for (const [address, value] of edits) edited[address] = value;
-  return edited;
-}
-
-const imageOf = (records) => runProgram('unmint', ['--fill', 'FF', 'r.sb7'], { 'r.sb7': records }).made[0].bytes;
+import {
+  assertSameRun, cliOptions, coveredBy, dataRecords, generated, hex, byte, imageOf, imageSize, pageFile, programs,
+  runProgram, sample, unmintAsThePage, withEdits,
+} from './command_line.mjs';
+import {
+  chooseRemintFiles, colourAt, openBrowser, openPage, pointAtMap, runRemint, runUnmint,
+} from './page_driver.mjs';
 
 let browser;
 let page;
@@ -114,6 +37,8 @@ after(async () => {
 
 describe('the page runs as the command line does', () => {
   const sampleImage = imageOf(sample);
+  const full = generated('full', '1');
+  const fullImage = imageOf(full);
   const cutSample = sample.subarray(0, 0x40 + 3);
   const wrongChecksum = Buffer.from(sample);
   const second = dataRecords(sample)[1];
@@ -156,12 +81,29 @@ describe('the page runs as the command line does', () => {
       image: 'sample.bin', bytes: edited },
     { name: 'a text S-record file', record: 'text.sb7', records: Buffer.from('S00600004844521B\n'),
       image: 'sample.bin', bytes: edited },
+    { name: 'refused: the image first, the record file second', record: 'sample.bin', records: edited,
+      image: 'sample.sb7', bytes: sample },
+    { name: 'an empty record file', record: 'empty.sb7', records: Buffer.alloc(0), image: 'sample.bin',
+      bytes: edited },
+    { name: 'a lost edit, the fill given as FF', record: 'sample.sb7', records: sample, image: 'sample.bin',
+      bytes: withEdits(sampleImage, [[0x1f800, 0x12]]), options: { fill: 'FF' } },
+    { name: 'the fill given as 00 where the image has FF', record: 'sample.sb7', records: sample,
+      image: 'sample.bin', bytes: edited, options: { fill: '00' } },
+    { name: 'refused as strict asks: a lost edit', record: 'sample.sb7', records: sample, image: 'sample.bin',
+      bytes: withEdits(sampleImage, [[0x1f800, 0x12], [0x0100, 0x00]]), options: { strict: true } },
+    { name: 'strict, with nothing lost', record: 'sample.sb7', records: sample, image: 'sample.bin', bytes: edited,
+      options: { strict: true, fill: 'FF' } },
+    { name: 'bytes inserted in the image', record: 'full.sb7', records: full, image: 'full.bin',
+      bytes: Buffer.concat([fullImage.subarray(0, 0x8010), Buffer.from([1, 2, 3]), fullImage.subarray(0x8010, -3)]) },
+    { name: 'the image of another record file', record: 'full.sb7', records: full, image: 'other.bin',
+      bytes: imageOf(generated('full', '2')) },
   ];
-  for (const { name, record, records, image, bytes } of remintCases) {
+  for (const { name, record, records, image, bytes, options = {} } of remintCases) {
     test(`remint: ${name}`, async () => {
       await chooseRemintFiles(page, record, records, image, bytes);
-      const shown = await runRemint(page);
-      assertSameRun(shown, runProgram('remint', [record, image], { [record]: records, [image]: bytes }));
+      const shown = await runRemint(page, '#remint-run', options);
+      assertSameRun(shown, runProgram('remint', [...cliOptions(options), record, image],
+        { [record]: records, [image]: bytes }));
     });
   }
 });
@@ -197,20 +139,13 @@ describe('the map and the lists', () => {
   const plainUncovered = uncovered[2000];
   const edited = withEdits(image, [[coveredAddress, image[coveredAddress] ^ 0xff], [lost, image[lost] ^ 0x0f]]);
 
-  async function colourAt(address) {
-    return page.$eval('#map', (canvas, at) => {
-      const pixel = canvas.getContext('2d').getImageData(at % 512, Math.floor(at / 512), 1, 1).data;
-      return [pixel[0], pixel[1], pixel[2]];
-    }, address);
-  }
-
   test('colours: a changed byte, a lost edit, covered and not covered', async () => {
     await chooseRemintFiles(page, 'sparse.sb7', records, 'sparse.bin', edited);
     await runRemint(page);
-    assert.deepEqual(await colourAt(coveredAddress), [0xf0, 0xa0, 0x00]);
-    assert.deepEqual(await colourAt(lost), [0xd0, 0x10, 0x10]);
-    assert.deepEqual(await colourAt(untouched), [0x1f, 0x5f, 0xa8]);
-    assert.deepEqual(await colourAt(plainUncovered), [0xc8, 0xc8, 0xc8]);
+    assert.deepEqual(await colourAt(page, coveredAddress), [0xff, 0xd0, 0x00]);
+    assert.deepEqual(await colourAt(page, lost), [0xd0, 0x10, 0x10]);
+    assert.deepEqual(await colourAt(page, untouched), [0x1f, 0x5f, 0xa8]);
+    assert.deepEqual(await colourAt(page, plainUncovered), [0xc8, 0xc8, 0xc8]);
   });
 
   test('the changed records and the covered ranges, as --changes and --map list them', async () => {
@@ -286,18 +221,9 @@ describe('the map and the lists', () => {
     await runRemint(page);
     const holder = listed[3];
     const expected = (address, words) => `${hex(address, 5)}: byte ${hex(edited[address], 2)}, ${words}; ` +
-      `held by the record at offset ${hex(holder.offset, 6)} (${hex(holder.address, 5)}-` +
-      `${hex(holder.address + holder.length - 1, 5)})`;
-    // Where the map is now in the window: focusing it may scroll.
-    const pointAt = async (address) => {
-      const box = await page.$eval('#map', (canvas) => {
-        canvas.scrollIntoView();
-        const r = canvas.getBoundingClientRect();
-        return { x: r.left, y: r.top, width: r.width, height: r.height };
-      });
-      await page.mouse.move(box.x + ((address % 512) + 0.5) * box.width / 512,
-        box.y + (Math.floor(address / 512) + 0.5) * box.height / 256);
-    };
+      `the record file holds ${hex(image[address], 2)}, in the record at offset ${hex(holder.offset, 6)} ` +
+      `(${hex(holder.address, 5)}-${hex(holder.address + holder.length - 1, 5)})`;
+    const pointAt = (address) => pointAtMap(page, address);
     await pointAt(coveredAddress);
     assert.equal(await page.textContent('#map-info'), expected(coveredAddress, 'changed by the write-back'));
     await page.focus('#map');
@@ -313,8 +239,8 @@ describe('the map and the lists', () => {
   test('the extraction\'s map; a run that stops before its views shows none', async () => {
     await runUnmint(page, 'sparse.sb7', records, 'FF');
     assert.equal(await page.isHidden('#map-section'), false);
-    assert.deepEqual(await colourAt(coveredAddress), [0x1f, 0x5f, 0xa8]);
-    assert.deepEqual(await colourAt(plainUncovered), [0xc8, 0xc8, 0xc8]);
+    assert.deepEqual(await colourAt(page, coveredAddress), [0x1f, 0x5f, 0xa8]);
+    assert.deepEqual(await colourAt(page, plainUncovered), [0xc8, 0xc8, 0xc8]);
     assert.equal(await page.textContent('#changes'), '(none)');
     await chooseRemintFiles(page, 'sparse.sb7', records, 'sparse.img', edited);
     const refused = await runRemint(page);
@@ -332,16 +258,18 @@ describe('the map and the lists', () => {
     assert.equal(dry.exitCode, 0);
     assert.deepEqual(cli.made, [], 'remint -n writes nothing');
     assert.equal(dry.offered, false);
-    assert.match(dry.status, /^Dry run \(remint -n\), ended with exit code 0: nothing is written or downloaded/);
+    assert.equal(dry.tone, 'warn');
+    assert.match(dry.headline, /^Write back would give updated\.sb7, with 1 warning: 1 byte changed in 1 record\.$/);
     const wouldChange = runProgram('remint', ['-n', '--changes', 'sparse.sb7', 'sparse.bin'], files).stdout
       .split('\n').filter((line) => /^0x[0-9A-F]{6} /.test(line));
     assert.equal(wouldChange.length, 1);
     assert.equal(await page.textContent('#changes'), wouldChange.join('\n'));
-    assert.deepEqual(await colourAt(lost), [0xd0, 0x10, 0x10]);
+    assert.deepEqual(await colourAt(page, lost), [0xd0, 0x10, 0x10]);
     const written = await runRemint(page);
     assertSameRun(written, runProgram('remint', ['sparse.sb7', 'sparse.bin'], files));
   });
 });
+
 
 describe('the page itself', () => {
   test('shows the programs\' version', async () => {
@@ -374,38 +302,27 @@ describe('the page itself', () => {
     assert.ok(fs.readFileSync(await download.path()).equals(cli.made[0].bytes));
   });
 
-  test('takes a dropped file', async () => {
-    await page.evaluate((bytes) => {
-      const dropped = new DataTransfer();
-      dropped.items.add(new File([new Uint8Array(bytes)], 'dropped.sb7'));
-      const zone = document.querySelector('.drop[data-input="unmint-records"]');
-      zone.dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
-    }, [...sample]);
-    await page.check('input[name="fill"][value="00"]');
-    const before = await page.$eval('#unmint-result', (element) => Number(element.dataset.runs || 0));
-    await page.click('#unmint-run');
-    await page.waitForFunction((runs) => Number(document.querySelector('#unmint-result').dataset.runs) > runs,
-      before);
-    assert.equal(await page.$eval('#unmint-result a.download', (link) => link.download), 'dropped.bin');
-    assert.equal(await page.$eval('#unmint-records', (input) => input.files[0].name), 'dropped.sb7');
-  });
-
-  test('at 200 % zoom nothing needs scrolling sideways', async () => {
-    // 200 % of a 1280-pixel window leaves 640 CSS pixels.
-    await page.setViewportSize({ width: 640, height: 800 });
-    await chooseRemintFiles(page, 'random rom with a long name.sb7', generated('random', '5', '300', '0'),
-      'random rom with a long name.bin', withEdits(Buffer.alloc(imageSize, 0xff), [[0x1f000, 1]]));
-    await runRemint(page);
-    const widths = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
-    await page.setViewportSize({ width: 1280, height: 800 });
-    assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} pixels wide in a window of ${widths[1]}`);
-  });
+  // 200 % of a 1280-pixel window leaves 640 CSS pixels; a phone, 400.
+  for (const width of [640, 400]) {
+    test(`${width} pixels wide: nothing needs scrolling sideways`, async () => {
+      await page.setViewportSize({ width, height: 800 });
+      await chooseRemintFiles(page, 'random rom with a long name.sb7', generated('random', '5', '300', '0'),
+        'random rom with a long name.bin', withEdits(Buffer.alloc(imageSize, 0xff), [[0x1f000, 1]]));
+      await runRemint(page);
+      const widths = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+      await page.setViewportSize({ width: 1280, height: 800 });
+      assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} pixels wide in a window of ${widths[1]}`);
+    });
+  }
 
   test('made no request beyond its own files, with no script error or refused request', () => {
     const later = browser.requests.slice(requestsAtLoad).filter((url) => !url.startsWith('blob:'));
     const pageFiles = ['index.html', 'page.css', 'unmint_remint.js', 'page.js'];
-    // The one reload of the keyboard test fetches the page's own files again.
-    assert.deepEqual(later.map((url) => path.basename(new URL(url).pathname)).sort(), [...pageFiles].sort());
+    // Each reload of the tests fetches the page's own files again, and only those.
+    const fetched = later.map((url) => path.basename(new URL(url).pathname));
+    assert.ok(fetched.length > 0);
+    for (const name of pageFiles)
+      assert.equal(fetched.filter((other) => other === name).length, fetched.length / pageFiles.length, fetched.join(' '));
     assert.ok(browser.requests.every((url) => url.startsWith('file:') || url.startsWith('blob:')), browser.requests
       .filter((url) => !url.startsWith('file:') && !url.startsWith('blob:')).join(' '));
     assert.deepEqual(pageErrors, []);
@@ -450,3 +367,4 @@ describe('from a static web server', () => {
     }
   });
 });
+

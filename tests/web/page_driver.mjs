@@ -2,6 +2,7 @@
 // tests and the benchmark: files are handed to its file inputs, its runs
 // are read back from what it shows, and its downloads are taken.
 import { chromium } from 'playwright-core';
+import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -56,38 +57,59 @@ export async function openPage(browser, pageFile) {
   return { page, errors };
 }
 
-const runs = (page, result) => page.$eval(result, (element) => Number(element.dataset.runs || 0));
-
-async function giveFile(page, input, name, bytes) {
+export async function giveFile(page, input, name, bytes) {
   await page.setInputFiles(input, { name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) });
 }
 
-// What one run showed: the exit code, standard output, standard error
-// and the download on offer, taken, or null.
-async function readRun(page, result, runsBefore) {
-  await page.waitForFunction(([selector, before]) =>
-    Number(document.querySelector(selector).dataset.runs || 0) > before, [result, runsBefore]);
-  const shown = await page.$eval(result, (element) => ({
-    exitCode: Number(element.dataset.exitCode),
-    status: element.querySelector('.status').textContent,
+// What the page shows of a half's last run: its verdict (tone: ok, warn,
+// fail or outdated; the headline; each warning), the program's exit code,
+// standard output and standard error, and whether a download is offered.
+export function shownRun(page, result) {
+  return page.$eval(result, (element) => ({
+    exitCode: element.dataset.exitCode === '' ? null : Number(element.dataset.exitCode),
+    tone: element.dataset.tone,
+    headline: element.querySelector('.verdict .headline').textContent,
+    warnings: [...element.querySelectorAll('.verdict .warnings li')].map((item) => item.textContent),
     output: element.querySelector('.output').textContent,
     notes: element.querySelector('.notes').textContent,
     offered: element.querySelector('a.download') !== null,
   }));
-  shown.download = null;
-  if (shown.offered) {
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click(result + ' a.download')]);
-    shown.download = { name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path()) };
-  }
+}
+
+// The download on offer in `result`, taken: its name and bytes.
+export async function takeDownload(page, link) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click(link)]);
+  return { name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path()) };
+}
+
+// Presses `button` and waits, in the page, until `result` shows the run
+// it starts: the button's click as the page hears it, without the
+// pointer's trip to it, which costs frames the tests need not wait for.
+export function pressAndWait(page, button, result) {
+  return page.evaluate(([buttonSelector, resultSelector]) => new Promise((resolve) => {
+    const shown = document.querySelector(resultSelector);
+    const before = Number(shown.dataset.runs || 0);
+    new MutationObserver((changes, observer) => {
+      if (Number(shown.dataset.runs || 0) === before) return;
+      observer.disconnect();
+      resolve();
+    }).observe(shown, { attributes: true, attributeFilter: ['data-runs'] });
+    document.querySelector(buttonSelector).click();
+  }), [button, result]);
+}
+
+// What one run showed, with the download on offer taken, or null.
+async function readRun(page, result) {
+  const shown = await shownRun(page, result);
+  shown.download = shown.offered ? await takeDownload(page, result + ' a.download') : null;
   return shown;
 }
 
 export async function runUnmint(page, name, bytes, fill) {
-  await giveFile(page, '#unmint-records', name, bytes);
+  if (name !== null) await giveFile(page, '#unmint-records', name, bytes);
   await page.check(`input[name="fill"][value="${fill}"]`);
-  const before = await runs(page, '#unmint-result');
-  await page.click('#unmint-run');
-  return readRun(page, '#unmint-result', before);
+  await pressAndWait(page, '#unmint-run', '#unmint-result');
+  return readRun(page, '#unmint-result');
 }
 
 export async function chooseRemintFiles(page, recordName, records, imageName, image) {
@@ -95,9 +117,49 @@ export async function chooseRemintFiles(page, recordName, records, imageName, im
   await giveFile(page, '#remint-image', imageName, image);
 }
 
-// `button`: '#remint-run' writes back, '#remint-check' is the dry run.
-export async function runRemint(page, button = '#remint-run') {
-  const before = await runs(page, '#remint-result');
-  await page.click(button);
-  return readRun(page, '#remint-result', before);
+// The write-back's own controls: `fill` '00', 'FF' or '' (as the image
+// shows), `strict` the box that makes it write nothing.
+export async function setRemintOptions(page, { fill = '', strict = false } = {}) {
+  await page.check(`input[name="remint-fill"][value="${fill}"]`);
+  await page.setChecked('#remint-strict', strict);
 }
+
+// `button`: '#remint-run' writes back, '#remint-check' is the dry run.
+export async function runRemint(page, button = '#remint-run', options = {}) {
+  await setRemintOptions(page, options);
+  await pressAndWait(page, button, '#remint-result');
+  return readRun(page, '#remint-result');
+}
+
+// The colour the map gives `address`: a pixel of the map's own.
+export function colourAt(page, address) {
+  return page.$eval('#map', (canvas, at) => {
+    const pixel = canvas.getContext('2d').getImageData(at % 512, Math.floor(at / 512), 1, 1).data;
+    return [pixel[0], pixel[1], pixel[2]];
+  }, address);
+}
+
+// Moves the pointer over `address` on the map, where the map is now in the
+// window: focusing it may scroll.
+export async function pointAtMap(page, address) {
+  const box = await page.$eval('#map', (canvas) => {
+    canvas.scrollIntoView({ block: 'center' });
+    const r = canvas.getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  });
+  // The pointer's place reaches the page in whole pixels: the first whole
+  // pixel inside the byte's square, where there is one.
+  const inside = (start, step, index) =>
+    Math.min(Math.ceil(start + index * step + 0.01), start + (index + 1) * step - 0.01);
+  await page.mouse.move(inside(box.x, box.width / 512, address % 512),
+    inside(box.y, box.height / 256, Math.floor(address / 512)));
+}
+
+// The address the cursor is at, as the line under the map names it.
+export async function cursorAt(page) {
+  const text = await page.textContent('#map-info');
+  const found = /^(0x[0-9A-F]{5}):/.exec(text);
+  assert.ok(found, text);
+  return Number(found[1]);
+}
+

@@ -1,0 +1,530 @@
+// The page in use, in headless Chromium: files read when a run uses them
+// and withdrawn downloads, the verdict's colours and words, drops
+// anywhere on the page, bytes looked at and edited in the page against
+// remint on the same edits, and the page's own files missing. Needs what
+// page.test.mjs needs.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {
+  assertSameRun, changeCounts, cliOptions, counted, coveredBy, dataRecords, generated, hex, imageOf, imageSize,
+  lostAddresses, pageFile, programs, runProgram, sample, unmintAsThePage, withEdits,
+} from './command_line.mjs';
+import {
+  chooseRemintFiles, colourAt, cursorAt, giveFile, openBrowser, openPage, pointAtMap, runRemint, runUnmint, shownRun,
+  takeDownload,
+} from './page_driver.mjs';
+
+let browser;
+let page;
+let pageErrors;
+
+before(async () => {
+  assert.ok(pageFile && programs, 'UNMINT_REMINT_PAGE and UNMINT_REMINT_PROGRAMS name the page and the programs');
+  browser = await openBrowser();
+  ({ page, errors: pageErrors } = await openPage(browser, pageFile));
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+// Which of green, amber and red a CSS colour is nearest, by its hue.
+function colourName(css) {
+  const [r, g, b] = css.match(/\d+/g).map(Number);
+  if (g > r && g > b) return 'green';
+  if (r > 2 * g && r > 2 * b) return 'red';
+  if (r > b && g > b) return 'amber';
+  return css;
+}
+
+// Files on disk, chosen by their path as a file chooser gives them:
+// Chromium reads such a file when the page asks, and refuses to once it
+// changed on disk. `write` changes one as an editor saving it does, its
+// time of change moved on so that the change shows whatever the clock's
+// grain.
+function diskFolder(files) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'page-disk-'));
+  const at = (name) => path.join(folder, name);
+  let moved = 0;
+  const write = (name, bytes) => {
+    fs.writeFileSync(at(name), bytes);
+    const time = new Date(Date.now() + 60000 * ++moved);
+    fs.utimesSync(at(name), time, time);
+  };
+  for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(at(name), bytes);
+  return {
+    at,
+    write,
+    files: () => Object.fromEntries(Object.keys(files).map((name) => [name, fs.readFileSync(at(name))])),
+    remove: () => fs.rmSync(folder, { recursive: true, force: true }),
+  };
+}
+
+const waitForRead = (slot) => page.waitForFunction((id) =>
+  /read at \d\d:\d\d:\d\d/.test(document.querySelector(`#${id}-line`).textContent), slot);
+
+describe('files are read when a run uses them', () => {
+  const sampleImage = imageOf(sample);
+
+  test('the write-back after the image changed on disk: the page says so, and reads it when chosen again',
+    async () => {
+      const disk = diskFolder({ 'sample.sb7': sample, 'sample.bin': withEdits(sampleImage, [[0x100, 1]]) });
+      try {
+        await page.setInputFiles('#remint-records', disk.at('sample.sb7'));
+        await page.setInputFiles('#remint-image', disk.at('sample.bin'));
+        await waitForRead('remint-image');
+        assert.match(await page.textContent('#remint-image-line'),
+          /^sample\.bin · 131,072 bytes · read at \d\d:\d\d:\d\d$/);
+        assertSameRun(await runRemint(page), runProgram('remint', ['sample.sb7', 'sample.bin'], disk.files()));
+        // The hex editor saves; back in the browser, the page looks at its files.
+        disk.write('sample.bin', withEdits(sampleImage, [[0x100, 1], [0x101, 2]]));
+        await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+        await page.waitForFunction(() => document.querySelector('#remint-image-line').classList.contains('stale'));
+        assert.equal(await page.$('#remint-result a.download'), null, 'the download of the old bytes is withdrawn');
+        const refused = await runRemint(page);
+        assert.equal(refused.tone, 'fail');
+        assert.match(refused.headline, new RegExp('^Not run: sample\\.bin changed on disk after it was read at ' +
+          '\\d\\d:\\d\\d:\\d\\d: choose it again to read its new bytes\\.$'));
+        assert.equal(refused.download, null);
+        assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Choose sample.bin again');
+        // One key opens the file chooser of the image's slot (a click on its
+        // input, which the test holds back and answers itself).
+        await page.evaluate(() => document.querySelector('#remint-image').addEventListener('click', (event) => {
+          event.preventDefault();
+          document.body.dataset.chooserOpened = 'remint-image';
+        }, { once: true }));
+        await page.keyboard.press('Enter');
+        assert.equal(await page.evaluate(() => document.body.dataset.chooserOpened), 'remint-image');
+        await page.setInputFiles('#remint-image', disk.at('sample.bin'));
+        assertSameRun(await runRemint(page), runProgram('remint', ['sample.sb7', 'sample.bin'], disk.files()));
+      } finally {
+        disk.remove();
+      }
+    });
+
+  test('the extraction reads its record file again at the run, and choosing the same file reads its new bytes',
+    async () => {
+      const disk = diskFolder({ 'rom.sb7': sample });
+      try {
+        await page.setInputFiles('#unmint-records', disk.at('rom.sb7'));
+        assertSameRun(await runUnmint(page, null, null, 'FF'), unmintAsThePage('FF', 'rom.sb7', disk.files()));
+        const changed = Buffer.from(sample);
+        changed[10] ^= 0xff; // a data byte of the first record
+        disk.write('rom.sb7', changed);
+        const refused = await runUnmint(page, null, null, 'FF');
+        assert.equal(refused.tone, 'fail');
+        assert.match(refused.headline, /^Not run: rom\.sb7 changed on disk/);
+        await page.setInputFiles('#unmint-records', disk.at('rom.sb7'));
+        const again = await runUnmint(page, null, null, 'FF');
+        assertSameRun(again, unmintAsThePage('FF', 'rom.sb7', disk.files()));
+        assert.equal(again.download.bytes[3], changed[10], 'the image holds the new byte');
+      } finally {
+        disk.remove();
+      }
+    });
+});
+
+describe('a download belongs to the inputs on screen', () => {
+  const sampleImage = imageOf(sample);
+  const edited = withEdits(sampleImage, [[0x0100, 0x00]]);
+  const extract = () => runUnmint(page, 'sample.sb7', sample, 'FF');
+  const writeBack = async () => {
+    await chooseRemintFiles(page, 'sample.sb7', sample, 'sample.bin', edited);
+    return runRemint(page);
+  };
+  const changes = [
+    { name: 'the extraction, when the fill changes', half: 'unmint', run: extract,
+      change: () => page.check('input[name="fill"][value="00"]') },
+    { name: 'the extraction, when another record file is chosen', half: 'unmint', run: extract,
+      change: () => giveFile(page, '#unmint-records', 'other.sb7', sample) },
+    { name: 'the write-back, when another image is chosen', half: 'remint', run: writeBack,
+      change: () => giveFile(page, '#remint-image', 'other.bin', sampleImage) },
+    { name: 'the write-back, when another record file is chosen', half: 'remint', run: writeBack,
+      change: () => giveFile(page, '#remint-records', 'other.sb7', sample) },
+    { name: 'the write-back, when its fill changes', half: 'remint', run: writeBack,
+      change: () => page.check('input[name="remint-fill"][value="FF"]') },
+    { name: 'the write-back, when it is told to write nothing if an edit is lost', half: 'remint', run: writeBack,
+      change: () => page.check('#remint-strict') },
+  ];
+  for (const { name, half, run, change } of changes) {
+    test(`is withdrawn from ${name}`, async () => {
+      const shown = await run();
+      assert.ok(shown.offered);
+      await change();
+      await page.waitForFunction((id) => document.querySelector(id).dataset.tone === 'outdated', `#${half}-result`);
+      assert.equal(await page.$(`#${half}-result a.download`), null);
+      assert.equal(await page.isHidden('#map-section'), true, 'nor does the map show the old run');
+    });
+  }
+});
+
+describe('the verdict', () => {
+  const records = generated('sparse', '5');
+  const image = imageOf(records);
+  const listed = dataRecords(records);
+  const covered = coveredBy(records);
+  const firstUncovered = [...Array(imageSize).keys()].find((a) => !covered(a) && a > listed[0].address);
+  const twoEdits = withEdits(image, [[listed[1].address, image[listed[1].address] ^ 1],
+    [listed[2].address + 1, image[listed[2].address + 1] ^ 2]]);
+  const lostToo = withEdits(twoEdits, [[firstUncovered, 0x12]]);
+  const files = (bytes) => ({ 'sparse.sb7': records, 'sparse.bin': bytes });
+  const updatedBy = (bytes, args = []) => runProgram('remint', [...args, 'sparse.sb7', 'sparse.bin'], files(bytes))
+    .made[0].bytes;
+  const ready = (bytes, args) => {
+    const { bytes: changed, records: inRecords } = changeCounts(records, updatedBy(bytes, args));
+    return `${counted(changed, 'byte')} changed in ${counted(inRecords, 'record')}`;
+  };
+  const lostWords = (fillWords) => `1 edited byte lies where no record reaches, so it cannot be written back: ` +
+    `${hex(lostAddresses(records, lostToo, 0xff)[0], 5)} ${fillWords} Move it to an address a record covers.`;
+  const guessed = '(told from 0xFF, the commonest byte there; choose 00 or FF under \u201cFill the image was made ' +
+    'with\u201d to be exact).';
+  const cases = [
+    { name: 'a clean write-back', image: twoEdits, tone: 'ok', colour: 'green',
+      headline: () => `updated.sb7 ready: ${ready(twoEdits)}.`, warnings: [] },
+    { name: 'a lost edit, the fill as the image shows', image: lostToo, tone: 'warn', colour: 'amber',
+      headline: () => `updated.sb7 ready, with 1 warning: ${ready(lostToo)}.`, warnings: [lostWords(guessed)] },
+    { name: 'a lost edit, the fill given', image: lostToo, options: { fill: 'FF' }, tone: 'warn', colour: 'amber',
+      headline: () => `updated.sb7 ready, with 1 warning: ${ready(lostToo, ['--fill', 'FF'])}.`,
+      warnings: [lostWords('(told from the fill 0xFF that \u201cFill the image was made with\u201d gives).')] },
+    { name: 'a lost edit, refused as asked', image: lostToo, options: { strict: true }, tone: 'fail', colour: 'red',
+      headline: () => 'Nothing offered: \u201cWrite nothing if any edit would be lost\u201d is on, and the image ' +
+        'would not arrive whole: the warnings below say why.', warnings: [lostWords(guessed)] },
+    { name: 'a dry run', image: twoEdits, button: '#remint-check', tone: 'ok', colour: 'green',
+      headline: () => `Write back would give updated.sb7: ${ready(twoEdits)}.`, warnings: [] },
+    { name: 'an image too short', image: image.subarray(0, 1000), tone: 'fail', colour: 'red',
+      headline: () => 'Nothing offered: sparse.bin holds 1,000 bytes, fewer than the 131,072 of an image: choose ' +
+        'the whole image.', warnings: [] },
+    // Each says what stopped the run first, though the record file is
+    // damaged too.
+    { name: 'an image too short, the record file cut', image: image.subarray(0, 1000), tone: 'fail', colour: 'red',
+      record: ['sparse.sb7', records.subarray(0, listed[2].offset + 9)],
+      headline: () => 'Nothing offered: sparse.bin holds 1,000 bytes, fewer than the 131,072 of an image: choose ' +
+        'the whole image.', warnings: [] },
+    { name: 'a record file without .sb7, damaged too', image, tone: 'fail', colour: 'red',
+      record: ['sparse.s19', Buffer.from('S00600004844521B\n')],
+      headline: () => 'Nothing offered: sparse.s19 cannot be the record file: a record file\'s name holds .sb7 or ' +
+        '.SB7. Rename it, or choose the record file.', warnings: [] },
+    { name: 'an image that changes nothing', image, tone: 'warn', colour: 'amber',
+      headline: () => 'updated.sb7 ready, with 1 warning: 0 bytes changed in 0 records.',
+      warnings: ['The image changes no data byte: updated.sb7 is the same as the record file. Is it the image you ' +
+        'edited?'] },
+  ];
+  for (const { name, image: bytes, options = {}, button = '#remint-run', tone, colour, headline, warnings,
+    record = ['sparse.sb7', records] } of cases) {
+    test(`${name}: ${colour}`, async () => {
+      await chooseRemintFiles(page, record[0], record[1], 'sparse.bin', bytes);
+      const shown = await runRemint(page, button, options);
+      assert.equal(shown.tone, tone);
+      assert.equal(shown.headline, headline());
+      assert.deepEqual(shown.warnings, warnings);
+      const box = await page.$eval('#remint-result .verdict', (element) =>
+        ({ colour: getComputedStyle(element).borderLeftColor, role: element.getAttribute('role'),
+          text: element.textContent }));
+      assert.equal(colourName(box.colour), colour);
+      // A live region: a screen reader hears the verdict and each warning.
+      assert.equal(box.role, 'status');
+      for (const text of [shown.headline, ...shown.warnings]) assert.ok(box.text.includes(text));
+      assert.doesNotMatch([shown.headline, ...shown.warnings].join(' '), /(^|\s)--?[a-z]/,
+        'the verdict names the page\'s controls, not the command line\'s options');
+      if (button === '#remint-run')
+        assertSameRun(shown, runProgram('remint', [...cliOptions(options), record[0], 'sparse.bin'],
+          { [record[0]]: record[1], 'sparse.bin': bytes }));
+    });
+  }
+
+  const unmintCases = [
+    { name: 'a clean extraction', file: 'sparse.sb7', records, tone: 'ok', colour: 'green',
+      headline: `sparse.bin ready: the data of ${counted(listed.length, 'record')}, 0xFF wherever no record reaches.` },
+    { name: 'a text S-record file', file: 'text.sb7', records: Buffer.from('S00600004844521B\n'), tone: 'fail',
+      colour: 'red', headline: 'Nothing offered: text.sb7 is a text S-record file, and these programs read the ' +
+        'binary form: convert it with srec_to_sb7, which comes with the command-line programs (it is not part of ' +
+        'this page).' },
+    { name: 'a record file with the name of its image', file: 'rom.bin', records, tone: 'fail', colour: 'red',
+      headline: 'Nothing offered: the image would take the record file\'s own name, rom.bin: an image is named ' +
+        'after the record file up to the first dot of its name, then .bin. Rename the record file to end in .sb7 ' +
+        'and choose it again.' },
+    { name: 'a record cut short', file: 'cut.sb7', records: records.subarray(0, listed[2].offset + 9), tone: 'fail',
+      colour: 'red', headline: `Nothing offered: cut.sb7 ends inside the record at offset ${listed[2].offset}: ` +
+        'the file was cut short; get the whole file again.' },
+  ];
+  for (const { name, file, records: bytes, tone, colour, headline } of unmintCases) {
+    test(`${name}: ${colour}`, async () => {
+      const shown = await runUnmint(page, file, bytes, 'FF');
+      assert.equal(shown.tone, tone);
+      assert.equal(shown.headline, headline);
+      assert.equal(colourName(await page.$eval('#unmint-result .verdict',
+        (element) => getComputedStyle(element).borderLeftColor)), colour);
+      assertSameRun(shown, unmintAsThePage('FF', file, { [file]: bytes }));
+    });
+  }
+
+  test('the program\'s own lines stay, folded, with what their options are on the page', async () => {
+    await chooseRemintFiles(page, 'sparse.sb7', records, 'sparse.bin', lostToo);
+    const shown = await runRemint(page);
+    assert.match(shown.notes, /--fill 00 or --fill FF makes this exact/);
+    assert.equal(await page.$eval('#remint-result details.lines', (element) => element.open), false);
+    const glossary = await page.$$eval('#remint-result .glossary li', (items) => items.map((item) => item.textContent));
+    assert.ok(glossary.some((line) => line.startsWith('--fill: ') && line.includes('Fill the image was made with')),
+      glossary.join(' | '));
+  });
+});
+
+// Drops `files` ([name, bytes]) on the element `target` as a drag from
+// another program ends: a dragover, then the drop. Whether the page kept
+// each for itself, so that the browser neither opens nor saves the file.
+function drop(target, files) {
+  return page.evaluate(([selector, list]) => {
+    const dropped = new DataTransfer();
+    for (const [name, base64] of list)
+      dropped.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+    const element = document.querySelector(selector);
+    const over = new DragEvent('dragover', { dataTransfer: dropped, bubbles: true, cancelable: true });
+    element.dispatchEvent(over);
+    const dropping = new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true });
+    element.dispatchEvent(dropping);
+    return { over: over.defaultPrevented, drop: dropping.defaultPrevented };
+  }, [target, files.map(([name, bytes]) => [name, Buffer.from(bytes).toString('base64')])]);
+}
+
+describe('drops, anywhere on the page', () => {
+  const sampleImage = imageOf(sample);
+  const edited = withEdits(sampleImage, [[0x0100, 0x42]]);
+  const lineOf = (slot) => page.textContent(`#${slot}-line`);
+
+  test('a record file and an image dropped together outside any box go to their slots, for both halves',
+    async () => {
+      assert.deepEqual(await drop('h1', [['drop.bin', edited], ['drop.sb7', sample]]), { over: true, drop: true });
+      await waitForRead('remint-image');
+      await waitForRead('remint-records');
+      await waitForRead('unmint-records');
+      assert.match(await lineOf('unmint-records'), /^drop\.sb7 · 174 bytes · /);
+      assert.match(await lineOf('remint-records'), /^drop\.sb7 · 174 bytes · /);
+      assert.match(await lineOf('remint-image'), /^drop\.bin · 131,072 bytes · /);
+      assertSameRun(await runRemint(page),
+        runProgram('remint', ['drop.sb7', 'drop.bin'], { 'drop.sb7': sample, 'drop.bin': edited }));
+      assertSameRun(await runUnmint(page, null, null, '00'),
+        unmintAsThePage('00', 'drop.sb7', { 'drop.sb7': sample }));
+    });
+
+  test('wherever a drop lands, the page takes it and the browser never opens or saves it', async () => {
+    for (const target of ['body', 'header p', 'main', '#unmint-result .verdict', 'fieldset', '#remint-run'])
+      assert.deepEqual(await drop(target, [['x.txt', Buffer.from('x')]]), { over: true, drop: true }, target);
+    assert.deepEqual(await drop('body', []), { over: true, drop: true }, 'a drag of no file');
+  });
+
+  const untaken = [
+    { name: 'a name neither kind holds', files: [['notes.txt', Buffer.from('x')]],
+      news: 'notes.txt: not taken, since a record file\'s name holds .sb7 or .SB7 and an image\'s .bin or .BIN.' },
+    { name: 'two record files at once', files: [['a.sb7', sample], ['b.sb7', sample]],
+      news: '2 record files dropped at once (a.sb7, b.sb7): none taken; drop one at a time.' },
+    { name: 'two images at once', files: [['a.bin', edited], ['b.bin', edited]],
+      news: '2 images dropped at once (a.bin, b.bin): none taken; drop one at a time.' },
+  ];
+  for (const { name, files, news } of untaken) {
+    test(`not taken, and said so: ${name}`, async () => {
+      const before = await Promise.all(['unmint-records', 'remint-records', 'remint-image'].map(lineOf));
+      await drop('main', files);
+      assert.equal(await page.textContent('#drop-news'), news);
+      assert.deepEqual(await Promise.all(['unmint-records', 'remint-records', 'remint-image'].map(lineOf)), before);
+    });
+  }
+
+  test('the record file of the extraction fills the write-back\'s empty slot, with its fill', async () => {
+    await page.reload();
+    await page.waitForSelector('body[data-ready="yes"]');
+    await runUnmint(page, 'rom.sb7', sample, 'FF');
+    assert.match(await lineOf('remint-records'),
+      /^rom\.sb7 · 174 bytes · read at .* · the record file of the extraction$/);
+    assert.equal(await page.isChecked('input[name="remint-fill"][value="FF"]'), true);
+    await giveFile(page, '#remint-image', 'rom.bin', edited);
+    assertSameRun(await runRemint(page, '#remint-run', { fill: 'FF' }),
+      runProgram('remint', ['--fill', 'FF', 'rom.sb7', 'rom.bin'], { 'rom.sb7': sample, 'rom.bin': edited }));
+  });
+});
+
+describe('the bytes: looked at and edited in the page', () => {
+  const records = generated('sparse', '5');
+  const listed = dataRecords(records);
+  const image = imageOf(records);
+  const covered = coveredBy(records);
+  const uncovered = [...Array(imageSize).keys()].filter((a) => !covered(a));
+  const coveredAddress = listed[3].address + 2;
+  const files = (bytes) => ({ 'sparse.sb7': records, 'sparse.bin': bytes });
+  const cellText = (address) => page.$eval(`#hex [data-address="${address}"] .image-byte`, (cell) => cell.textContent);
+
+  async function typeAt(address, digits) {
+    await pointAtMap(page, address);
+    await page.focus('#hex');
+    assert.equal(await cursorAt(page), address);
+    await page.keyboard.type(digits);
+  }
+
+  // The dry run each typed byte starts, seen in the verdict.
+  const runsOf = () => page.$eval('#remint-result', (element) => Number(element.dataset.runs || 0));
+
+  test('bytes typed in the hex view: the map and the verdict follow, and the write-back is remint\'s', async () => {
+    await chooseRemintFiles(page, 'sparse.sb7', records, 'sparse.bin', image);
+    await runRemint(page);
+    assert.equal(await page.isVisible('#edited-download'), false, 'nothing edited yet');
+    const lost = uncovered[500];
+    const before = await runsOf();
+    await typeAt(coveredAddress, 'a53c');
+    assert.deepEqual([await cellText(coveredAddress), await cellText(coveredAddress + 1)], ['A5', '3C']);
+    assert.deepEqual(await colourAt(page, coveredAddress), [0xff, 0xd0, 0x00], 'the map marks it changed');
+    await typeAt(lost, '77');
+    assert.deepEqual(await colourAt(page, lost), [0xd0, 0x10, 0x10], 'the map marks it lost');
+    assert.equal(await runsOf(), before + 3, 'a dry run for each byte typed');
+    const edited = withEdits(image, [[coveredAddress, 0xa5], [coveredAddress + 1, 0x3c], [lost, 0x77]]);
+    const shown = await shownRun(page, '#remint-result');
+    const dry = runProgram('remint', ['-n', 'sparse.sb7', 'sparse.bin'], files(edited));
+    assert.equal(shown.notes, dry.stderr.replace(/\n$/, ''), 'the dry run of the edited image');
+    assert.equal(shown.tone, 'warn');
+    assert.match(shown.warnings[0], new RegExp(`^1 edited byte lies where no record reaches.*: ${hex(lost, 5)} `));
+    assert.match(await page.textContent('#remint-image-line'), / · 3 bytes edited in this page$/);
+    const editedImage = await takeDownload(page, '#edited-download');
+    assert.equal(editedImage.name, 'sparse.bin');
+    assert.ok(editedImage.bytes.equals(edited), 'the edited image, downloaded');
+    assertSameRun(await runRemint(page), runProgram('remint', ['sparse.sb7', 'sparse.bin'], files(edited)));
+  });
+
+  test('undo and redo', async () => {
+    await chooseRemintFiles(page, 'sparse.sb7', records, 'sparse.bin', image);
+    await runRemint(page);
+    const original = hex(image[coveredAddress + 1], 2).slice(2);
+    await typeAt(coveredAddress, '0011');
+    assert.equal(await cellText(coveredAddress + 1), '11');
+    await page.keyboard.press('Control+z');
+    assert.equal(await cellText(coveredAddress + 1), original);
+    await page.keyboard.press('Control+z');
+    assert.equal(await cellText(coveredAddress), hex(image[coveredAddress], 2).slice(2));
+    assert.equal(await page.isDisabled('#undo'), true);
+    await page.keyboard.press('Control+y');
+    assert.equal(await cellText(coveredAddress), '00');
+    assertSameRun(await runRemint(page),
+      runProgram('remint', ['sparse.sb7', 'sparse.bin'], files(withEdits(image, [[coveredAddress, 0x00]]))));
+  });
+
+  test('an image extracted in the page, edited there, is written back into its record file', async () => {
+    await runUnmint(page, 'sparse.sb7', records, 'FF');
+    await typeAt(coveredAddress, 'c3');
+    assert.match(await page.textContent('#remint-records-line'), /^sparse\.sb7 · /);
+    assert.match(await page.textContent('#remint-image-line'),
+      /^sparse\.bin · 131,072 bytes · .* · extracted in this page · 1 byte edited in this page$/);
+    const edited = withEdits(image, [[coveredAddress, 0xc3]]);
+    assertSameRun(await runRemint(page, '#remint-run', { fill: 'FF' }),
+      runProgram('remint', ['--fill', 'FF', 'sparse.sb7', 'sparse.bin'], files(edited)));
+  });
+
+  test('keys to the next and previous changed byte and lost edit', async () => {
+    const long = listed.filter((record) => record.length >= 4);
+    const changedAt = [long[1].address, long[1].address + 3, long[3].address].sort((a, b) => a - b);
+    const lostAt = [uncovered[10], uncovered[3000]];
+    const edited = withEdits(image, [...changedAt, ...lostAt].map((a) => [a, image[a] ^ 0x81]));
+    await chooseRemintFiles(page, 'sparse.sb7', records, 'sparse.bin', edited);
+    await runRemint(page);
+    // Where the program's copy differs, and where the image differs from its fill outside the records.
+    const updated = runProgram('remint', ['sparse.sb7', 'sparse.bin'], files(edited)).made[0].bytes;
+    const changed = [];
+    for (const { offset, address, length } of listed)
+      for (let i = 0; i < length; ++i) if (records[offset + 7 + i] !== updated[offset + 7 + i]) changed.push(address + i);
+    const lost = lostAddresses(records, edited, 0xff);
+    assert.deepEqual(changed, changedAt);
+    await pointAtMap(page, 0);
+    for (const [forward, back, list] of [['n', 'Shift+N', changed], ['l', 'Shift+L', lost]]) {
+      await page.focus('#hex');
+      const seen = [];
+      for (let i = 0; i < list.length; ++i) {
+        await page.keyboard.press(forward);
+        seen.push(await cursorAt(page));
+      }
+      assert.deepEqual(seen, list);
+      await page.keyboard.press(forward);
+      assert.match(await page.textContent('#map-info'), /^No (changed byte|lost edit) after /);
+      await page.focus('#map');
+      await page.keyboard.press(back);
+      assert.equal(await cursorAt(page), list[list.length - 2]);
+      await pointAtMap(page, 0);
+    }
+  });
+
+  test('on a small screen: the magnifier points at one byte, and a lost edit is marked large', async () => {
+    await page.setViewportSize({ width: 400, height: 800 });
+    try {
+      const lost = uncovered[2000];
+      await chooseRemintFiles(page, 'sparse.sb7', records, 'sparse.bin', withEdits(image, [[lost, 0x01]]));
+      await runRemint(page);
+      await pointAtMap(page, lost);
+      const lens = await page.$eval('#magnifier', (canvas) => {
+        canvas.scrollIntoView({ block: 'center' });
+        const r = canvas.getBoundingClientRect();
+        return { x: r.left, y: r.top, width: r.width, height: r.height, column: Number(canvas.dataset.column),
+          row: Number(canvas.dataset.row) };
+      });
+      assert.ok(lens.width / 32 >= 10, `a byte is ${lens.width / 32} pixels wide in the magnifier`);
+      // The byte after the lost edit, in the magnifier.
+      const next = lost + 1;
+      await page.mouse.move(lens.x + (next % 512 - lens.column + 0.5) * lens.width / 32,
+        lens.y + (Math.floor(next / 512) - lens.row + 0.5) * lens.height / 8);
+      assert.equal(await cursorAt(page), next);
+      // The map shows a byte in less than a pixel here; the lost edit's mark
+      // spreads a few pixels round it, in its colour.
+      const marked = await page.$eval('#map', (canvas, at) => {
+        const map = canvas.getBoundingClientRect();
+        const spot = document.querySelector(`#map-marks .mark.lost[data-address="${at}"]`).getBoundingClientRect();
+        const inner = (map.width - 2) / 512; // inside the map's border
+        return { width: spot.width, height: spot.height, colour: getComputedStyle(document.querySelector(
+          `#map-marks .mark.lost[data-address="${at}"]`)).backgroundColor,
+        dx: spot.left + spot.width / 2 - (map.left + 1 + ((at % 512) + 0.5) * inner),
+        dy: spot.top + spot.height / 2 - (map.top + 1 + (Math.floor(at / 512) + 0.5) * inner) };
+      }, lost);
+      assert.ok(marked.width >= 7 && marked.height >= 7, `the mark is ${marked.width} by ${marked.height} pixels`);
+      assert.ok(Math.abs(marked.dx) < 0.5 && Math.abs(marked.dy) < 0.5, `the mark is off by ${marked.dx}, ${marked.dy}`);
+      assert.equal(marked.colour, 'rgb(208, 16, 16)');
+    } finally {
+      await page.setViewportSize({ width: 1280, height: 800 });
+    }
+  });
+});
+
+describe('when the page\'s own files are missing or damaged', () => {
+  const folder = path.dirname(path.resolve(pageFile));
+  const cases = [
+    { name: 'unmint_remint.js missing', change: (copy) => fs.rmSync(path.join(copy, 'unmint_remint.js')),
+      shows: '#page-failure',
+      says: /^The programs are missing: unmint_remint\.js, beside index\.html, could not be loaded\. ?Unpack the whole zip/ },
+    { name: 'unmint_remint.js cut short', change: (copy) => {
+      const file = path.join(copy, 'unmint_remint.js');
+      fs.writeFileSync(file, fs.readFileSync(file).subarray(0, 4096));
+    }, shows: '#page-failure', says: /^The programs are damaged: / },
+    { name: 'page.js missing', change: (copy) => fs.rmSync(path.join(copy, 'page.js')), shows: '#no-page-script',
+      says: /^The page did not start: its script page\.js is missing or cannot run\. ?Unpack the whole zip/ },
+  ];
+  for (const { name, change, shows, says } of cases) {
+    test(`${name}: the page says so, and what to do`, async () => {
+      const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'page-copy-'));
+      const opened = await browser.context.newPage();
+      try {
+        for (const file of fs.readdirSync(folder)) fs.copyFileSync(path.join(folder, file), path.join(copy, file));
+        change(copy);
+        await opened.goto('file://' + path.join(copy, 'index.html'));
+        await opened.waitForSelector(shows, { state: 'visible' });
+        assert.match((await opened.textContent(shows)).replace(/\s+/g, ' ').trim(), says);
+        assert.equal(await opened.isVisible('#unmint-run:enabled'), false);
+      } finally {
+        await opened.close();
+        fs.rmSync(copy, { recursive: true, force: true });
+      }
+    });
+  }
+});
+
+describe('offline', () => {
+  test('editing, dropping and reading again made no request but for the page\'s own files', () => {
+    assert.ok(browser.requests.every((url) => url.startsWith('file:') || url.startsWith('blob:')), browser.requests
+      .filter((url) => !url.startsWith('file:') && !url.startsWith('blob:')).join(' '));
+    assert.deepEqual(pageErrors, []);
+  });
+});
