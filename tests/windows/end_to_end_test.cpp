@@ -710,10 +710,11 @@ TEST_P(WholeFiles, FileHeldOpenWithShareDeleteIsNotReplaced) {
     EXPECT_EQ(outcome.exit_code, 5u);
     EXPECT_EQ(outcome.output.substr(outcome.output.rfind("Runtime")),
               "Runtime error 005 at " + w.stop_role + ":0009.\r\n");
+    // The note, then the stop's own line on the name, with the system's
+    // reason: all that standard error holds.
     const std::string left = program() + ": " + w.written + ": left as it was\r\n";
-    EXPECT_EQ(outcome.errors.rfind(left + program() + ": " + w.written + ": "), outcome.errors.rfind(left))
-        << outcome.errors;
-    EXPECT_NE(outcome.errors.find(left), std::string::npos) << outcome.errors;
+    EXPECT_EQ(outcome.errors.rfind(left + program() + ": " + w.written + ": ", 0), 0u) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("\r\n", left.size()), outcome.errors.size() - 2) << outcome.errors;
     EXPECT_EQ(contents(w.written), w.plain_earlier);
     EXPECT_EQ(names_in(folder.path()), inputs_and({w.written}));
 }
@@ -882,11 +883,10 @@ struct DryRunCase {
 
 std::ostream &operator<<(std::ostream &out, const DryRunCase &c) { return out << c.name; }
 
-std::string last_line(const std::string &output) {
-    const std::size_t end = output.size() < 2 ? 0 : output.size() - 2;
-    const std::size_t start = output.rfind("\r\n", end == 0 ? 0 : end - 1);
-    return output.substr(start == std::string::npos ? 0 : start + 2,
-                         end - (start == std::string::npos ? 0 : start + 2));
+std::string last_line(std::string output) {
+    if (output.size() >= 2 && output.compare(output.size() - 2, 2, "\r\n") == 0) output.resize(output.size() - 2);
+    const std::size_t start = output.rfind("\r\n");
+    return start == std::string::npos ? output : output.substr(start + 2);
 }
 
 // The longest name NTFS takes; its temporary name, a dot and ".part" more,
