@@ -26,7 +26,8 @@ constexpr DWORD disk_quota_exceeded = 1295;
 //   3 path not found, 15 invalid drive,          3
 //     53 67 network path or share missing,
 //     123 161 bad name, 206 name too long,
-//     267 not a folder
+//     267 not a folder, 1921 a link that is
+//     not followed (ELOOP on POSIX)
 //   4 too many open files                        4
 //   5 access denied, 32 33 sharing and lock      5  (held by another process,
 //     violation                                      as a busy file on POSIX)
@@ -49,7 +50,8 @@ int error_code_for(int host_error, std::string_view) {
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_DIRECTORY: return code::path_not_found;
+    case ERROR_DIRECTORY:
+    case ERROR_CANT_RESOLVE_FILENAME: return code::path_not_found;
     case ERROR_TOO_MANY_OPEN_FILES: return code::too_many_open_files;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:

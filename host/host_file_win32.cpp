@@ -1,7 +1,7 @@
 #include "host/host_file.hpp"
 
+#include "host/file_identity_win32.hpp"
 #include "host/host_error.hpp"
-
 #include "host/wide_text_win32.hpp"
 
 #include "report/stop_report.hpp"
@@ -32,7 +32,9 @@ DWORD transfer_size(std::size_t length) {
 }
 
 // Others may always read what we read or write; what we only read they may
-// also write, as on POSIX, where nothing stops them.
+// also write, rename or remove, as on POSIX, where nothing stops them: a
+// file is replaced by a rename over it, which a handle here that does not
+// share deletion would refuse.
 HANDLE open_checked(const std::string &name, DWORD access, DWORD share, DWORD disposition, Role role,
                     Operation operation) {
     const HANDLE handle = ::CreateFileW(wide_from_utf8(name).c_str(), access, share, nullptr, disposition,
@@ -48,7 +50,7 @@ HANDLE open_checked(const std::string &name, DWORD access, DWORD share, DWORD di
     return handle;
 }
 
-std::unique_ptr<File> make(HANDLE handle, const std::string &name, Role role) {
+std::unique_ptr<HostFile> make(HANDLE handle, const std::string &name, Role role) {
     return std::make_unique<HostFile>(reinterpret_cast<std::intptr_t>(handle), name, role);
 }
 
@@ -82,9 +84,9 @@ HostFile::~HostFile() {
 }
 
 std::unique_ptr<File> HostFile::open_existing(const std::string &name, Role role) {
-    return make(
-        open_checked(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, role, Operation::open),
-        name, role);
+    return make(open_checked(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             OPEN_EXISTING, role, Operation::open),
+                name, role);
 }
 
 std::unique_ptr<File> HostFile::create(const std::string &name, Role role) {
@@ -194,10 +196,6 @@ program::LockResult HostFile::try_lock() {
     fail(static_cast<int>(failure), Operation::open);
 }
 
-namespace {
-
-// Volume serial and file index, read through a handle that asks for no
-// access, so that a file others hold without sharing still answers.
 bool identity_of(const std::string &name, BY_HANDLE_FILE_INFORMATION &info) {
     const HANDLE handle =
         ::CreateFileW(wide_from_utf8(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -212,8 +210,6 @@ bool same_identity(const BY_HANDLE_FILE_INFORMATION &one, const BY_HANDLE_FILE_I
     return one.dwVolumeSerialNumber == other.dwVolumeSerialNumber && one.nFileIndexHigh == other.nFileIndexHigh &&
            one.nFileIndexLow == other.nFileIndexLow;
 }
-
-} // namespace
 
 bool names_same_file(const std::string &one, const std::string &other) {
     BY_HANDLE_FILE_INFORMATION first{}, second{};

@@ -130,7 +130,7 @@ FinishedCopy finish_working_copy(program::FileSystem &files, WorkingCopy &copy, 
         finished.backup_was_a_link = files.is_link(*backup);
     }
     copy.earlier.reset();
-    if (copy.replacement) copy.replacement->put_in_place(backup);
+    if (copy.replacement) pointing_to_o([&] { copy.replacement->put_in_place(backup); });
     return finished;
 }
 

@@ -166,7 +166,8 @@ val remint_warnings(const format::RecordFindings &findings, const format::Image 
         if (lost.count > 0) {
             val edits = warning("lost-edits");
             edits.set("count", static_cast<double>(lost.count));
-            edits.set("fill", lost.fill);
+            // No fill where the uncovered bytes hold neither 00 nor FF most.
+            edits.set("fill", lost.fill ? val(*lost.fill) : val::null());
             edits.set("fillGiven", known_fill.has_value());
             val ranges = val::array();
             for (const auto &range : lost.ranges) {

@@ -238,7 +238,9 @@
     'lost-edits': (w) => `${counted(w.count, 'edited byte lies', 'edited bytes lie')} where no record ` +
       `reaches, so ${w.count === 1 ? 'it' : 'they'} cannot be written back: ${lostPlaces(w)} ` +
       (w.fillGiven ? `(told from the fill ${hex(w.fill, 2)} that ${fillLabel} gives).`
-        : `(told from ${hex(w.fill, 2)}, the commonest byte there; choose 00 or FF under ${fillLabel} to be ` +
+        : w.fill === null ? '(the bytes there hold neither 00 nor FF most, so only those that are neither are ' +
+          `counted; choose 00 or FF under ${fillLabel} to be exact).`
+          : `(told from ${hex(w.fill, 2)}, the commonest byte there; choose 00 or FF under ${fillLabel} to be ` +
           'exact).') + ` Move ${w.count === 1 ? 'it' : 'them'} to an address a record covers.`,
     'no-data': (w, about) => (about.program === 'unmint'
       ? 'The record file holds no data record: the image is the fill byte only.'

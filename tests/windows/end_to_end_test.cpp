@@ -2,17 +2,21 @@
 // output exactly, with CR LF, the exit code, and the files afterwards; and
 // what only Windows has: both separators, drive letters and UNC names,
 // hidden and system files, names that differ in case, the read-only
-// attribute and files that another process holds without sharing.
+// attribute, files that another process holds without sharing, and files
+// written whole beside their names: links, locks and what a killed run
+// left.
 #include "host/wide_text_win32.hpp"
 #include "tests/support/case_name.hpp"
 #include "tests/support/records.hpp"
 #include "tests/support/report_lines.hpp"
 #include "tests/support/screen_text.hpp"
+#include "tests/windows/call_stop.hpp"
 #include "tests/windows/run_windows.hpp"
 #include "tools/record_generator.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -58,6 +62,44 @@ const Bytes patched = test_support::patched_records(records, image);
 
 void set_attributes(const std::string &path, DWORD attributes) {
     ASSERT_TRUE(::SetFileAttributesW(wide_from_utf8(path).c_str(), attributes)) << path;
+}
+
+DWORD attributes_of(const std::string &path) { return ::GetFileAttributesW(wide_from_utf8(path).c_str()); }
+
+// The names a folder holds, hidden ones too, in ordinal order: what a run
+// leaves behind shows here.
+std::vector<std::string> names_in(const std::string &folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(wide_from_utf8(folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(host::utf8_from_wide(name));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Volume, file index and the count of names, through a handle that
+// shares everything.
+BY_HANDLE_FILE_INFORMATION identity_of(const std::string &path) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    const HANDLE handle =
+        ::CreateFileW(wide_from_utf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        ::GetFileInformationByHandle(handle, &info);
+        ::CloseHandle(handle);
+    }
+    return info;
+}
+
+bool one_file(const std::string &one, const std::string &other) {
+    const BY_HANDLE_FILE_INFORMATION first = identity_of(one), second = identity_of(other);
+    return first.nNumberOfLinks > 0 && first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
 // Wine run by root opens a read-only file for writing all the same
@@ -279,8 +321,9 @@ TEST_F(Windows, UnmintReadOnlyImageIsAccessDenied) {
     EXPECT_EQ(outcome.exit_code, 5u);
     EXPECT_EQ(outcome.output, text(please_wait + Lines{"Runtime error 005 at 0002:0002."}));
     EXPECT_EQ(contents("rom.bin"), garbage);
-    // The record file does not give those bytes, so they were kept first.
-    EXPECT_EQ(contents("rom.bin~"), garbage);
+    // Refused before anything is written: no backup of the edits it holds,
+    // no temporary file.
+    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"rom.bin", "rom.sb7"}));
 }
 
 // --- remint ---------------------------------------------------------------
@@ -467,28 +510,11 @@ TEST_F(Windows, RemintInputThatIsTheWorkingCopyInAnotherCaseIsRefused) {
     EXPECT_EQ(contents("UPDATED.SB7"), records);
 }
 
-TEST_F(Windows, RemintWorkingCopyLockedByAnotherRunIsLeftAsItWas) {
-    put("o.sb7", records);
-    put("m.bin", image);
-    put("updated.sb7", garbage);
-    Held other(folder / "updated.sb7", FILE_SHARE_READ | FILE_SHARE_WRITE);
-    ASSERT_TRUE(other.held() && other.lock());
-    const Outcome outcome = remint({"o.sb7", "m.bin"});
-    other.release();
-    EXPECT_EQ(outcome.exit_code, 1u);
-    EXPECT_EQ(outcome.output,
-              text(listing("o.sb7", "m.bin") + Lines{"updated.sb7 is in use by another run! Nothing written."}));
-    EXPECT_EQ(outcome.errors,
-              "remint: updated.sb7: another run holds its lock; wait for it, or write elsewhere with -o\r\n");
-    EXPECT_EQ(contents("updated.sb7"), garbage);
-}
-
 struct StopCase {
     const char *name;
     std::string file; // held without sharing, or made read-only
     bool read_only;
     std::string line;
-    Bytes working_copy_after; // empty: as before the run
 };
 
 std::ostream &operator<<(std::ostream &out, const StopCase &c) { return out << c.name; }
@@ -512,24 +538,420 @@ TEST_P(RemintStops, WithItsCodeAndTouchesNothingElse) {
     other.release();
     EXPECT_EQ(outcome.exit_code, 5u);
     EXPECT_EQ(outcome.output, text(listing("o.sb7", "m.bin") + Lines{c.line}));
-    // Its last line names the file; a stop after the copy first says that
-    // nothing of it is patched.
-    EXPECT_NE(outcome.errors.find("remint: " + c.file + ": "), std::string::npos) << outcome.errors;
-    EXPECT_EQ(outcome.errors.find("incomplete") != std::string::npos, !c.working_copy_after.empty())
-        << outcome.errors;
+    // One line, naming the file: refused before the copy was begun, the
+    // run has nothing to say of it.
+    EXPECT_EQ(outcome.errors.rfind("remint: " + c.file + ": ", 0), 0u) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("\r\n"), outcome.errors.size() - 2) << outcome.errors;
     EXPECT_EQ(contents("o.sb7"), records);
     EXPECT_EQ(contents("m.bin"), image);
-    EXPECT_EQ(contents("updated.sb7"), c.working_copy_after.empty() ? garbage : c.working_copy_after);
+    EXPECT_EQ(contents("updated.sb7"), garbage);
+    // No backup, no temporary file.
+    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"m.bin", "o.sb7", "updated.sb7"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Stops, RemintStops,
-    testing::Values(StopCase{"read_only_working_copy", "updated.sb7", true, "Runtime error 005 at 0003:0002.", {}},
-                    StopCase{"working_copy_held", "updated.sb7", false, "Runtime error 005 at 0003:0002.", {}},
-                    StopCase{"record_file_held", "o.sb7", false, "Runtime error 005 at 0001:0001.", {}},
+    testing::Values(StopCase{"read_only_working_copy", "updated.sb7", true, "Runtime error 005 at 0003:0002."},
+                    // A copy another program holds without sharing could
+                    // not be renamed over.
+                    StopCase{"working_copy_held", "updated.sb7", false, "Runtime error 005 at 0003:0002."},
+                    StopCase{"record_file_held", "o.sb7", false, "Runtime error 005 at 0001:0001."},
                     // The image is read before the copy is touched, so an
                     // earlier copy stays as it was.
-                    StopCase{"image_held", "m.bin", false, "Runtime error 005 at 0002:0001.", {}}),
+                    StopCase{"image_held", "m.bin", false, "Runtime error 005 at 0002:0001."}),
+    test_support::CaseName());
+
+// --- files whole or not at all ---------------------------------------------
+
+// Each program as a run that writes one file beside its name and renames
+// it into place: its inputs, what it writes, and where it stands.
+struct Writer {
+    const char *name;
+    bool remint;
+    std::string written;   // the name it writes
+    Bytes result;          // what a whole run leaves there
+    Bytes plain_earlier;   // an earlier file there that needs no backup
+    std::string stop_role; // the role in its stop lines: "0002" the image, "0003" the copy
+    std::vector<std::string> inputs;
+};
+
+std::ostream &operator<<(std::ostream &out, const Writer &w) { return out << w.name; }
+
+const Writer unmint_writer{"unmint",
+                           false,
+                           "rom.bin",
+                           test_support::image_of(records, 0xFF),
+                           // The other fill's image: the record file gives it again.
+                           test_support::image_of(records, 0x00),
+                           "0002",
+                           {"rom.sb7"}};
+const Writer remint_writer{"remint",
+                           true,
+                           "updated.sb7",
+                           patched,
+                           // The record file's own bytes.
+                           records,
+                           "0003",
+                           {"m.bin", "o.sb7"}};
+
+// The temporary file a run writes beside `name`.
+std::string part_of(const std::string &name) { return "." + name + ".part"; }
+
+// A writer's run in `folder`: its inputs put there, its arguments and keys.
+struct WriterRun {
+    std::string program;
+    std::vector<std::string> arguments;
+    std::string keys;
+};
+
+WriterRun start_writer(const Writer &w, const TempFolder &folder) {
+    if (w.remint) {
+        write_file(folder / "o.sb7", records);
+        write_file(folder / "m.bin", image);
+        return {remint_path(), {"o.sb7", "m.bin"}, ""};
+    }
+    write_file(folder / "rom.sb7", records);
+    return {unmint_path(), {"rom.sb7"}, "2"};
+}
+
+// The inputs of `w` and `others`, in ordinal order: all a folder may hold
+// after a run.
+std::vector<std::string> inputs_and(const Writer &w, std::vector<std::string> others) {
+    others.insert(others.end(), w.inputs.begin(), w.inputs.end());
+    std::sort(others.begin(), others.end());
+    return others;
+}
+
+std::string program_of(const Writer &w) { return w.remint ? "remint" : "unmint"; }
+
+class WholeFiles : public Windows, public testing::WithParamInterface<Writer> {
+  protected:
+    Outcome run_writer() {
+        const WriterRun started = start_writer(GetParam(), folder);
+        return run(started.program, started.arguments, folder.path(), started.keys);
+    }
+    std::vector<std::string> inputs_and(std::vector<std::string> others) const {
+        return ::inputs_and(GetParam(), std::move(others));
+    }
+    std::string program() const { return program_of(GetParam()); }
+};
+
+// The earlier file, which differs from what the record file gives, keeps
+// its bytes under NAME~ by a link: a name it had elsewhere still reads the
+// old bytes, and so does NAME~, as the same file; the new file is another.
+TEST_P(WholeFiles, RunAgainKeepsTheEarlierFileAsABackupByALink) {
+    const Writer &w = GetParam();
+    put(w.written, garbage);
+    ASSERT_TRUE(::CreateHardLinkW(wide_from_utf8(folder / "elsewhere").c_str(),
+                                  wide_from_utf8(folder / w.written).c_str(), nullptr));
+    const Outcome outcome = run_writer();
+    EXPECT_EQ(outcome.exit_code, 0u) << outcome.output << outcome.errors;
+    EXPECT_EQ(contents(w.written), w.result);
+    EXPECT_EQ(contents(w.written + "~"), garbage);
+    EXPECT_EQ(contents("elsewhere"), garbage);
+    EXPECT_TRUE(one_file(folder / (w.written + "~"), folder / "elsewhere"));
+    EXPECT_EQ(identity_of(folder / w.written).nNumberOfLinks, 1u);
+    EXPECT_NE(outcome.errors.find(w.remint ? "remint: updated.sb7: the earlier copy, which differs from o.sb7, is "
+                                             "kept as updated.sb7~\r\n"
+                                           : "unmint: rom.bin: holds bytes that rom.sb7 gives with neither fill, "
+                                             "so it is kept as rom.bin~\r\n"),
+              std::string::npos)
+        << outcome.errors;
+    EXPECT_EQ(names_in(folder.path()), inputs_and({"elsewhere", w.written, w.written + "~"}));
+}
+
+// A kill leaves the hidden temporary file behind, longer than the new
+// file here; the next run takes it over and cuts it to what it writes.
+TEST_P(WholeFiles, TakesOverTheTemporaryFileAKilledRunLeft) {
+    const Writer &w = GetParam();
+    put(part_of(w.written), Bytes(w.result.size() + 4096, 0xEE));
+    set_attributes(folder / part_of(w.written), FILE_ATTRIBUTE_HIDDEN);
+    const Outcome outcome = run_writer();
+    EXPECT_EQ(outcome.exit_code, 0u) << outcome.output << outcome.errors;
+    EXPECT_EQ(contents(w.written), w.result);
+    EXPECT_EQ(attributes_of(folder / w.written) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(names_in(folder.path()), inputs_and({w.written}));
+}
+
+// Another run writing the same name holds the lock on its temporary file;
+// this one is refused with the lines users know, and changes nothing: not
+// the earlier file, not the other run's.
+TEST_P(WholeFiles, SecondRunWhileTheFirstHoldsTheLockIsRefused) {
+    const Writer &w = GetParam();
+    put(w.written, garbage);
+    const Bytes others_part(100, 0x5A);
+    put(part_of(w.written), others_part);
+    Held first_run(folder / part_of(w.written), FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_TRUE(first_run.held() && first_run.lock());
+    const Outcome outcome = run_writer();
+    first_run.release();
+    EXPECT_EQ(outcome.exit_code, 1u);
+    EXPECT_EQ(outcome.output, w.remint ? text(listing("o.sb7", "m.bin") +
+                                              Lines{"updated.sb7 is in use by another run! Nothing written."})
+                                       : text(please_wait));
+    EXPECT_EQ(outcome.errors, program() + ": " + w.written +
+                                  ": another run holds its lock; wait for it, or write elsewhere with -o\r\n");
+    EXPECT_EQ(contents(w.written), garbage);
+    EXPECT_EQ(contents(part_of(w.written)), others_part);
+    EXPECT_EQ(names_in(folder.path()), inputs_and({part_of(w.written), w.written}));
+}
+
+// A program that holds the file open, even one that lets others remove it,
+// keeps Windows from renaming another file over it (POSIX would let the
+// rename pass): the new file, written whole, is given up at the end and
+// the earlier one stands as it was, as the program holding it sees it.
+TEST_P(WholeFiles, FileHeldOpenWithShareDeleteIsNotReplaced) {
+    const Writer &w = GetParam();
+    put(w.written, w.plain_earlier);
+    Held other(folder / w.written, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_TRUE(other.held());
+    const Outcome outcome = run_writer();
+    other.release();
+    EXPECT_EQ(outcome.exit_code, 5u);
+    EXPECT_EQ(outcome.output.substr(outcome.output.rfind("Runtime")),
+              "Runtime error 005 at " + w.stop_role + ":0009.\r\n");
+    // The note, then the stop's own line on the name, with the system's
+    // reason: all that standard error holds.
+    const std::string left = program() + ": " + w.written + ": left as it was\r\n";
+    EXPECT_EQ(outcome.errors.rfind(left + program() + ": " + w.written + ": ", 0), 0u) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("\r\n", left.size()), outcome.errors.size() - 2) << outcome.errors;
+    EXPECT_EQ(contents(w.written), w.plain_earlier);
+    EXPECT_EQ(names_in(folder.path()), inputs_and({w.written}));
+}
+
+// The new file takes over what the earlier one was marked with, and is
+// never left hidden as its temporary file is.
+TEST_P(WholeFiles, TheNewFileKeepsTheEarlierFilesAttributes) {
+    const Writer &w = GetParam();
+    constexpr DWORD marks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    for (const DWORD earlier : {DWORD{0}, DWORD{FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_SYSTEM}}) {
+        ::SetFileAttributesW(wide_from_utf8(folder / w.written).c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(wide_from_utf8(folder / w.written).c_str());
+        if (earlier != 0) {
+            put(w.written, w.plain_earlier);
+            set_attributes(folder / w.written, earlier);
+        }
+        const Outcome outcome = run_writer();
+        EXPECT_EQ(outcome.exit_code, 0u) << outcome.output << outcome.errors;
+        EXPECT_EQ(contents(w.written), w.result);
+        EXPECT_EQ(attributes_of(folder / w.written) & marks, earlier) << "earlier attributes " << earlier;
+        EXPECT_EQ(names_in(folder.path()), inputs_and({w.written}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WholeFiles, testing::Values(unmint_writer, remint_writer),
+                         test_support::CaseName());
+
+// --- a run held at one of its calls ---------------------------------------
+
+// Where a run is held: at the lock on its temporary file, just made; at the
+// attributes the file takes, once whole, just before its rename; at the
+// rename itself.
+enum class Moment { lock, attributes, rename };
+// What comes there: the break key (Ctrl-Break, deferred as Ctrl-C is), a
+// kill, or the console closed.
+enum class Act { ctrl_break, kill, console_closed };
+
+struct HeldCase {
+    const char *name;
+    const Writer *writer;
+    bool earlier; // an earlier file at the name, which needs no backup
+    Moment moment;
+    Act act;
+    unsigned long exit_code;
+};
+
+std::ostream &operator<<(std::ostream &out, const HeldCase &c) { return out << c.name; }
+
+class HeldRuns : public Windows, public testing::WithParamInterface<HeldCase> {};
+
+// A break, a kill or a closed console while the file is written beside its
+// name: the name stays as it was (or empty), and standard error says so,
+// from the run's own end or from the console's handler; a kill leaves the
+// temporary file, which the next run takes over.
+TEST_P(HeldRuns, LeaveTheNameAsItWas) {
+    const HeldCase &c = GetParam();
+    const Writer &w = *c.writer;
+    if (c.earlier) put(w.written, w.plain_earlier);
+    const WriterRun started = start_writer(w, folder);
+    const char *function = c.moment == Moment::lock         ? "LockFileEx"
+                           : c.moment == Moment::attributes ? "SetFileInformationByHandle"
+                                                            : "MoveFileExW";
+    const auto picks = [&](const HeldCall &call) {
+        switch (c.moment) {
+        case Moment::lock: return true;
+        case Moment::attributes: return call.registers.Rdx == FileBasicInfo;
+        case Moment::rename: break;
+        }
+        const std::wstring from = call.first_text();
+        return from.size() > 5 && from.compare(from.size() - 5, 5, L".part") == 0;
+    };
+    bool temporary_at_stop = false;
+    const HeldRun held = run_held(started.program, started.arguments, folder.path(), started.keys, function, picks,
+                                  [&](HeldProgram &program) {
+                                      temporary_at_stop = exists(part_of(w.written));
+                                      switch (c.act) {
+                                      case Act::ctrl_break: program.deliver_console_event(CTRL_BREAK_EVENT); break;
+                                      case Act::console_closed:
+                                          program.deliver_console_event(CTRL_CLOSE_EVENT);
+                                          break;
+                                      case Act::kill: program.kill(); break;
+                                      }
+                                  });
+    ASSERT_TRUE(held.stopped) << held.outcome.errors;
+    EXPECT_TRUE(temporary_at_stop);
+    EXPECT_EQ(held.outcome.exit_code, c.exit_code) << held.outcome.errors;
+    const std::string note = program_of(w) + ": " + w.written + (c.earlier ? ": left as it was" : ": not written");
+    if (c.act == Act::kill) {
+        EXPECT_EQ(held.outcome.errors.find(note), std::string::npos) << held.outcome.errors;
+    } else {
+        // The last line, and the only one of its kind.
+        const std::string line = note + "\r\n";
+        EXPECT_EQ(held.outcome.errors.find(line), held.outcome.errors.size() - line.size()) << held.outcome.errors;
+    }
+    if (c.earlier) {
+        EXPECT_EQ(contents(w.written), w.plain_earlier);
+    }
+    const std::vector<std::string> standing =
+        c.earlier ? inputs_and(w, {w.written}) : inputs_and(w, std::vector<std::string>{});
+    if (c.act != Act::kill) {
+        EXPECT_EQ(names_in(folder.path()), standing);
+        return;
+    }
+    // Killed at its rename, the run leaves its whole file beside the name;
+    // the next run takes it over and ends as any run does.
+    EXPECT_EQ(contents(part_of(w.written)), w.result);
+    const Outcome next = run(started.program, started.arguments, folder.path(), started.keys);
+    EXPECT_EQ(next.exit_code, 0u) << next.errors;
+    EXPECT_EQ(contents(w.written), w.result);
+    EXPECT_EQ(names_in(folder.path()), inputs_and(w, {w.written}));
+}
+
+constexpr unsigned long break_code = 255;
+constexpr unsigned long closed_code = 0xC000013A; // STATUS_CONTROL_C_EXIT
+constexpr unsigned long killed_code = 1;          // what the test's kill gives
+
+INSTANTIATE_TEST_SUITE_P(Moments, HeldRuns,
+                         testing::Values(HeldCase{"unmint_break_over_an_earlier_image", &unmint_writer, true,
+                                                  Moment::lock, Act::ctrl_break, break_code},
+                                         HeldCase{"remint_break_over_an_earlier_copy", &remint_writer, true,
+                                                  Moment::lock, Act::ctrl_break, break_code},
+                                         HeldCase{"unmint_break_with_no_image_there", &unmint_writer, false,
+                                                  Moment::lock, Act::ctrl_break, break_code},
+                                         HeldCase{"remint_break_with_no_copy_there", &remint_writer, false,
+                                                  Moment::lock, Act::ctrl_break, break_code},
+                                         HeldCase{"unmint_console_closed_before_the_rename", &unmint_writer, true,
+                                                  Moment::attributes, Act::console_closed, closed_code},
+                                         HeldCase{"remint_console_closed_before_the_rename", &remint_writer, true,
+                                                  Moment::attributes, Act::console_closed, closed_code},
+                                         HeldCase{"remint_console_closed_with_no_copy_there", &remint_writer, false,
+                                                  Moment::attributes, Act::console_closed, closed_code},
+                                         HeldCase{"unmint_killed_at_the_rename", &unmint_writer, true,
+                                                  Moment::rename, Act::kill, killed_code},
+                                         HeldCase{"remint_killed_at_the_rename", &remint_writer, false,
+                                                  Moment::rename, Act::kill, killed_code}),
+                         test_support::CaseName());
+
+// A stop after the copy was written whole, as its backup's name turns out
+// to be a folder: the copy is given up, the earlier one stands as it was,
+// and standard error says so before the stop's own line.
+TEST_F(Windows, RemintStopAfterTheCopyIsWrittenLeavesTheEarlierCopyAsItWas) {
+    put("o.sb7", records);
+    put("m.bin", image);
+    put("updated.sb7", garbage);
+    ASSERT_TRUE(::CreateDirectoryW(wide_from_utf8(folder / "updated.sb7~").c_str(), nullptr));
+    const Outcome outcome = remint({"o.sb7", "m.bin"});
+    EXPECT_EQ(outcome.exit_code, 5u);
+    EXPECT_EQ(outcome.output, text(listing("o.sb7", "m.bin") + Lines{"Runtime error 005 at 0003:0002."}));
+    EXPECT_EQ(outcome.errors, "remint: updated.sb7: left as it was\r\n"
+                              "remint: updated.sb7~: Is a directory; write the copy elsewhere with -o\r\n");
+    EXPECT_EQ(contents("updated.sb7"), garbage);
+    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"m.bin", "o.sb7", "updated.sb7", "updated.sb7~"}));
+}
+
+// What stands at the name a run writes, or in the way of its backup.
+enum class InTheWay { nothing, read_only_file, file_held_without_sharing, folder_at_the_backup_name };
+
+struct DryRunCase {
+    const char *name;
+    const Writer *writer;
+    std::string output; // -o's name; empty for the program's own
+    InTheWay in_the_way;
+    unsigned long exit_code;
+    std::string stop_line; // empty where the runs end well
+};
+
+std::ostream &operator<<(std::ostream &out, const DryRunCase &c) { return out << c.name; }
+
+std::string last_line(std::string output) {
+    if (output.size() >= 2 && output.compare(output.size() - 2, 2, "\r\n") == 0) output.resize(output.size() - 2);
+    const std::size_t start = output.rfind("\r\n");
+    return start == std::string::npos ? output : output.substr(start + 2);
+}
+
+// The longest name NTFS takes; its temporary name, a dot and ".part" more,
+// is cut to fit.
+const std::string longest_name(255, 'l');
+
+class DryRuns : public Windows, public testing::WithParamInterface<DryRunCase> {};
+
+// A dry run ends as the real run does, with its exit code and its stop
+// line, and writes nothing; where the real run stops, it leaves nothing
+// behind either.
+TEST_P(DryRuns, EndAsTheRealRunDoes) {
+    const DryRunCase &c = GetParam();
+    const Writer &w = *c.writer;
+    const std::string name = c.output.empty() ? w.written : c.output;
+    WriterRun started = start_writer(w, folder);
+    if (!c.output.empty()) started.arguments.insert(started.arguments.begin(), {"-o", c.output});
+    if (c.in_the_way != InTheWay::nothing) put(name, garbage);
+    if (c.in_the_way == InTheWay::read_only_file) {
+        if (!read_only_is_enforced(folder.path())) GTEST_SKIP() << "the read-only attribute stops nobody here";
+        set_attributes(folder / name, FILE_ATTRIBUTE_READONLY);
+    }
+    if (c.in_the_way == InTheWay::folder_at_the_backup_name) {
+        ASSERT_TRUE(::CreateDirectoryW(wide_from_utf8(folder / (name + "~")).c_str(), nullptr));
+    }
+    Held other(folder / name, 0);
+    if (c.in_the_way != InTheWay::file_held_without_sharing) other.release();
+    const std::vector<std::string> before = names_in(folder.path());
+    std::vector<std::string> dry_arguments = started.arguments;
+    dry_arguments.insert(dry_arguments.begin(), "-n");
+    const Outcome dry = run(started.program, dry_arguments, folder.path(), started.keys);
+    EXPECT_EQ(names_in(folder.path()), before);
+    const Outcome real = run(started.program, started.arguments, folder.path(), started.keys);
+    other.release();
+    EXPECT_EQ(dry.exit_code, c.exit_code) << dry.output << dry.errors;
+    EXPECT_EQ(real.exit_code, c.exit_code) << real.output << real.errors;
+    if (c.stop_line.empty()) {
+        EXPECT_EQ(last_line(dry.output), "Dry run: nothing was written; a real run would write " + name + ".");
+        EXPECT_EQ(contents(name), w.result);
+        EXPECT_EQ(names_in(folder.path()), inputs_and(w, {name}));
+        return;
+    }
+    EXPECT_EQ(last_line(dry.output), c.stop_line) << dry.output;
+    EXPECT_EQ(last_line(real.output), c.stop_line) << real.output;
+    EXPECT_EQ(names_in(folder.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DryRuns,
+    testing::Values(DryRunCase{"unmint_longest_name", &unmint_writer, longest_name, InTheWay::nothing, 0, ""},
+                    DryRunCase{"remint_longest_name", &remint_writer, longest_name, InTheWay::nothing, 0, ""},
+                    DryRunCase{"unmint_name_too_long", &unmint_writer, std::string(256, 'n'), InTheWay::nothing, 3,
+                               "Runtime error 003 at 0002:0002."},
+                    DryRunCase{"remint_name_too_long", &remint_writer, std::string(256, 'n'), InTheWay::nothing, 3,
+                               "Runtime error 003 at 0003:0002."},
+                    DryRunCase{"remint_missing_folder", &remint_writer, "nowhere\\copy.sb7", InTheWay::nothing, 3,
+                               "Runtime error 003 at 0003:0002."},
+                    DryRunCase{"unmint_read_only_image", &unmint_writer, "", InTheWay::read_only_file, 5,
+                               "Runtime error 005 at 0002:0002."},
+                    DryRunCase{"remint_read_only_copy", &remint_writer, "", InTheWay::read_only_file, 5,
+                               "Runtime error 005 at 0003:0002."},
+                    DryRunCase{"remint_copy_held_without_sharing", &remint_writer, "",
+                               InTheWay::file_held_without_sharing, 5, "Runtime error 005 at 0003:0002."},
+                    DryRunCase{"remint_folder_at_the_backup_name", &remint_writer, "",
+                               InTheWay::folder_at_the_backup_name, 5, "Runtime error 005 at 0003:0002."}),
     test_support::CaseName());
 
 // --- the end of a run ------------------------------------------------------

@@ -76,6 +76,14 @@ std::wstring quoted_argument(const std::wstring &argument) {
 
 Outcome run(const std::string &program, const std::vector<std::string> &arguments, const std::string &folder,
             const std::string &input, unsigned long timeout_ms, unsigned long creation_flags) {
+    return run_started(program, arguments, folder, input, creation_flags, [&](const PROCESS_INFORMATION &process) {
+        return ::WaitForSingleObject(process.hProcess, timeout_ms) == WAIT_OBJECT_0;
+    });
+}
+
+Outcome run_started(const std::string &program, const std::vector<std::string> &arguments,
+                    const std::string &folder, const std::string &input, unsigned long creation_flags,
+                    const std::function<bool(const PROCESS_INFORMATION &)> &wait_for_end) {
     std::wstring line = quoted_argument(wide_from_utf8(program));
     for (const std::string &argument : arguments) line += L" " + quoted_argument(wide_from_utf8(argument));
 
@@ -113,7 +121,7 @@ Outcome run(const std::string &program, const std::vector<std::string> &argument
         fed += put;
     }
     in_ours.close();
-    const bool ended = ::WaitForSingleObject(process.hProcess, timeout_ms) == WAIT_OBJECT_0;
+    const bool ended = wait_for_end(process);
     if (!ended) ::TerminateProcess(process.hProcess, 124);
     output.join();
     errors.join();

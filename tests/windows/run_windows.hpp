@@ -2,8 +2,10 @@
 // Running the built .exe files from a Windows test program, in a folder of
 // its own, with pipes for all three standard handles.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+#include <windows.h>
 
 namespace windows_test {
 
@@ -22,6 +24,14 @@ struct Outcome {
 // the program's own, as Explorer gives it).
 Outcome run(const std::string &program, const std::vector<std::string> &arguments, const std::string &folder,
             const std::string &input = "", unsigned long timeout_ms = 20000, unsigned long creation_flags = 0);
+
+// The same start, with the end awaited by `wait_for_end` on this thread
+// (a debugger's loop must run on the thread that started the program):
+// true when the program ended, false when it is to be ended and the run
+// failed.
+Outcome run_started(const std::string &program, const std::vector<std::string> &arguments,
+                    const std::string &folder, const std::string &input, unsigned long creation_flags,
+                    const std::function<bool(const PROCESS_INFORMATION &)> &wait_for_end);
 
 // One argument as the C runtime will split it back out of a command line.
 std::wstring quoted_argument(const std::wstring &argument);

@@ -13,6 +13,7 @@ unmint_remint_discover_tests(windows_unit_tests unit "")
 unmint_remint_test_executable(windows_end_to_end_tests
   windows/end_to_end_test.cpp
   windows/version_resource_test.cpp
+  windows/call_stop.cpp
   windows/file_properties.cpp
   windows/run_windows.cpp)
 target_include_directories(windows_end_to_end_tests PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/generated)
