@@ -158,6 +158,7 @@ TextFault parse_hex_line(const std::uint8_t *line, std::size_t length, std::uint
 // The first line of `bytes`, without its line end; false when none ends
 // within the bytes a record can take.
 bool first_line(const std::uint8_t *bytes, std::size_t size, std::size_t &length) {
+    if (size == 0) return false;
     const std::size_t looked = size < longest_text_line ? size : longest_text_line;
     const auto *newline = static_cast<const std::uint8_t *>(std::memchr(bytes, '\n', looked));
     if (!newline && size > looked) return false;
