@@ -318,4 +318,37 @@ TEST(TextForm, ChangesNameTheLinesOffsetAndNumber) {
                                                   "and correct 0 checksums"});
 }
 
+// The copy of a text file is kept, guarded and mapped as a binary one's:
+// an earlier copy that differs goes to updated.s19~, --strict writes
+// nothing for a lost edit, --map shows what the lines cover.
+TEST(TextForm, TheCopyIsKeptStrictAndMappedAsABinaryOnesIs) {
+    host::MemoryFileSystem folder;
+    const Bytes original = bytes_of("S1070100112233444D\nS105010455663A\nS9030000FC\n");
+    folder.put("fw.s19", original);
+    Bytes image(test_support::image_bytes, 0xFF);
+    const Bytes data = {0x11, 0x22, 0xAB, 0x44, 0x55, 0x66};
+    std::copy(data.begin(), data.end(), image.begin() + 0x100);
+    image[0x1F000] = 0x12; // where no line reaches
+    folder.put("fw.bin", image);
+    const Bytes earlier = bytes_of("S9030000FC\n");
+    folder.put("updated.s19", earlier);
+
+    const RunResult strict = run_remint(folder, {"--strict", "fw.s19", "fw.bin"});
+    EXPECT_EQ(strict.exit_code, 1);
+    ASSERT_EQ(strict.notes.size(), 2u);
+    EXPECT_EQ(strict.notes[1], "nothing written, as --strict asks");
+    EXPECT_EQ(*folder.find("updated.s19"), earlier);
+
+    const RunResult mapped = run_remint(folder, {"--map", "fw.s19", "fw.bin"});
+    EXPECT_EQ(mapped.exit_code, 0);
+    EXPECT_NE(mapped.output.find(test_support::line("covered 0x00100-0x00105: 6 bytes, 2 records")),
+              std::string::npos)
+        << mapped.output;
+    EXPECT_EQ(mapped.notes.back(),
+              "updated.s19: the earlier copy, which differs from fw.s19, is kept as updated.s19~");
+    EXPECT_EQ(*folder.find("updated.s19~"), earlier);
+    EXPECT_EQ(std::string(folder.find("updated.s19")->begin(), folder.find("updated.s19")->end()),
+              "S10701001122AB44D5\nS105010455663A\nS9030000FC\n");
+}
+
 } // namespace
