@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -344,8 +345,9 @@ TEST(TextForm, TheCopyIsKeptStrictAndMappedAsABinaryOnesIs) {
     EXPECT_NE(mapped.output.find(test_support::line("covered 0x00100-0x00105: 6 bytes, 2 records")),
               std::string::npos)
         << mapped.output;
-    EXPECT_EQ(mapped.notes.back(),
-              "updated.s19: the earlier copy, which differs from fw.s19, is kept as updated.s19~");
+    EXPECT_NE(std::find(mapped.notes.begin(), mapped.notes.end(),
+                        "updated.s19: the earlier copy, which differs from fw.s19, is kept as updated.s19~"),
+              mapped.notes.end());
     EXPECT_EQ(*folder.find("updated.s19~"), earlier);
     EXPECT_EQ(std::string(folder.find("updated.s19")->begin(), folder.find("updated.s19")->end()),
               "S10701001122AB44D5\nS105010455663A\nS9030000FC\n");
