@@ -172,7 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (setting.locked_elsewhere && !named_copy && !lockless) {
         FUZZ_REQUIRE(!stop && code == 1);
         FUZZ_REQUIRE(ends_with(screen.output, line(copy_name + std::string(remint::text::working_copy_in_use))));
-        FUZZ_REQUIRE(setting.stale_working_copy ? *working_copy == stale : working_copy->empty());
+        // The lock is on the file beside the copy: nothing is made at its name.
+        FUZZ_REQUIRE(setting.stale_working_copy ? *working_copy == stale : working_copy == nullptr);
         return 0;
     }
     // A copy of another name leaves an earlier updated.sb7 as it was; an

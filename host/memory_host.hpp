@@ -67,10 +67,12 @@ class MemoryFileSystem final : public program::FileSystem {
         if (lock_failing.count(name) > 0)
             program::error_stop(program::code::general_failure, role, program::Operation::open, name,
                                 "Input/output error");
+        // Where the file system gives no locks, no other run can hold one.
+        if (lockless.count(name) > 0)
+            return {program::LockResult::not_supported,
+                    std::make_unique<MemoryReplacement>(*this, name, role, placement)};
         if (locked_elsewhere.count(name) > 0) return {program::LockResult::held_elsewhere, nullptr};
-        const program::LockResult lock =
-            lockless.count(name) > 0 ? program::LockResult::not_supported : program::LockResult::held;
-        return {lock, std::make_unique<MemoryReplacement>(*this, name, role, placement)};
+        return {program::LockResult::held, std::make_unique<MemoryReplacement>(*this, name, role, placement)};
     }
     void check_replaceable(const std::string &name, program::Role role, program::Replaced) override {
         placement_for(name, role);
