@@ -69,8 +69,14 @@ TextFault fault_of(RecordForm form, TextFault::Kind kind, std::uint32_t value = 
 // first character that is no digit.
 TextFault decode(RecordForm form, const std::uint8_t *digits, std::size_t length, std::uint8_t *decoded,
                  TextRecord &record) {
-    if (length % 2 != 0) return fault_of(form, TextFault::Kind::odd_digits);
     if (length / 2 > longest_text_record) return fault_of(form, TextFault::Kind::too_long);
+    // A stray character is the likelier mistake, and the clearer to name,
+    // than the odd count it leaves behind.
+    if (length % 2 != 0) {
+        for (std::size_t i = 0; i < length; ++i)
+            if (digit_table[digits[i]] & not_hex_bit) return fault_of(form, TextFault::Kind::not_hex, digits[i]);
+        return fault_of(form, TextFault::Kind::odd_digits);
+    }
     std::uint8_t flags = 0;
     for (std::size_t i = 0; i < length; i += 2) {
         const std::uint8_t high = digit_table[digits[i]], low = digit_table[digits[i + 1]];
@@ -175,7 +181,25 @@ TextFault parse_text_line(RecordForm form, const std::uint8_t *line, std::size_t
                                          : parse_s_record(line, length, decoded, record);
 }
 
+std::size_t leading_blank_lines(const std::uint8_t *bytes, std::size_t size, std::uint64_t &lines) {
+    std::size_t at = 0;
+    lines = 0;
+    for (;;) {
+        if (at < size && bytes[at] == '\n')
+            at += 1;
+        else if (at + 1 < size && bytes[at] == '\r' && bytes[at + 1] == '\n')
+            at += 2;
+        else
+            return at;
+        ++lines;
+    }
+}
+
 RecordForm form_of(const std::uint8_t *bytes, std::size_t size) {
+    std::uint64_t blank_lines = 0;
+    const std::size_t blank = leading_blank_lines(bytes, size, blank_lines);
+    bytes += blank;
+    size -= blank;
     std::size_t length = 0;
     if (!first_line(bytes, size, length) || length == 0) return RecordForm::binary;
     std::uint8_t decoded[longest_text_record];
@@ -186,6 +210,10 @@ RecordForm form_of(const std::uint8_t *bytes, std::size_t size) {
 }
 
 TextFault first_line_fault(const std::uint8_t *bytes, std::size_t size) {
+    std::uint64_t blank_lines = 0;
+    const std::size_t blank = leading_blank_lines(bytes, size, blank_lines);
+    bytes += blank;
+    size -= blank;
     const bool s_record = size >= 2 && bytes[0] == 'S' && bytes[1] >= '0' && bytes[1] <= '9';
     if (!s_record && (size == 0 || bytes[0] != ':')) return {};
     const RecordForm form = s_record ? RecordForm::s_records : RecordForm::intel_hex;
@@ -201,8 +229,14 @@ bool TextWalk::take_line(const std::uint8_t *line, std::size_t length, TextRecor
     if (fault_.kind != TextFault::Kind::none) return false;
     if (record.letters == LetterCase::lower || record.letters == LetterCase::upper)
         lower_ = record.letters == LetterCase::lower;
-    if (record.kind == TextKind::segment) page_base_ = record.field << 4;
-    if (record.kind == TextKind::linear_page) page_base_ = record.field << 16;
+    if (record.kind == TextKind::segment) {
+        segment_base_ = record.field << 4;
+        segment_last_ = true;
+    }
+    if (record.kind == TextKind::linear_page) {
+        linear_base_ = record.field << 16;
+        segment_last_ = false;
+    }
     if (record.kind != TextKind::data) return true;
     const std::size_t length_of_data = record.data_length;
     std::uint64_t address = record.field;
@@ -213,7 +247,14 @@ bool TextWalk::take_line(const std::uint8_t *line, std::size_t length, TextRecor
             fault_ = fault_of(form_, TextFault::Kind::wraps_page, record.field);
             return false;
         }
-        address += page_base_;
+        // Readers differ on a line under both kinds of base: some add
+        // them, some take the last one set, some let each clear the
+        // other. Where the one set earlier is not zero, they disagree.
+        if (length_of_data > 0 && (segment_last_ ? linear_base_ : segment_base_) != 0) {
+            fault_ = fault_of(form_, TextFault::Kind::mixed_bases);
+            return false;
+        }
+        address += segment_last_ ? segment_base_ : linear_base_;
     }
     // Data without bytes covers no address, wherever it says it lies.
     if (length_of_data > 0 && address + length_of_data > image_size) {

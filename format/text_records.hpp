@@ -59,6 +59,7 @@ struct TextFault {
         wrong_length,   // Intel HEX: `value` bytes where its type `other` takes another number
         past_image,     // data from `value` on reach past the image
         wraps_page,     // Intel HEX: data from page offset `value` wrap past the page's end
+        mixed_bases,    // Intel HEX: both a segment (02) and a linear (04) base bear on the line
         too_long,       // longer than any record
     };
     Kind kind = Kind::none;
@@ -92,14 +93,19 @@ struct TextRecord {
 TextFault parse_text_line(RecordForm form, const std::uint8_t *line, std::size_t length, std::uint8_t *decoded,
                           TextRecord &record);
 
-// The form of a file from its first bytes (at most longest_text_line of
-// them are looked at): text when its first line, up to its LF and without
-// a CR before it, parses whole as an S-record or an Intel HEX line,
-// otherwise binary.
+// The bytes of the blank lines (LF, or CR LF) that `bytes` start with;
+// `lines` gets their number.
+std::size_t leading_blank_lines(const std::uint8_t *bytes, std::size_t size, std::uint64_t &lines);
+
+// The form of a file from its first bytes (past its leading blank lines,
+// at most longest_text_line of them are looked at): text when its first
+// line that is not blank, up to its LF and without a CR before it, parses
+// whole as an S-record or an Intel HEX line, otherwise binary.
 RecordForm form_of(const std::uint8_t *bytes, std::size_t size);
 
-// Why a binary file's first line would not do as text, when it starts as
-// a text line does ("S" and a digit, or ":"); Kind::none when it does not.
+// Why a binary file's first line that is not blank would not do as text,
+// when it starts as a text line does ("S" and a digit, or ":");
+// Kind::none when it does not.
 TextFault first_line_fault(const std::uint8_t *bytes, std::size_t size);
 
 // A data line, as TextWalk hands it over. Positions in the stretch given
@@ -155,8 +161,10 @@ class TextWalk {
 
     RecordForm form_;
     std::uint64_t line_ = 0;
-    std::uint32_t page_base_ = 0; // Intel HEX: the base that 02 or 04 set
-    bool lower_ = false;          // the case of the last line whose letters told it
+    // Intel HEX: the bases that 02 and 04 set, and which came last.
+    std::uint32_t segment_base_ = 0, linear_base_ = 0;
+    bool segment_last_ = false;
+    bool lower_ = false; // the case of the last line whose letters told it
     TextFault fault_;
     std::uint8_t decoded_[longest_text_record];
 };

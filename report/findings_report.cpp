@@ -1,5 +1,6 @@
 #include "report/findings_report.hpp"
 
+#include "program/record_form.hpp"
 #include "report/run_notes.hpp"
 
 #include <algorithm>
@@ -88,13 +89,14 @@ void tell_rejected_record(program::Screen &screen, program::File &records, const
     // A file that starts as text does, but whose first line is no record,
     // is read as binary: say what keeps that line from being one.
     std::uint8_t first[format::longest_text_line];
-    const std::size_t got = records.read_at(0, first, sizeof first);
+    std::uint64_t line = 0;
+    const std::size_t got = program::read_first_line(records, first, line);
     const format::TextFault fault = format::first_line_fault(first, got);
     if (fault.kind == format::TextFault::Kind::none) return;
     const std::string start = first[0] == ':' ? std::string(":") : std::string("S") + static_cast<char>(first[1]);
     screen.note(name, "starts with \"" + start + "\" as a text " + (first[0] == ':' ? "Intel HEX" : "S-record") +
-                          " file does, but its line 1 is no record: " + text_fault(fault) +
-                          "; so it is read as a binary record file");
+                          " file does, but its line " + std::to_string(line) +
+                          " is no record: " + text_fault(fault) + "; so it is read as a binary record file");
 }
 
 void tell_rejected_line(program::Screen &screen, const std::string &name, std::uint64_t line,
@@ -115,7 +117,12 @@ std::string text_fault(const format::TextFault &fault) {
             return "type " + hex_byte(static_cast<std::uint8_t>(fault.value)).substr(2) + " is no Intel HEX type";
         return std::string("\"S") + fault.type + "\" is no S-record type";
     case Kind::odd_digits: return "an odd number of hex digits";
-    case Kind::not_hex: return "\"" + std::string(1, static_cast<char>(fault.value)) + "\" is not a hex digit";
+    case Kind::not_hex:
+        // A control byte or one beyond ASCII would garble the line it is
+        // shown in, or be no character at all.
+        if (fault.value < 0x20 || fault.value > 0x7E)
+            return "the byte " + hex_byte(static_cast<std::uint8_t>(fault.value)) + " is not a hex digit";
+        return "\"" + std::string(1, static_cast<char>(fault.value)) + "\" is not a hex digit";
     case Kind::no_count: return "has no count";
     case Kind::count_mismatch:
         if (hex)
@@ -142,6 +149,9 @@ std::string text_fault(const format::TextFault &fault) {
         std::snprintf(text, sizeof text, "its data from 0x%04X on run past the end of its 64 KiB page",
                       static_cast<unsigned>(fault.value));
         return text;
+    case Kind::mixed_bases:
+        return "both a type 02 segment line and a type 04 page line set its base, and readers do not agree on "
+               "how they combine";
     case Kind::too_long: return "longer than any record";
     }
     return "";

@@ -11,7 +11,9 @@
 // S5: 2, S6 S8: 3, S7: 4), data, a checksum 0xFF minus the low byte of
 // the sum. Intel HEX: ":", hex pairs: the count of data bytes, a 16-bit
 // address, a type 00-05, data, a checksum that brings the sum to 0; 02
-// sets the base to its value times 16, 04 to its value times 65536; 01
+// sets the base to its value times 16, 04 to its value times 65536, the
+// last of them counts, and a data line is refused when the other is
+// not 0; 01
 // takes no data, 02 and 04 two bytes, 03 and 05 four. Data must lie below
 // 0x20000, and an Intel HEX line's within its 64 KiB page.
 #include <cstddef>
@@ -119,15 +121,21 @@ inline TextModel model_text(const std::vector<std::uint8_t> &file) {
         starts.push_back(at);
         at = end + 1;
     }
-    if (lines.empty() || lines[0].empty()) return model;
-    if (parse(lines[0], false).ok)
+    // The form is that of the first line that is not blank.
+    std::size_t first = 0;
+    while (first < lines.size() && lines[first].empty()) ++first;
+    if (first == lines.size()) return model;
+    if (parse(lines[first], false).ok)
         model.intel = false;
-    else if (parse(lines[0], true).ok)
+    else if (parse(lines[first], true).ok)
         model.intel = true;
     else
         return model;
     model.text = true;
-    std::uint32_t base = 0;
+    // A data line under both a segment and a page base, the earlier of
+    // them not zero, is refused.
+    std::uint32_t segment = 0, page = 0;
+    bool segment_last = false;
     bool lower = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string &line = lines[i];
@@ -144,15 +152,18 @@ inline TextModel model_text(const std::vector<std::uint8_t> &file) {
             has_upper = has_upper || (line[c] >= 'A' && line[c] <= 'F');
         }
         if (has_lower != has_upper) lower = has_lower;
-        if (p.kind == 'B') base = p.value * 16;
-        if (p.kind == 'P') base = p.value * 65536;
+        if (p.kind == 'B' || p.kind == 'P') {
+            segment_last = p.kind == 'B';
+            (segment_last ? segment : page) = p.value * (segment_last ? 16 : 65536);
+        }
         if (p.kind == 'E' || (p.kind == 'S' && !model.intel)) {
             model.end = TextModel::End::end_line;
             return model;
         }
         if (p.kind != 'D') continue;
-        const std::uint64_t address = std::uint64_t{p.value} + (model.intel ? base : 0);
+        const std::uint64_t address = std::uint64_t{p.value} + (!model.intel ? 0 : segment_last ? segment : page);
         if ((model.intel && p.value + p.data_length > 0x10000) ||
+            (model.intel && p.data_length > 0 && (segment_last ? page : segment)) ||
             (p.data_length > 0 && address + p.data_length > 0x20000)) {
             model.end = TextModel::End::rejected;
             model.stop_line = i + 1;

@@ -181,6 +181,27 @@ const TextCase text_cases[] = {
      "S105010455663a\nS1050300ab50fc\n",
      {},
      {"updated.s19: 1 data byte in 1 record changed, 0 checksums corrected"}},
+    // Blank lines may come first: the form is told by the first line that
+    // is not blank, and the line numbers count them.
+    {"blank_lines_before_the_first_line",
+     "fw.s19",
+     "\r\n\nS1040020805B\nS1050300105097\n",
+     {{0x20, {0x80}}, {0x300, {0x10, 0x50}}},
+     {{0x20, {0x7F}}},
+     "updated.s19",
+     "\r\n\nS10400207F5C\nS1050300105097\n",
+     {},
+     {"updated.s19: 1 data byte in 1 record changed, 0 checksums corrected"}},
+    // A page line of 0 then a segment: every reader takes the segment.
+    {"intel_hex_segment_after_a_page_of_zero",
+     "fw.hex",
+     ":020000040000FA\n:020000021000EC\n:0200100041426B\n:00000001FF\n",
+     {{0x10010, {0x41, 0x42}}},
+     {{0x10010, {0x5A}}},
+     "updated.hex",
+     ":020000040000FA\n:020000021000EC\n:020010005A4252\n:00000001FF\n",
+     {},
+     {"updated.hex: 1 data byte in 1 record changed, 0 checksums corrected"}},
     // The form is told by the first line, not the name.
     {"text_in_a_file_named_sb7",
      "fw.sb7",
@@ -253,6 +274,18 @@ const RefusedCase refused_cases[] = {
      "no valid record at line 2: a type 04 line holds 2 bytes, not 1", "line 2"},
     {"intel_hex_count_that_does_not_match", "fw.hex", ":01000800995E\n:0200080099\n",
      "no valid record at line 2: its count says 2 data bytes, but 0 follow", "line 2"},
+    // A character that is no digit is named before the odd count it
+    // leaves; a control byte by its value, which would garble the line.
+    {"a_control_byte_among_the_digits", "fw.s19",
+     "S10400207F5C\nS1040020\x1b"
+     "7F5C\n",
+     "no valid record at line 2: the byte 0x1B is not a hex digit", "line 2"},
+    // After a page line that is not 0, a segment line: readers put the
+    // data at 0x00010, 0x10010 or 0x20010.
+    {"intel_hex_segment_after_a_page", "fw.hex", ":020000040001F9\n:020000021000EC\n:0200100041426B\n",
+     "no valid record at line 3: both a type 02 segment line and a type 04 page line set its base, and readers "
+     "do not agree on how they combine",
+     "line 3"},
     // A first line that is no record leaves the file binary, and says why.
     {"first_line_no_record", "fw.s19", "S1050040010\nS9030000FC\n", "no valid record at offset 0", "offset 0"},
 };
@@ -290,6 +323,11 @@ TEST(TextForm, AFirstLineThatIsNoRecordSaysWhy) {
     ASSERT_EQ(unmint.notes.size(), 3u);
     EXPECT_EQ(unmint.notes[1], "fw.s19: starts with \"S1\" as a text S-record file does, but its line 1 is no "
                                "record: an odd number of hex digits; so it is read as a binary record file");
+    folder.put("fw.mot", bytes_of("\n\r\nS1040020 7F5C\n"));
+    const RunResult blank_first = run_unmint(folder, {"--fill", "FF", "fw.mot"});
+    ASSERT_EQ(blank_first.notes.size(), 3u);
+    EXPECT_EQ(blank_first.notes[1], "fw.mot: starts with \"S1\" as a text S-record file does, but its line 3 is no "
+                                    "record: \" \" is not a hex digit; so it is read as a binary record file");
     folder.put("fw.hex", bytes_of(":0100080099\n"));
     const RunResult hex = run_unmint(folder, {"--fill", "FF", "fw.hex"});
     ASSERT_EQ(hex.notes.size(), 3u);
