@@ -202,6 +202,16 @@ const TextCase text_cases[] = {
      ":020000040000FA\n:020000021000EC\n:020010005A4252\n:00000001FF\n",
      {},
      {"updated.hex: 1 data byte in 1 record changed, 0 checksums corrected"}},
+    // A data line without data covers no address, wherever it says it lies.
+    {"an_empty_data_line_past_the_image",
+     "fw.s37",
+     "S305FFFFFFFFFE\nS1040020805B\nS1050300105097\n",
+     {{0x20, {0x80}}, {0x300, {0x10, 0x50}}},
+     {{0x20, {0x7F}}},
+     "updated.s37",
+     "S305FFFFFFFFFE\nS10400207F5C\nS1050300105097\n",
+     {},
+     {"updated.s37: 1 data byte in 1 record changed, 0 checksums corrected"}},
     // The form is told by the first line, not the name.
     {"text_in_a_file_named_sb7",
      "fw.sb7",
@@ -212,6 +222,19 @@ const TextCase text_cases[] = {
      "S10400207F5C\nS1050300105097\n",
      {},
      {"updated.sb7: 1 data byte in 1 record changed, 0 checksums corrected"}},
+    // ... and so are the places its findings name.
+    {"text_in_a_file_named_sb7_is_named_by_lines",
+     "fw.sb7",
+     "S1040020805B\nS1050040010200\n",
+     {{0x20, {0x80}}, {0x40, {0x01, 0x02}}},
+     {},
+     "updated.sb7",
+     "S1040020805B\nS10500400102B7\n",
+     {"fw.sb7: 1 data record has a wrong checksum, the first at line 2 (found 0x00, expected 0xB7); the image "
+      "holds the record's bytes as they stand"},
+     {"fw.sb7: 1 data record has a wrong checksum, the first at line 2 (found 0x00, expected 0xB7); corrected in "
+      "updated.sb7",
+      "fw.bin: changes no data byte of fw.sb7; is it the right image?"}},
 };
 
 class TextFiles : public testing::TestWithParam<TextCase> {};
@@ -266,6 +289,11 @@ const RefusedCase refused_cases[] = {
      "line 3"},
     {"wrong_count", "fw.s19", "S10400207F5C\nS10500207F5C\n",
      "no valid record at line 2: its count says 5 bytes follow, but 4 do", "line 2"},
+    {"count_below_the_bytes_there", "fw.s19", "S10400207F5C\nS10300207F5C\n",
+     "no valid record at line 2: its count says 3 bytes follow, but 4 do", "line 2"},
+    // A CR LF is one line end, blank or not.
+    {"bad_hex_after_cr_lf_lines", "fw.s19", "S10400207F5C\r\n\r\nS1040020XF5C\r\n",
+     "no valid record at line 3: \"X\" is not a hex digit", "line 3"},
     {"a_line_that_is_no_record", "fw.s19", "S10400207F5C\nhello\n",
      "no valid record at line 2: does not start with \"S\"", "line 2"},
     {"an_intel_hex_line_among_s_records", "fw.s19", "S10400207F5C\n:01000800995E\n",
