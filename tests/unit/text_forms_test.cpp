@@ -212,6 +212,17 @@ const TextCase text_cases[] = {
      "S305FFFFFFFFFE\nS10400207F5C\nS1050300105097\n",
      {},
      {"updated.s37: 1 data byte in 1 record changed, 0 checksums corrected"}},
+    // A line with letters of both cases tells no case: it, and a line of
+    // digits after it, take the case of the lines before.
+    {"a_line_of_both_cases_tells_none",
+     "fw.s19",
+     "S105010455663A\nS1050300aB50FC\nS1050310105087\n",
+     {{0x104, {0x55, 0x66}}, {0x300, {0xAB, 0x50}}, {0x310, {0x10, 0x50}}},
+     {{0x301, {0x5A}}, {0x310, {0xAB}}},
+     "updated.s19",
+     "S105010455663A\nS1050300aB5AF2\nS1050310AB50EC\n",
+     {},
+     {"updated.s19: 2 data bytes in 2 records changed, 0 checksums corrected"}},
     // The form is told by the first line, not the name.
     {"text_in_a_file_named_sb7",
      "fw.sb7",
@@ -314,6 +325,11 @@ const RefusedCase refused_cases[] = {
      "no valid record at line 3: both a type 02 segment line and a type 04 page line set its base, and readers "
      "do not agree on how they combine",
      "line 3"},
+    // One CR before the LF belongs to the line end; a second is in the line.
+    {"a_line_ending_in_two_crs", "fw.s19", "S10400207F5C\r\nS10400207F5C\r\r\n",
+     "no valid record at line 2: the byte 0x0D is not a hex digit", "line 2"},
+    {"intel_hex_end_line_with_data", "fw.hex", ":01000800995E\n:0100000100FE\n",
+     "no valid record at line 2: a type 01 line holds no data, not 1", "line 2"},
     // A first line that is no record leaves the file binary, and says why.
     {"first_line_no_record", "fw.s19", "S1050040010\nS9030000FC\n", "no valid record at offset 0", "offset 0"},
 };
