@@ -39,17 +39,23 @@ mkdir -p corpus/extract_records_fuzz corpus/patch_records_fuzz corpus/remint_flo
 
 # Text forms: S3 lines as sb7_to_srec writes them; the same in lower case
 # with CR LF; S2 lines with a header, a count and an S8 end; Intel HEX with
-# a linear page, a segment and a start address; a line that is no record.
+# a linear page, a segment (after a page of 0) and a start address; a line
+# that is no record; blank lines before the first line, and a segment line
+# after a page that is not 0.
 to_text=$(dirname "$gen")/sb7_to_srec
 "$gen" random 7 5 0 | "$to_text" | seed text_s3 '\x02\x00\x07' '\x00\x00\x00\x02\x07\x00\x07' '\x01\x00\x00\x00\x02\x00' '\x00'
 "$gen" random 9 5 1 | "$to_text" | tr 'A-F' 'a-f' | sed 's/$/\r/' |
   seed text_lower_crlf '\x03\x01\x01' '\x00\x00\x00\x03\x05\x01\x01' '\x10\x00\x00\x00\x03\x01' '\x40'
 printf 'S00A00004D594657207631EB\r\nS214000100000102030405060708090A0B0C0D0E0F72\r\nS5030001FB\r\nS8040080007B\r\n' |
   seed text_s28 '\x04\x00\x40' '\x00\x00\x00\x04\x01\x00\x40' '\x00\x00\x00\x00\x04\x01' '\x14'
-printf ':020000040001f9\n:10010000000102030405060708090a0b0c0d0e0f77\n:020000021000ec\n:02001000aabb89\n:040000050000800077\n:00000001ff\n' |
+printf ':020000040001f9\n:10010000000102030405060708090a0b0c0d0e0f77\n:020000040000fa\n:020000021000ec\n:02001000aabb89\n:040000050000800077\n:00000001ff\n' |
   seed text_intel_hex '\x01\x00\x00' '\x00\x00\x00\x01\x00\x00\x00' '\x41\x00\x00\x00\x01\x01' '\x02'
 printf 'S1050100AABB94\nS1050102CCDD4E\nS1050104EEFF\nS9030000FC\n' |
   seed text_rejected '\x07\x00\x20' '\x00\x00\x00\x07\x00\x00\x20' '\x28\x00\x00\x00\x07\x00' '\x25'
+printf '\r\n\nS1050100AABB94\n\r\nS1050102CCDD4E\nS9030000FC\n' |
+  seed text_blank_first '\x02\x00\x07' '\x00\x00\x00\x02\x07\x00\x07' '\x01\x00\x00\x00\x02\x00' '\x00'
+printf ':020000040001F9\n:0200100041426B\n:020000021000EC\n:0200100041426B\n:00000001FF\n' |
+  seed text_mixed_bases '\x03\x01\x01' '\x00\x00\x00\x03\x05\x01\x01' '\x10\x00\x00\x00\x03\x01' '\x40'
 
 # unmint alone: a wrong checksum under --strict, a missing record file, an
 # image named by -o that is the record file, Q and the end of input at the
