@@ -330,6 +330,9 @@ const RefusedCase refused_cases[] = {
      "no valid record at line 2: the byte 0x0D is not a hex digit", "line 2"},
     {"intel_hex_end_line_with_data", "fw.hex", ":01000800995E\n:0100000100FE\n",
      "no valid record at line 2: a type 01 line holds no data, not 1", "line 2"},
+    // A line that runs on past the first block is judged there, and named.
+    {"a_line_longer_than_a_block", "fw.s19", "S1040020805B\nS1" + std::string(70000, '0') + "\n",
+     "no valid record at line 2: longer than any record", "line 2"},
     // A first line that is no record leaves the file binary, and says why.
     {"first_line_no_record", "fw.s19", "S1050040010\nS9030000FC\n", "no valid record at offset 0", "offset 0"},
 };
