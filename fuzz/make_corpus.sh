@@ -60,7 +60,8 @@ printf ':020000040001F9\n:0200100041426B\n:020000021000EC\n:0200100041426B\n:000
 # unmint alone: a wrong checksum under --strict, a missing record file, an
 # image named by -o that is the record file, Q and the end of input at the
 # prompt, the usage line, the help, a name without a dot and one in a
-# folder, a text S-record file.
+# folder, a text S-record file, blank lines before a first line that is
+# no record.
 { "$gen" sample | head -c 9; printf '\x00'; "$gen" sample | tail -c +11; } | unmint_seed wrong_checksum_strict '\x22'
 "$gen" sample | unmint_seed missing '\x08'
 "$gen" sample | unmint_seed image_is_record_file '\x1a'
@@ -71,6 +72,7 @@ printf ':020000040001F9\n:0200100041426B\n:020000021000EC\n:0200100041426B\n:000
 "$gen" sparse 1 | unmint_seed no_dot '\x4b'
 "$gen" sample | unmint_seed in_a_folder '\x1c'
 printf 'S00600004844521B' | unmint_seed text_form '\x01'
+printf '\r\n\nS1050100AA050102CCDD4E\nS9030000FC\n' | unmint_seed blank_lines_then_no_record '\x00'
 # remint's run only: a working copy that names a device, and a short image
 # over an earlier copy, which must survive.
 { printf '\x80\x00\x00\x00\x00\x01'; "$gen" sample; } >corpus/remint_flow_fuzz/device_copy

@@ -123,13 +123,14 @@ std::vector<std::string> text_source_notes(const test_support::TextModel &model,
             "; the image holds the record's bytes as they stand"};
 }
 
-// The notes as the model has them, where one that ends "its line 1 is"
+// The notes as the model has them, where one that ends "its line N is"
 // stands for that line with the reason after it.
 bool notes_match(const std::vector<std::string> &notes, const std::vector<std::string> &model) {
     if (notes.size() != model.size()) return false;
     for (std::size_t i = 0; i < notes.size(); ++i)
         if (notes[i] != model[i] &&
-            !(ends_with(model[i], " its line 1 is") && notes[i].rfind(model[i] + " ", 0) == 0))
+            !(ends_with(model[i], " is") && model[i].find(" file does, but its line ") != std::string::npos &&
+              notes[i].rfind(model[i] + " ", 0) == 0))
             return false;
     return true;
 }
@@ -147,14 +148,25 @@ void add_end_notes(std::vector<std::string> &notes, const Bytes &records, const 
         notes.push_back(call.record_file +
                         (last_byte ? ": the file ends with a byte at offset " + stop + " that starts no record"
                                    : ": no valid record at offset " + stop));
-        // A binary file that starts as a text line does: why its first line is none.
+        // A binary file that starts as a text line does, past any blank
+        // lines: why that line is none.
+        std::size_t first = 0, number = 1;
+        for (;; ++number) {
+            if (first < records.size() && records[first] == '\n')
+                first += 1;
+            else if (first + 1 < records.size() && records[first] == '\r' && records[first + 1] == '\n')
+                first += 2;
+            else
+                break;
+        }
+        const std::size_t rest = records.size() - first;
+        const std::uint8_t *line = records.data() + first;
         if (walk.stop == 0 &&
-            ((records.size() >= 2 && records[0] == 'S' && records[1] >= '0' && records[1] <= '9') ||
-             (!records.empty() && records[0] == ':')))
-            notes.push_back(
-                call.record_file + ": starts with \"" +
-                (records[0] == ':' ? std::string(":") : "S" + std::string(1, static_cast<char>(records[1]))) +
-                "\" as a text " + (records[0] == ':' ? "Intel HEX" : "S-record") + " file does, but its line 1 is");
+            ((rest >= 2 && line[0] == 'S' && line[1] >= '0' && line[1] <= '9') || (rest > 0 && line[0] == ':')))
+            notes.push_back(call.record_file + ": starts with \"" +
+                            (line[0] == ':' ? std::string(":") : "S" + std::string(1, static_cast<char>(line[1]))) +
+                            "\" as a text " + (line[0] == ':' ? "Intel HEX" : "S-record") +
+                            " file does, but its line " + std::to_string(number) + " is");
         notes.push_back(call.image_file + ": holds only the records before offset " + stop);
     }
     if (walk.end == WalkEnd::cut)
