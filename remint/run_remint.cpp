@@ -143,9 +143,11 @@ bool walked_all(WalkEnd end) { return end == WalkEnd::end_record || end == WalkE
 
 // In place of a real run's closing lines: what it would have written, and
 // that a copy already there is not this run's.
-void tell_dry_run_end(Screen &screen, program::FileSystem &files, const std::string &copy_name) {
-    screen.line("");
-    screen.line(std::string(text::dry_run_end[0]) + copy_name + std::string(text::dry_run_end[1]));
+void tell_dry_run_end(Screen &screen, program::FileSystem &files, const std::string &copy_name, bool quiet) {
+    if (!quiet) {
+        screen.line("");
+        screen.line(std::string(text::dry_run_end[0]) + copy_name + std::string(text::dry_run_end[1]));
+    }
     if (const program::NameKind kind = files.kind_of(copy_name);
         kind == program::NameKind::regular_file || kind == program::NameKind::other)
         screen.note(copy_name, report::left_as_it_was());
@@ -165,7 +167,7 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     if (options.help)
         return program::show_help(screen, program::Program::remint, text::help_head, text::help_tail, host), 0;
     if (options.version) return screen.line(text::version), 0;
-    program::show(screen, text::banner);
+    if (!options.quiet) program::show(screen, text::banner);
     if (const std::string mistake = argument_mistake(options); !mistake.empty()) {
         screen.note("", mistake);
         // The text forms' extensions would do as well.
@@ -186,7 +188,7 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     if (!record || !image) return abort_update(screen);
     tell_other_matches(screen, record_argument, *record);
     tell_other_matches(screen, image_argument, *image);
-    list_found_files(screen, record->name, image->name);
+    if (!options.quiet) list_found_files(screen, record->name, image->name);
 
     const std::optional<std::uint8_t> known_fill =
         options.fill ? program::fill_byte_named(*options.fill) : std::nullopt;
@@ -271,14 +273,14 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
                                                : report::copy_incomplete_from(place));
         screen.line("");
         screen.line(text::decode_aborted);
-        if (options.dry_run) tell_dry_run_end(screen, files, copy_name);
+        if (options.dry_run) tell_dry_run_end(screen, files, copy_name, options.quiet);
         show_views();
         return 1;
     }
     tell_what_changed(screen, findings, record->path, image->path, copy_name, options.dry_run);
     if (options.dry_run) {
-        tell_dry_run_end(screen, files, copy_name);
-    } else if (walk.end == WalkEnd::end_record) {
+        tell_dry_run_end(screen, files, copy_name, options.quiet);
+    } else if (walk.end == WalkEnd::end_record && !options.quiet) {
         screen.line("");
         screen.line(text::update_complete);
     }

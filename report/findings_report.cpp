@@ -55,15 +55,24 @@ std::vector<std::string> source_warnings(const format::RecordFindings &findings,
                         " a wrong checksum, the first at " + place(wrong.first_offset) + " (found " +
                         hex_byte(wrong.found) + ", expected " + hex_byte(wrong.expected) + ")" +
                         later_offsets(wrong.count, wrong.offsets, places) + "; " + outcome.for_checksums);
-    // unmint's image just holds the later record's value: it tells of no
-    // contradiction, also when a map has it look for them.
-    if (const auto &both = findings.contradictions; both.addresses > 0 && !outcome.for_contradictions.empty())
-        lines.push_back(counted(both.addresses, "address gets", "addresses get") +
-                        " different values from two records, the first " + hex_address(both.first_address) +
-                        ", given its second value by the record at " + place(both.second_offset) + "; " +
-                        outcome.for_contradictions);
+    // unmint's image just holds the later record's value: these lines tell
+    // of no contradiction, which --strict would then refuse.
+    if (!outcome.for_contradictions.empty())
+        if (std::string line = contradictions(findings, outcome.for_contradictions, places); !line.empty())
+            lines.push_back(std::move(line));
     return lines;
 }
+
+std::string contradictions(const format::RecordFindings &findings, const std::string &consequence, Places places) {
+    const auto &both = findings.contradictions;
+    if (both.addresses == 0) return "";
+    const Place second = places == Places::lines ? Place::line(both.second_offset) : Place(both.second_offset);
+    return counted(both.addresses, "address gets", "addresses get") +
+           " different values from two records, the first " + hex_address(both.first_address) +
+           ", given its second value by the record at " + place_text(second) + "; " + consequence;
+}
+
+std::string extraction_of_contradictions() { return "the image holds the later record's value"; }
 
 SourceOutcome extraction_outcome() { return {"the image holds the record's bytes as they stand", ""}; }
 

@@ -49,8 +49,8 @@ bool write_image(program::FileSystem &files, Screen &screen, program::Breaks &br
 
 // In place of a real run's closing line: what it would have written, and
 // that an image already there is not this run's.
-void tell_dry_run_end(Screen &screen, program::FileSystem &files, const std::string &image_name) {
-    screen.line(std::string(text::dry_run_end[0]) + image_name + std::string(text::dry_run_end[1]));
+void tell_dry_run_end(Screen &screen, program::FileSystem &files, const std::string &image_name, bool quiet) {
+    if (!quiet) screen.line(std::string(text::dry_run_end[0]) + image_name + std::string(text::dry_run_end[1]));
     if (const program::NameKind kind = files.kind_of(image_name);
         kind == program::NameKind::regular_file || kind == program::NameKind::other)
         screen.note(image_name, report::left_as_it_was());
@@ -65,7 +65,7 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
     if (options.help)
         return program::show_help(screen, program::Program::unmint, text::help_head, text::help_tail, host), 0;
     if (options.version) return screen.line(text::version), 0;
-    program::show(screen, text::banner);
+    if (!options.quiet) program::show(screen, text::banner);
     const std::optional<std::uint8_t> chosen_fill =
         options.fill ? program::fill_byte_named(*options.fill) : std::nullopt;
     std::string mistake = report::option_mistake(options.mistake);
@@ -89,7 +89,7 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
         }
         fill = answer.fill_byte;
     }
-    if (!options.dry_run) screen.line(text::please_wait);
+    if (!options.dry_run && !options.quiet) screen.line(text::please_wait);
     const auto image = std::make_unique<format::Image>();
     image->fill(fill);
     const std::string image_name =
@@ -121,6 +121,11 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
         screen.note("", report::nothing_written_as_strict_asks());
         return 1;
     }
+    if (options.map || sink)
+        if (const std::string both = report::contradictions(findings, report::extraction_of_contradictions(),
+                                                            report::places_of(walk.form));
+            !both.empty())
+            screen.note(record_name, both);
     const EditedImageBackup backup = backup_of_edited_image(files, image_name, *image, fill, record_name);
     if (backup.kind == EditedImageBackup::Kind::no_free_name) {
         screen.note(image_name, report::no_free_backup_name(backup.name, program::numbered_backups));
@@ -132,7 +137,7 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
         files.check_replaceable(image_name, Role::image_file, program::Replaced::file);
         if (backup.kind == EditedImageBackup::Kind::kept)
             screen.note(image_name, report::edited_image_would_be_kept(record_name, backup.name));
-        tell_dry_run_end(screen, files, image_name);
+        tell_dry_run_end(screen, files, image_name, options.quiet);
     } else {
         const std::optional<std::string> kept_as =
             backup.kind == EditedImageBackup::Kind::kept ? std::optional<std::string>(backup.name) : std::nullopt;

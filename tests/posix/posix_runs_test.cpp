@@ -223,4 +223,31 @@ TEST_F(Remint, RecordFileIsAFifoAborts) {
     EXPECT_EQ(contents("m.bin"), image);
 }
 
+// A name missing only by the case of its letters, on a file system that
+// tells them apart: the miss names the file meant, with the folder part
+// as given; a folder of that name is no file to offer.
+TEST_F(Remint, NameInAnotherCaseIsOffered) {
+    put_inputs();
+    fs::create_directory(folder / "fw");
+    put("fw/m.bin", image);
+    fs::create_directory(folder / "Q.SB7");
+    struct Miss {
+        std::vector<std::string> arguments;
+        std::string errors;
+    };
+    const Miss misses[] = {
+        {{"O.SB7", "m.bin"}, "remint: O.SB7: nothing of that name in the current folder; did you mean o.sb7?\n"},
+        {{"o.sb7", "fw/M.bin"},
+         "remint: fw/M.bin: nothing of that name in the folder fw/; did you mean fw/m.bin?\n"},
+        {{"q.sb7", "m.bin"}, "remint: q.sb7: nothing of that name in the current folder\n"},
+    };
+    for (const Miss &miss : misses) {
+        const Outcome outcome = run_program(remint_path(), miss.arguments, folder.path());
+        EXPECT_EQ(outcome.exit_code, 1) << miss.arguments[0];
+        EXPECT_EQ(outcome.output, text(remint_banner + remint_abort));
+        EXPECT_EQ(outcome.errors, miss.errors);
+    }
+    EXPECT_FALSE(fs::exists(folder / "updated.sb7"));
+}
+
 } // namespace

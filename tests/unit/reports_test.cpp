@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,19 @@ const ReportCase report_cases[] = {
      complete,
      {"rom.bin: 3 changed bytes lie where no record reaches and are not written: 0x1FFFD-0x1FFFF (fill 0xFF, as "
       "--fill says)",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
+    // An unedited image made with fill 0x00, given as made with 0xFF: every
+    // uncovered byte counts as an edit, and the line says which fill the
+    // image looks made with.
+    {"remint_fill_given_is_not_the_images",
+     Program::remint,
+     {"--fill", "FF", "rom.sb7", "rom.bin"},
+     {{"rom.sb7", two_records}, {"rom.bin", test_support::image_of(two_records, 0x00)}},
+     0,
+     complete,
+     {"rom.bin: 131054 changed bytes lie where no record reaches and are not written: 0x00000-0x000FF, "
+      "0x00102-0x07FF7, 0x08008-0x1FFFF (fill 0xFF, as --fill says; but 131054 of the 131054 bytes there hold "
+      "0x00: the image looks made with fill 0x00, so --fill 00 may be meant)",
       "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
     // 0x00, 0x41 and 0xFF once each: 0x00 is among the commonest, and guessed.
     {"remint_fill_ties_with_another_value",
@@ -424,15 +439,18 @@ const ReportCase report_cases[] = {
      "2",
      nullptr,
      {{"rom.bin", test_support::image_of(contradicting, 0xFF)}}},
-    // A map has unmint look for contradictions, yet it tells of none: the
-    // map shows what the records cover, and --strict judges the same.
-    {"unmint_map_tells_no_contradiction",
+    // A map has unmint look for contradictions, and it tells of them; they
+    // are no fault of the image, which holds a value of the file's, so
+    // --strict writes it all the same.
+    {"unmint_map_tells_of_contradictions",
      Program::unmint,
      {"--strict", "--map", "rom.sb7"},
      {{"rom.sb7", contradicting}},
      0,
      "",
-     {"rom.bin: written: the data of 3 data records, 0xFF wherever none reaches"},
+     {"rom.sb7: 1 address gets different values from two records, the first 0x00100, given its second value by "
+      "the record at offset 34; the image holds the later record's value",
+      "rom.bin: written: the data of 3 data records, 0xFF wherever none reaches"},
      "2",
      nullptr,
      {{"rom.bin", test_support::image_of(contradicting, 0xFF)}}},
@@ -657,6 +675,65 @@ TEST_P(Reports, TellWhatHappened) {
 
 INSTANTIATE_TEST_SUITE_P(Situations, Reports, testing::ValuesIn(report_cases), test_support::CaseName());
 
+// What -q leaves out of standard output, written out here: the banner, the
+// files found, the progress and closing lines, a dry run's closing line.
+std::string without_chatter(std::string output) {
+    const std::string end = "\\r?\\n";
+    const std::regex chatter[] = {
+        std::regex("^unmint - record file to image extractor" + end +
+                   "The Best Convertional Program \\*\\.sb7 to "
+                   "\\*\\.bin" +
+                   end),
+        std::regex("^This program is remint updater\\." + end + end +
+                   "Writes an edited 128 KiB image back into a copy of its record file," + end +
+                   "updated\\.sb7, changing only data bytes and checksums\\." + end +
+                   "See remint --help for the options, such as -n to try a run first\\." + end +
+                   "Teamwork\\.\\.\\. zizadi! ;-\\)" + end),
+        std::regex("All files found:" + end + " [^\\r\\n]*" + end + " [^\\r\\n]*" + end + end +
+                   "Update process initiated \\.\\.\\.\\.\\.\\. wait" + end),
+        std::regex(end + "Update process complete!" + end),
+        std::regex("Please wait !!! " + end),
+        std::regex("(" + end + ")?Dry run: nothing was written; a real run would write [^\\r\\n]*\\." + end),
+    };
+    for (const std::regex &lines : chatter) output = std::regex_replace(output, lines, "");
+    return output;
+}
+
+// Each situation again with -q: the same exit code, files and standard
+// error, and standard output without the chatter, which leaves it empty
+// after a remint run that succeeds and shows no views, and holds only the
+// prompt after unmint's.
+TEST_P(Reports, QuietLeavesOutOnlyTheChatter) {
+    const ReportCase &c = GetParam();
+    MemoryFileSystem plain_folder, quiet_folder;
+    for (MemoryFileSystem *folder : {&plain_folder, &quiet_folder}) {
+        for (const auto &[name, bytes] : c.files) folder->put(name, bytes);
+        if (c.prepare) c.prepare(*folder);
+    }
+    std::vector<std::string> quiet_arguments = {"-q"};
+    quiet_arguments.insert(quiet_arguments.end(), c.arguments.begin(), c.arguments.end());
+    const RunResult plain = run(c.program, c.arguments, plain_folder, c.keys);
+    const RunResult quiet = run(c.program, quiet_arguments, quiet_folder, c.keys);
+
+    EXPECT_EQ(quiet.exit_code, plain.exit_code);
+    EXPECT_EQ(quiet.notes, plain.notes);
+    EXPECT_EQ(quiet_folder.files.size(), plain_folder.files.size());
+    for (const auto &[name, bytes] : plain_folder.files) {
+        ASSERT_NE(quiet_folder.find(name), nullptr) << name;
+        EXPECT_EQ(*quiet_folder.find(name), *bytes) << name;
+    }
+    const bool help_or_version = std::any_of(c.arguments.begin(), c.arguments.end(), [](const std::string &a) {
+        return a == "-h" || a == "--help" || a == "-V" || a == "--version";
+    });
+    if (help_or_version) return;
+    EXPECT_EQ(quiet.output, without_chatter(plain.output)) << plain.output;
+    const bool views = std::find(c.arguments.begin(), c.arguments.end(), "--changes") != c.arguments.end() ||
+                       std::find(c.arguments.begin(), c.arguments.end(), "--map") != c.arguments.end();
+    if (c.program == Program::remint && plain.exit_code == 0 && !views) {
+        EXPECT_EQ(quiet.output, "");
+    }
+}
+
 // ---------------------------------------------------------------- short images
 
 // `count` bytes deleted at `at`, as a hex editor's delete leaves them.
@@ -836,6 +913,12 @@ TEST(SearchMissReport, AbsoluteNameWithADriveSaysWhereToChangeTo) {
     program::SearchMiss with_drive{Kind::absolute_path, "C:\\My Firmware", ""};
     with_drive.has_drive = true;
     with_drive.name = "ROM.SB7";
+    EXPECT_EQ(report::why_not_found(program::SearchMiss{Kind::nothing_of_that_name, "", ""}),
+              "nothing of that name in the current folder");
+    program::SearchMiss in_other_case{Kind::nothing_of_that_name, "fw/", ""};
+    in_other_case.differs_in_case = "fw/ROM.sb7";
+    EXPECT_EQ(report::why_not_found(in_other_case),
+              "nothing of that name in the folder fw/; did you mean fw/ROM.sb7?");
     EXPECT_EQ(report::why_not_found(with_drive), "an absolute path; give it relative to the current folder: "
                                                  "cd /d \"C:\\My Firmware\", then name it ROM.SB7");
     EXPECT_EQ(report::why_not_found({Kind::absolute_path, "", ""}),
