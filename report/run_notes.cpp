@@ -20,6 +20,8 @@ std::string fill_not_understood(const std::string &value) { return "--fill takes
 
 std::string no_fill_chosen() { return "no fill byte chosen before the end of input"; }
 
+std::string json_needs_fill() { return "--json asks no key: give the fill byte with --fill 00 or --fill FF"; }
+
 std::string ignored_arguments(const std::vector<std::string> &ignored) {
     std::string text = "ignoring the arguments after the image:";
     for (const std::string &argument : ignored) text += " " + argument;

@@ -56,7 +56,7 @@ class PageScreen final : public program::Screen {
         output += text;
         output += host::line_end;
     }
-    void note(std::string_view subject, std::string_view text) override {
+    void note(program::NoteId, std::string_view subject, std::string_view text) override {
         notes.push_back({std::string(subject), std::string(text)});
     }
     void stop_line(std::string_view text) noexcept override { line(text); }

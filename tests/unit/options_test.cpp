@@ -211,6 +211,7 @@ TEST(OptionTable, EachOptionSetsItsOwnFieldOnly) {
         {N::help, &O::help, nullptr},       {N::version, &O::version, nullptr}, {N::strict, &O::strict, nullptr},
         {N::dry_run, &O::dry_run, nullptr}, {N::changes, &O::changes, nullptr}, {N::map, &O::map, nullptr},
         {N::output, nullptr, &O::output},   {N::fill, nullptr, &O::fill},       {N::quiet, &O::quiet, nullptr},
+        {N::json, &O::json, nullptr},
     };
     for (const Program program : {Program::unmint, Program::remint}) {
         for (const program::OptionRow &row : program::option_table) {
