@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/syscall.h>
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -86,6 +89,14 @@ struct JsonCase {
 };
 
 void PrintTo(const JsonCase &c, std::ostream *out) { *out << c.name; }
+
+// The flattened object in `folder`'s object.json, held to the schema.
+Outcome flattened_object(const TempFolder &folder) {
+    return run_program("python3",
+                       {std::string(PROJECT_SOURCE_DIR) + "/tests/json/flatten_run.py",
+                        std::string(PROJECT_SOURCE_DIR) + "/schema/run.schema.json", folder / "object.json"},
+                       folder.path());
+}
 
 const DataRuns across = records_across_the_image(0);
 const Bytes across_file = record_file(across);
@@ -238,11 +249,7 @@ TEST_P(JsonRuns, ObjectIsTheModelsRun) {
     EXPECT_EQ(outcome.output.front(), '{');
     write_file(folder / "object.json", Bytes(outcome.output.begin(), outcome.output.end()));
 
-    const Outcome flattened =
-        run_program("python3",
-                    {std::string(PROJECT_SOURCE_DIR) + "/tests/json/flatten_run.py",
-                     std::string(PROJECT_SOURCE_DIR) + "/schema/run.schema.json", folder / "object.json"},
-                    folder.path());
+    const Outcome flattened = flattened_object(folder);
     ASSERT_EQ(flattened.exit_code, 0) << flattened.errors << outcome.output;
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < flattened.output.size();) {
@@ -267,6 +274,30 @@ TEST_P(JsonRuns, ObjectIsTheModelsRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, JsonRuns, testing::ValuesIn(json_cases), test_support::CaseName());
+
+// Ctrl-C while the copy is written: the object is still whole, with the
+// records changed before the break, nothing written and exit code 255.
+TEST(JsonBreak, EndsTheObjectWhole) {
+    TempFolder folder;
+    write_file(folder / "big.sb7", big_records(1));
+    write_file(folder / "e.bin", random_image(2));
+    RunOptions options;
+    options.signal = SIGINT;
+    options.stop = SystemCallStop{SYS_write, folder / ".updated.sb7.part", 2, true};
+    const Outcome broken = run_program(remint_path(), {"--json", "big.sb7", "e.bin"}, folder.path(), options);
+    ASSERT_TRUE(broken.stopped);
+    EXPECT_EQ(broken.exit_code, 255);
+    EXPECT_EQ(broken.errors, "remint: updated.sb7: not written\n");
+    write_file(folder / "object.json", Bytes(broken.output.begin(), broken.output.end()));
+    const Outcome flattened = flattened_object(folder);
+    ASSERT_EQ(flattened.exit_code, 0) << flattened.errors;
+    EXPECT_EQ(
+        flattened.output.rfind("exit_code 255\nwritten null\nrefusal null\nrecords null\nerror_stop null\n", 0), 0u)
+        << flattened.output.substr(0, 200);
+    EXPECT_NE(flattened.output.find("\nchange "), std::string::npos);
+    EXPECT_NE(flattened.output.find("\nwarning left_as_it_was\n"), std::string::npos);
+    EXPECT_FALSE(file_exists(folder / "updated.sb7"));
+}
 
 // A name that is not UTF-8: U+FFFD for each such byte, its bytes in hex.
 TEST(JsonNames, InvalidUtf8IsReplacedAndGivenInHex) {

@@ -4,6 +4,7 @@
 #include "host/memory_host.hpp"
 #include "program/error_stop.hpp"
 #include "remint/run_remint.hpp"
+#include "report/json_run.hpp"
 #include "report/search_miss.hpp"
 #include "tests/support/bytes.hpp"
 #include "tests/support/case_name.hpp"
@@ -674,6 +675,55 @@ TEST_P(Reports, TellWhatHappened) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Situations, Reports, testing::ValuesIn(report_cases), test_support::CaseName());
+
+// Each situation again with --json, where it can run without a key:
+// standard error, the exit code and the files as without it, every note
+// in the object under its words, and the object ends with the exit code.
+TEST_P(Reports, JsonKeepsTheRunAndTellsEachNote) {
+    const ReportCase &c = GetParam();
+    const auto given = [&](const char *option) {
+        return std::find(c.arguments.begin(), c.arguments.end(), option) != c.arguments.end();
+    };
+    if (given("-h") || given("--help") || given("-V") || given("--version") || given("--")) return;
+    if (c.program == Program::unmint && !given("--fill")) return;
+    MemoryFileSystem plain_folder, json_folder;
+    for (MemoryFileSystem *folder : {&plain_folder, &json_folder}) {
+        for (const auto &[name, bytes] : c.files) folder->put(name, bytes);
+        if (c.prepare) c.prepare(*folder);
+    }
+    std::vector<std::string> json_arguments = {"--json"};
+    json_arguments.insert(json_arguments.end(), c.arguments.begin(), c.arguments.end());
+    const RunResult plain = run(c.program, c.arguments, plain_folder, c.keys);
+    const RunResult json = run(c.program, json_arguments, json_folder, c.keys);
+
+    // The stop is told by the run itself, not left to main.
+    std::vector<std::string> notes = plain.notes;
+    if (plain.stop)
+        notes.push_back(plain.stop->subject.empty() ? plain.stop->reason
+                                                    : plain.stop->subject + ": " + plain.stop->reason);
+    EXPECT_FALSE(json.stop);
+    EXPECT_EQ(json.exit_code, plain.exit_code);
+    EXPECT_EQ(json.notes, notes);
+    EXPECT_EQ(json_folder.files.size(), plain_folder.files.size());
+    for (const auto &[name, bytes] : plain_folder.files) {
+        ASSERT_NE(json_folder.find(name), nullptr) << name;
+        EXPECT_EQ(*json_folder.find(name), *bytes) << name;
+    }
+    EXPECT_EQ(json.output.rfind("{\"program\": ", 0), 0u) << json.output;
+    EXPECT_TRUE(test_support::ends_with(
+        json.output, test_support::line("\"exit_code\": " + std::to_string(plain.exit_code) + "}")))
+        << json.output;
+    for (std::size_t i = 0; i + (plain.stop ? 1 : 0) < notes.size(); ++i)
+        EXPECT_NE(json.output.find("\"text\": " + report::json_string(notes[i]) + "}"), std::string::npos)
+            << notes[i];
+    if (plain.stop) {
+        EXPECT_NE(json.output.find("\"error_stop\": {\"code\": " + std::to_string(plain.stop->code)),
+                  std::string::npos)
+            << json.output;
+    } else {
+        EXPECT_NE(json.output.find("\"error_stop\": null"), std::string::npos) << json.output;
+    }
+}
 
 // What -q leaves out of standard output, written out here: the banner, the
 // files found, the progress and closing lines, a dry run's closing line.
