@@ -47,8 +47,9 @@ def main():
             out.append(f"{key} {first} {last}")
     for change in run.get("changes", []):
         checksum = change["checksum"] or [None, None]
+        line = f" line {change['line']}" if "line" in change else ""
         out.append(f"change {change['offset']} {change['start']} {token(change['end'])} "
-                   f"{token(checksum[0])} {token(checksum[1])}")
+                   f"{token(checksum[0])} {token(checksum[1])}{line}")
         out.extend(f"byte {a} {old} {new}" for a, old, new in change["bytes"])
     out.extend(f"warning {w['id']}" for w in run["warnings"])
     if "fill_guess" in run:

@@ -3,10 +3,12 @@
 // which also flattens it) and compared with what the reference model says
 // of the run: every changed byte and checksum, the covered and lost
 // ranges, the data records; each case names the warning ids it expects.
+#include "tests/support/bytes.hpp"
 #include "tests/support/case_name.hpp"
 #include "tests/support/record_model.hpp"
 #include "tests/support/records.hpp"
 #include "tests/support/run_program.hpp"
+#include "tests/support/text_model.hpp"
 #include "tools/record_generator.hpp"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -92,7 +95,7 @@ void PrintTo(const JsonCase &c, std::ostream *out) { *out << c.name; }
 
 // The flattened object in `folder`'s object.json, held to the schema.
 Outcome flattened_object(const TempFolder &folder) {
-    return run_program("python3",
+    return run_program(UNMINT_REMINT_PYTHON,
                        {std::string(PROJECT_SOURCE_DIR) + "/tests/json/flatten_run.py",
                         std::string(PROJECT_SOURCE_DIR) + "/schema/run.schema.json", folder / "object.json"},
                        folder.path());
@@ -274,6 +277,110 @@ TEST_P(JsonRuns, ObjectIsTheModelsRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, JsonRuns, testing::ValuesIn(json_cases), test_support::CaseName());
+
+// ------------------------------------------------------------- text files
+
+// A text line of `type`'s hex pairs `bytes` and their checksum, in upper
+// or lower case; `wrong` spoils the checksum.
+std::string text_line(const std::string &mark, Bytes bytes, bool intel, bool lower, bool wrong = false) {
+    unsigned sum = 0;
+    for (const std::uint8_t b : bytes) sum += b;
+    bytes.push_back(static_cast<std::uint8_t>((intel ? 256 - sum % 256 : 255 - sum % 256) + (wrong ? 1 : 0)));
+    const char *digits = lower ? "0123456789abcdef" : "0123456789ABCDEF";
+    std::string line = mark;
+    for (const std::uint8_t b : bytes) {
+        line += digits[b >> 4];
+        line += digits[b & 0xF];
+    }
+    return line;
+}
+
+Bytes text_file(std::initializer_list<std::string> lines) {
+    Bytes file;
+    for (const std::string &line : lines) file.insert(file.end(), line.begin(), line.end());
+    return file;
+}
+
+struct TextJsonCase {
+    const char *name;
+    Bytes file;
+    const char *file_name;
+};
+
+void PrintTo(const TextJsonCase &c, std::ostream *out) { *out << c.name; }
+
+// S2 lines, one in lower case, one with a wrong checksum, a CR LF, a
+// blank line; Intel HEX with an extended linear page and lines that
+// overlap.
+const TextJsonCase text_json_cases[] = {
+    {"s28",
+     text_file({text_line("S0", {0x03, 0x00, 0x00}, false, false) + "\n",
+                text_line("S2", joined({{0x0C, 0x00, 0x01, 0x00}, counting(8)}), false, false) + "\r\n",
+                text_line("S2", joined({{0x0C, 0x01, 0x80, 0x00}, counting(8, 0x40)}), false, true) + "\n", "\n",
+                text_line("S2", joined({{0x0C, 0x00, 0x01, 0x08}, counting(8, 0x80)}), false, false, true) + "\n",
+                text_line("S8", {0x04, 0x00, 0x00, 0x00}, false, false) + "\n"}),
+     "fw.s28"},
+    {"intel_hex",
+     text_file({text_line(":", {0x02, 0x00, 0x00, 0x04, 0x00, 0x01}, true, false) + "\n",
+                text_line(":", joined({{0x10, 0x20, 0x00, 0x00}, counting(16)}), true, false) + "\n",
+                text_line(":", joined({{0x04, 0x20, 0x08, 0x00}, counting(4, 0xE0)}), true, true) + "\n",
+                text_line(":", {0x00, 0x00, 0x00, 0x01}, true, false) + "\n"}),
+     "fw.hex"},
+};
+
+class TextJsonRuns : public testing::TestWithParam<TextJsonCase> {};
+
+// Each changed line by its byte offset and its number, every changed
+// byte, the checksums as the text model has them before and after.
+TEST_P(TextJsonRuns, ChangesAreTheTextModelsLines) {
+    const TextJsonCase &c = GetParam();
+    const TextModel model = model_text(c.file);
+    ASSERT_TRUE(model.text);
+    Bytes image(image_bytes, 0xFF);
+    put_text_data(model, image.data());
+    std::mt19937 random(3);
+    for (const TextModelLine &line : model.data_lines) image[line.address + random() % line.data.size()] ^= 0x5A;
+    const TextModel patched = model_text(patched_text(c.file, model, image.data()));
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < model.data_lines.size(); ++i) {
+        const TextModelLine &line = model.data_lines[i];
+        std::vector<std::string> bytes;
+        for (std::size_t b = 0; b < line.data.size(); ++b)
+            if (image[line.address + b] != line.data[b])
+                bytes.push_back("byte " + std::to_string(line.address + b) + " " + std::to_string(line.data[b]) +
+                                " " + std::to_string(image[line.address + b]));
+        const std::uint8_t new_checksum = patched.data_lines[i].checksum;
+        if (bytes.empty() && new_checksum == line.checksum) continue;
+        expected.push_back("change " + std::to_string(line.offset) + " " + std::to_string(line.address) + " " +
+                           std::to_string(line.address + line.data.size() - 1) + " " +
+                           std::to_string(line.checksum) + " " + std::to_string(new_checksum) + " line " +
+                           std::to_string(line.number));
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+    }
+
+    TempFolder folder;
+    write_file(folder / c.file_name, c.file);
+    write_file(folder / "fw.bin", image);
+    const Outcome outcome =
+        run_program(remint_path(), {"--json", "--fill", "FF", c.file_name, "fw.bin"}, folder.path());
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
+    write_file(folder / "object.json", Bytes(outcome.output.begin(), outcome.output.end()));
+    const Outcome flattened = flattened_object(folder);
+    ASSERT_EQ(flattened.exit_code, 0) << flattened.errors << outcome.output;
+    std::vector<std::string> changes;
+    for (std::size_t at = 0; at < flattened.output.size();) {
+        const std::size_t end = flattened.output.find('\n', at);
+        const std::string line = flattened.output.substr(at, end - at);
+        if (line.rfind("change ", 0) == 0 || line.rfind("byte ", 0) == 0) changes.push_back(line);
+        at = end == std::string::npos ? flattened.output.size() : end + 1;
+    }
+    EXPECT_EQ(changes, expected);
+    EXPECT_NE(flattened.output.find("\nwritten updated." + std::string(c.file_name).substr(3) + "\n"),
+              std::string::npos)
+        << flattened.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TextJsonRuns, testing::ValuesIn(text_json_cases), test_support::CaseName());
 
 // Ctrl-C while the copy is written: the object is still whole, with the
 // records changed before the break, nothing written and exit code 255.
