@@ -145,6 +145,24 @@ Bytes two_of_three_edited() {
     return image;
 }
 
+// Records over every address but the last twenty, and an image of them
+// made with fill 0x00 in which the last `ff_bytes` hold 0xFF: with --fill
+// FF, the share of the uncovered bytes that hold 0x00 is (20 - ff_bytes)
+// in 20.
+Bytes records_of_all_but_twenty() {
+    Bytes file;
+    for (std::uint32_t at = 0; at < test_support::image_bytes - 20; at += 250)
+        generator::append_data_record(file, at,
+                                      Bytes(std::min<std::size_t>(250, test_support::image_bytes - 20 - at), 0x5A));
+    return joined({file, end_record()});
+}
+const Bytes all_but_twenty = records_of_all_but_twenty();
+Bytes zero_filled_with_ff_at_the_end(std::size_t ff_bytes) {
+    Bytes image = test_support::image_of(all_but_twenty, 0x00);
+    std::fill(image.end() - static_cast<std::ptrdiff_t>(ff_bytes), image.end(), 0xFF);
+    return image;
+}
+
 // Ten separate edits where no record reaches.
 Bytes scattered_edits() {
     Bytes image = unchanged_image;
@@ -207,6 +225,27 @@ const ReportCase report_cases[] = {
      {"rom.bin: 131054 changed bytes lie where no record reaches and are not written: 0x00000-0x000FF, "
       "0x00102-0x07FF7, 0x08008-0x1FFFF (fill 0xFF, as --fill says; but 131054 of the 131054 bytes there hold "
       "0x00: the image looks made with fill 0x00, so --fill 00 may be meant)",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
+    // Nine in ten of the uncovered bytes hold the other fill: not more, so
+    // the line says nothing of it; one byte more, and it does.
+    {"remint_nine_in_ten_hold_the_other_fill",
+     Program::remint,
+     {"--fill", "FF", "rom.sb7", "rom.bin"},
+     {{"rom.sb7", all_but_twenty}, {"rom.bin", zero_filled_with_ff_at_the_end(2)}},
+     0,
+     complete,
+     {"rom.bin: 18 changed bytes lie where no record reaches and are not written: 0x1FFEC-0x1FFFD (fill 0xFF, as "
+      "--fill says)",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
+    {"remint_more_than_nine_in_ten_hold_the_other_fill",
+     Program::remint,
+     {"--fill", "FF", "rom.sb7", "rom.bin"},
+     {{"rom.sb7", all_but_twenty}, {"rom.bin", zero_filled_with_ff_at_the_end(1)}},
+     0,
+     complete,
+     {"rom.bin: 19 changed bytes lie where no record reaches and are not written: 0x1FFEC-0x1FFFE (fill 0xFF, as "
+      "--fill says; but 19 of the 20 bytes there hold 0x00: the image looks made with fill 0x00, so --fill 00 "
+      "may be meant)",
       "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
     // 0x00, 0x41 and 0xFF once each: 0x00 is among the commonest, and guessed.
     {"remint_fill_ties_with_another_value",
