@@ -2,6 +2,8 @@
 
 namespace report {
 
+std::string did_you_mean(const std::string &name) { return "did you mean " + name + "?"; }
+
 std::string why_not_found(const program::SearchMiss &miss) {
     using Kind = program::SearchMiss::Kind;
     const std::string where = miss.folder.empty() ? "the current folder" : "the folder " + miss.folder;
@@ -16,7 +18,7 @@ std::string why_not_found(const program::SearchMiss &miss) {
     case Kind::lookup_failed: return "cannot be looked up: " + miss.reason;
     case Kind::nothing_of_that_name:
         if (!miss.differs_in_case.empty())
-            return "nothing of that name in " + where + "; did you mean " + miss.differs_in_case + "?";
+            return "nothing of that name in " + where + "; " + did_you_mean(miss.differs_in_case);
         return "nothing of that name in " + where;
     case Kind::folder_unsearchable: return where + " cannot be searched: " + miss.reason;
     case Kind::only_folders_match: return "only folders or devices match";

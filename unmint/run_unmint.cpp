@@ -6,6 +6,7 @@
 #include "report/json_run.hpp"
 #include "report/record_views.hpp"
 #include "report/run_notes.hpp"
+#include "report/search_miss.hpp"
 #include "unmint/extract_file.hpp"
 #include "unmint/image_name.hpp"
 #include "unmint/keep_edited_image.hpp"
@@ -96,6 +97,12 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
         options.output.value_or(image_name_for(record_name, files.file_name_start(record_name)));
     if (json) json->names(record_name, image_name);
 
+    // A name typed in the wrong case still stops as a missing file does;
+    // the file meant is named first.
+    if (files.kind_of(record_name) == program::NameKind::absent)
+        if (const program::SearchMiss miss = files.why_not_found(record_name); !miss.differs_in_case.empty())
+            screen.note(program::NoteId::name_in_other_case, record_name,
+                        report::did_you_mean(miss.differs_in_case));
     const std::unique_ptr<program::File> record_file = files.open_existing(record_name, Role::record_file);
     if (files.same_file(record_name, image_name)) {
         const std::string refusal =

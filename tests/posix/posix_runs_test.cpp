@@ -83,6 +83,23 @@ TEST(UnmintRecordFile, ReadOnlyRecordFileWorks) {
     EXPECT_EQ(read_file(root / "rom.sb7"), records);
 }
 
+// A record file named in the wrong case stops as a missing file does, on a
+// file system that tells the cases apart, after a line that names the
+// file meant; a name that matches none in any case gets no such line.
+TEST(UnmintRecordFile, NameInAnotherCaseIsOffered) {
+    TempFolder root;
+    write_file(root / "rom.sb7", records);
+    const Outcome other_case = run_program(unmint_path(), {"--fill", "FF", "ROM.sb7"}, root.path());
+    EXPECT_EQ(other_case.exit_code, 2);
+    EXPECT_EQ(other_case.output, unmint_banner + unmint_wait + line("Runtime error 002 at 0001:0001."));
+    EXPECT_EQ(other_case.errors,
+              "unmint: ROM.sb7: did you mean rom.sb7?\nunmint: ROM.sb7: No such file or directory\n");
+    const Outcome no_name = run_program(unmint_path(), {"--fill", "FF", "rim.sb7"}, root.path());
+    EXPECT_EQ(no_name.exit_code, 2);
+    EXPECT_EQ(no_name.errors, "unmint: rim.sb7: No such file or directory\n");
+    EXPECT_FALSE(file_exists(root / "ROM.bin"));
+}
+
 // A parent may hand over standard input non-blocking; the prompt must still
 // wait for the key that comes later instead of failing on the empty input.
 TEST(UnmintPrompt, WaitsForAKeyOnANonBlockingInput) {
