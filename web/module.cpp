@@ -4,12 +4,14 @@
 // run that the page words its verdict from.
 #include "format/record_changes.hpp"
 #include "format/record_walk.hpp"
+#include "format/text_records.hpp"
 #include "host/line_end.hpp"
 #include "host/memory_host.hpp"
 #include "program/key_source.hpp"
 #include "remint/image_likeness.hpp"
 #include "remint/run_remint.hpp"
 #include "remint/working_copy.hpp"
+#include "report/findings_report.hpp"
 #include "report/record_views.hpp"
 #include "report/run_notes.hpp"
 #include "report/stop_report.hpp"
@@ -118,10 +120,12 @@ val views_to_js(const format::RecordFindings &findings, const format::RecordCapt
     return out;
 }
 
-val wrong_checksums_to_js(const format::RecordFindings &findings) {
+// The places of a binary file's records are offsets, a text file's lines.
+val wrong_checksums_to_js(const format::RecordFindings &findings, report::Places places) {
     const auto &wrong = findings.wrong_checksums;
     val out = warning("wrong-checksums");
     out.set("count", static_cast<double>(wrong.count));
+    out.set("places", std::string(places == report::Places::lines ? "lines" : "offsets"));
     const std::size_t listed = std::min<std::uint64_t>(wrong.count, wrong.offsets.size());
     std::vector<double> offsets(wrong.offsets.begin(), wrong.offsets.begin() + listed);
     out.set("offsets", val::array(offsets));
@@ -132,14 +136,14 @@ val wrong_checksums_to_js(const format::RecordFindings &findings) {
 // closing note, each as a fact for the page to word. The rules are the
 // run's own: these are the same calls its warnings are made from.
 val remint_warnings(const format::RecordFindings &findings, const format::Image *image, std::size_t image_bytes,
-                    std::optional<std::uint8_t> known_fill) {
+                    std::optional<std::uint8_t> known_fill, report::Places places) {
     val out = val::array();
     if (!report::long_image(image_bytes).empty()) {
         val long_image = warning("long-image");
         long_image.set("bytes", static_cast<double>(image_bytes));
         out.call<void>("push", long_image);
     }
-    if (findings.wrong_checksums.count > 0) out.call<void>("push", wrong_checksums_to_js(findings));
+    if (findings.wrong_checksums.count > 0) out.call<void>("push", wrong_checksums_to_js(findings, places));
     if (const auto &both = findings.contradictions; both.addresses > 0) {
         val contradictions = warning("contradictions");
         contradictions.set("addresses", static_cast<double>(both.addresses));
@@ -188,9 +192,9 @@ val remint_warnings(const format::RecordFindings &findings, const format::Image 
     return out;
 }
 
-val unmint_warnings(const format::RecordFindings &findings) {
+val unmint_warnings(const format::RecordFindings &findings, report::Places places) {
     val out = val::array();
-    if (findings.wrong_checksums.count > 0) out.call<void>("push", wrong_checksums_to_js(findings));
+    if (findings.wrong_checksums.count > 0) out.call<void>("push", wrong_checksums_to_js(findings, places));
     if (findings.data_records == 0) out.call<void>("push", warning("no-data"));
     return out;
 }
@@ -232,16 +236,30 @@ template <class Flow, class Facts> Run run_flow(host::MemoryFileSystem &files, F
 struct NoVisit {
     void data_record(std::size_t, const format::RecordScan &) {}
     void cut_record(std::size_t, const format::RecordScan &) {}
+    void data_line(const format::TextDataLine &) {}
+    void other_line(const format::TextRecord &, std::uint64_t) {}
 };
 
-// Where the programs' walk over the whole record file stops, and how.
-// unmint judges a record's mark alone, remint its mark with its kind.
-format::WalkStep walk_end(const Bytes &records, format::LeadRead lead) {
+// Where the programs' walk over the whole record file stops, and how, in
+// the terms of its form (told as the programs tell it): a text file's at
+// a line, for a reason. unmint judges a binary record's mark alone,
+// remint its mark with its kind.
+format::FileWalk walk_end(const Bytes &records, format::LeadRead lead) {
     NoVisit visit;
-    return lead == format::LeadRead::mark_alone
-               ? format::walk_records<format::LeadRead::mark_alone>(records.data(), records.size(), true, visit)
-               : format::walk_records<format::LeadRead::mark_with_kind>(records.data(), records.size(), true,
-                                                                        visit);
+    format::FileWalk end;
+    end.form = format::form_of(records.data(), records.size());
+    if (end.form != format::RecordForm::binary) {
+        format::TextWalk walk(end.form);
+        static_cast<format::WalkStep &>(end) = walk.walk(records.data(), records.size(), 0, true, visit);
+        end.line = walk.line();
+        end.fault = walk.fault();
+        return end;
+    }
+    static_cast<format::WalkStep &>(end) =
+        lead == format::LeadRead::mark_alone
+            ? format::walk_records<format::LeadRead::mark_alone>(records.data(), records.size(), true, visit)
+            : format::walk_records<format::LeadRead::mark_with_kind>(records.data(), records.size(), true, visit);
+    return end;
 }
 
 val end_of(const char *kind) {
@@ -268,7 +286,7 @@ const char *role_word(program::Role role) {
 // rejected; or "refused" for any other end.
 val run_end(const Run &run, const Bytes &records, format::LeadRead lead, const std::string &refusal) {
     if (run.exit_code == 0) return end_of("done");
-    const format::WalkStep walk = walk_end(records, lead);
+    const format::FileWalk walk = walk_end(records, lead);
     if (run.stop) {
         const bool records_cut =
             walk.end == format::WalkEnd::cut && run.stop->code == program::code::short_read &&
@@ -292,9 +310,19 @@ val run_end(const Run &run, const Bytes &records, format::LeadRead lead, const s
     if (walk.end == format::WalkEnd::rejected && !run.views.isNull()) {
         val out = end_of("rejected");
         out.set("at", static_cast<double>(walk.consumed));
-        // The test the programs' hint makes of a text S-record file.
-        out.set("textForm", walk.consumed == 0 && records.size() >= 2 && records[0] == 'S' && records[1] >= '0' &&
-                                records[1] <= '9');
+        if (walk.form != format::RecordForm::binary) {
+            out.set("line", static_cast<double>(walk.line));
+            out.set("fault", report::text_fault(walk.fault));
+        } else if (walk.consumed == 0) {
+            // A file that starts as a text one does, read as binary since
+            // its first line is no record: why, as the programs say it.
+            const format::TextFault fault = format::first_line_fault(records.data(), records.size());
+            if (fault.kind != format::TextFault::Kind::none) {
+                out.set("firstLineForm",
+                        std::string(fault.form == format::RecordForm::intel_hex ? "Intel HEX" : "S-record"));
+                out.set("firstLineFault", report::text_fault(fault));
+            }
+        }
         return out;
     }
     return end_of("refused");
@@ -302,11 +330,11 @@ val run_end(const Run &run, const Bytes &records, format::LeadRead lead, const s
 
 // A remint refusal of its arguments, as its notes word it; empty for none.
 std::string argument_refusal(const PageScreen &screen, const std::string &record_name,
-                             const std::string &image_name) {
+                             const std::string &image_name, const std::string &copy_name) {
     if (screen.said("", report::lacks_extension(record_name, ".sb7", ".SB7"))) return "record-name";
     if (screen.said("", report::arguments_swapped(record_name, image_name))) return "swapped";
     if (screen.said("", report::lacks_extension(image_name, ".bin", ".BIN"))) return "image-name";
-    if (screen.said(remint::working_copy_name, report::copy_is_an_input())) return "copy-is-input";
+    if (screen.said(copy_name, report::copy_is_an_input())) return "copy-is-input";
     return "";
 }
 
@@ -339,6 +367,7 @@ val unmint_page(const std::string &record_name, const val &record_bytes, const s
     host::MemoryFileSystem files;
     files.put(record_name, bytes_of(record_bytes));
     const Bytes &records = *files.files.at(record_name);
+    const report::Places places = report::places_of(format::form_of(records.data(), records.size()));
     const Run run = run_flow(
         files,
         [&](auto &folder, auto &screen, auto &breaks, const report::ViewSink &sink) {
@@ -346,10 +375,10 @@ val unmint_page(const std::string &record_name, const val &record_bytes, const s
                 {"--fill", fill, record_name}, folder, screen, breaks, [] { return std::make_unique<NoKeys>(); },
                 {}, &sink);
         },
-        [](const format::RecordFindings &findings, const format::Image *) {
+        [&](const format::RecordFindings &findings, const format::Image *) {
             val facts = val::object();
             facts.set("dataRecords", static_cast<double>(findings.data_records));
-            facts.set("warnings", unmint_warnings(findings));
+            facts.set("warnings", unmint_warnings(findings, places));
             return facts;
         });
     // The image is named after the record file, which may have that name already.
@@ -368,9 +397,14 @@ val unmint_page(const std::string &record_name, const val &record_bytes, const s
 // without it, for the map and the facts of what it would not write.
 val remint_page(const std::string &record_name, const val &record_bytes, const std::string &image_name,
                 const val &image_bytes, const std::string &fill, bool strict, bool dry_run) {
+    const Bytes record_data = bytes_of(record_bytes);
+    // Told as the run tells it, from the record file's first line; the
+    // page gives no -o.
+    const format::RecordForm form = format::form_of(record_data.data(), record_data.size());
+    const std::string copy_name = remint::working_copy_name_for(record_name, form);
     const auto run_once = [&](bool strict_run, bool dry) {
         auto files = std::make_unique<host::MemoryFileSystem>();
-        files->put(record_name, bytes_of(record_bytes));
+        files->put(record_name, record_data);
         files->put(image_name, bytes_of(image_bytes));
         std::vector<std::string> arguments = {record_name, image_name};
         if (!fill.empty()) arguments.insert(arguments.begin(), {"--fill", fill});
@@ -389,7 +423,8 @@ val remint_page(const std::string &record_name, const val &record_bytes, const s
                 facts.set("changedBytes", static_cast<double>(findings.changed_data_bytes));
                 facts.set("changedRecords", static_cast<double>(findings.changed_records));
                 facts.set("correctedChecksums", static_cast<double>(findings.wrong_checksums.count));
-                facts.set("warnings", remint_warnings(findings, image, image_size, known_fill));
+                facts.set("warnings",
+                          remint_warnings(findings, image, image_size, known_fill, report::places_of(form)));
                 return facts;
             });
         return std::pair{std::move(files), std::move(run)};
@@ -399,13 +434,15 @@ val remint_page(const std::string &record_name, const val &record_bytes, const s
     // Held here, so that the map shows the image as given.
     const std::shared_ptr<const Bytes> image = files->files.at(image_name);
     const val end = run_end(run, records, format::LeadRead::mark_with_kind,
-                            argument_refusal(run.screen, record_name, image_name));
+                            argument_refusal(run.screen, record_name, image_name, copy_name));
     if (end["kind"].as<std::string>() == "strict") {
         const auto [survey_files, survey] = run_once(false, true);
         run.views = survey.views;
         run.facts = survey.facts;
     }
-    return run_to_js("remint", run, *files, image.get(), end);
+    val out = run_to_js("remint", run, *files, image.get(), end);
+    out.set("copyName", copy_name);
+    return out;
 }
 
 // Which of remint's two files a name can be, by remint's own check of its
@@ -425,11 +462,19 @@ std::string kind_of_name(const std::string &name) {
     };
     const bool records = !says({"-n", "--", name, "image.bin"}, report::lacks_extension(name, ".sb7", ".SB7"));
     const bool image = !says({"-n", "--", "records.sb7", name}, report::lacks_extension(name, ".bin", ".BIN"));
-    const auto last = [&](const char *lower, const char *upper) {
-        const std::size_t one = name.rfind(lower), other = name.rfind(upper);
-        return one == std::string::npos ? other : other == std::string::npos ? one : std::max(one, other);
+    // Where the last of an extension's two spellings ends in the name; 0 for neither.
+    const auto end_of_last = [&](const char *extension) {
+        std::string upper(extension);
+        for (char &c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        std::size_t end = 0;
+        for (const std::string &spelling : {std::string(extension), upper})
+            if (const std::size_t at = name.rfind(spelling); at != std::string::npos)
+                end = std::max(end, at + spelling.size());
+        return end;
     };
-    if (records && (!image || last(".sb7", ".SB7") > last(".bin", ".BIN"))) return "records";
+    const char *record_extension = remint::record_extension_in(name);
+    if (records && (!image || (record_extension && end_of_last(record_extension) > end_of_last(".bin"))))
+        return "records";
     return image ? "image" : "";
 }
 
@@ -453,6 +498,14 @@ std::string version_lines() {
     return unmint_run.screen.output + remint_run.screen.output;
 }
 
+// The extensions of a record file's name, as remint takes them: the
+// binary form's first, then the text forms'.
+val record_extensions() {
+    val out = val::array();
+    for (const char *extension : remint::record_extensions) out.call<void>("push", std::string(extension));
+    return out;
+}
+
 } // namespace
 
 } // namespace web
@@ -462,4 +515,5 @@ EMSCRIPTEN_BINDINGS(unmint_remint) {
     emscripten::function("remint", &web::remint_page);
     emscripten::function("version", &web::version_lines);
     emscripten::function("kindOfName", &web::kind_of_name);
+    emscripten::function("recordExtensions", &web::record_extensions);
 }
