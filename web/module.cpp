@@ -78,6 +78,10 @@ template <class Number> val copy_to_js(const char *type, const Number *data, std
     return val::global(type).new_(emscripten::typed_memory_view(count, data));
 }
 
+// How the findings name a record: a binary file's by its offset, a text
+// file's by its line.
+const char *places_word(report::Places places) { return places == report::Places::lines ? "lines" : "offsets"; }
+
 val warning(const char *kind) {
     val out = val::object();
     out.set("kind", std::string(kind));
@@ -86,10 +90,11 @@ val warning(const char *kind) {
 
 // What the page draws and lists of a run, from the findings and capture
 // the run hands its views: each address's mark, the record holding it and
-// the record file's byte there, the records, and the changed records and
+// the record file's byte there, the records (each at its offset, a text
+// file's at its line, as `places` says), and the changed records and
 // covered ranges in the words of --changes and --map.
 val views_to_js(const format::RecordFindings &findings, const format::RecordCapture &capture,
-                const format::Image *image) {
+                const format::Image *image, report::Places places) {
     const format::AddressMarks marks(findings, capture, image);
     std::vector<std::uint8_t> cells(format::image_size);
     std::vector<std::int32_t> holders(format::image_size);
@@ -113,6 +118,7 @@ val views_to_js(const format::RecordFindings &findings, const format::RecordCapt
     out.set("holders", copy_to_js("Int32Array", holders.data(), holders.size()));
     out.set("source", copy_to_js("Uint8Array", source.data(), source.size()));
     out.set("records", copy_to_js("Float64Array", records.data(), records.size()));
+    out.set("places", std::string(places_word(places)));
     out.set("changes", val::array(changes));
     out.set("ranges", val::array(report::covered_range_lines(format::coverage_of(findings, capture, image))));
     out.set("dataRecords", static_cast<double>(findings.data_records));
@@ -120,12 +126,11 @@ val views_to_js(const format::RecordFindings &findings, const format::RecordCapt
     return out;
 }
 
-// The places of a binary file's records are offsets, a text file's lines.
 val wrong_checksums_to_js(const format::RecordFindings &findings, report::Places places) {
     const auto &wrong = findings.wrong_checksums;
     val out = warning("wrong-checksums");
     out.set("count", static_cast<double>(wrong.count));
-    out.set("places", std::string(places == report::Places::lines ? "lines" : "offsets"));
+    out.set("places", std::string(places_word(places)));
     const std::size_t listed = std::min<std::uint64_t>(wrong.count, wrong.offsets.size());
     std::vector<double> offsets(wrong.offsets.begin(), wrong.offsets.begin() + listed);
     out.set("offsets", val::array(offsets));
@@ -210,13 +215,15 @@ struct Run {
 
 // One run of a flow over `files`, ended as main ends it. `facts` makes
 // what the run's findings say for the verdict, where it shows its views.
-template <class Flow, class Facts> Run run_flow(host::MemoryFileSystem &files, Flow &&flow, Facts &&facts) {
+template <class Flow, class Facts>
+Run run_flow(host::MemoryFileSystem &files, Flow &&flow, Facts &&facts,
+             report::Places places = report::Places::offsets) {
     Run run;
     host::MemoryBreaks breaks;
     const std::map<std::string, std::shared_ptr<Bytes>> before = files.files;
     const report::ViewSink sink = [&](const format::RecordFindings &findings, const format::RecordCapture &capture,
                                       const format::Image *image) {
-        run.views = views_to_js(findings, capture, image);
+        run.views = views_to_js(findings, capture, image, places);
         run.facts = facts(findings, image);
     };
     try {
@@ -380,7 +387,8 @@ val unmint_page(const std::string &record_name, const val &record_bytes, const s
             facts.set("dataRecords", static_cast<double>(findings.data_records));
             facts.set("warnings", unmint_warnings(findings, places));
             return facts;
-        });
+        },
+        places);
     // The image is named after the record file, which may have that name already.
     const std::string image_name = unmint::image_name_for(record_name, files.file_name_start(record_name));
     const bool image_is_record_file =
@@ -402,6 +410,7 @@ val remint_page(const std::string &record_name, const val &record_bytes, const s
     // page gives no -o.
     const format::RecordForm form = format::form_of(record_data.data(), record_data.size());
     const std::string copy_name = remint::working_copy_name_for(record_name, form);
+    const report::Places places = report::places_of(form);
     const auto run_once = [&](bool strict_run, bool dry) {
         auto files = std::make_unique<host::MemoryFileSystem>();
         files->put(record_name, record_data);
@@ -423,10 +432,10 @@ val remint_page(const std::string &record_name, const val &record_bytes, const s
                 facts.set("changedBytes", static_cast<double>(findings.changed_data_bytes));
                 facts.set("changedRecords", static_cast<double>(findings.changed_records));
                 facts.set("correctedChecksums", static_cast<double>(findings.wrong_checksums.count));
-                facts.set("warnings",
-                          remint_warnings(findings, image, image_size, known_fill, report::places_of(form)));
+                facts.set("warnings", remint_warnings(findings, image, image_size, known_fill, places));
                 return facts;
-            });
+            },
+            places);
         return std::pair{std::move(files), std::move(run)};
     };
     auto [files, run] = run_once(strict, dry_run);

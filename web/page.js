@@ -702,11 +702,13 @@
     text += ', ' + cellWords[views.cells[address]];
     const holder = views.holders[address];
     if (holder >= 0) {
-      const offset = views.records[holder * 3];
+      // A text file's records are told by their line, a binary one's by their offset.
+      const place = views.records[holder * 3];
       const first = views.records[holder * 3 + 1];
       const length = views.records[holder * 3 + 2];
-      text += `; the record file holds ${hex(views.source[address], 2)}, in the record at offset ` +
-        `${hex(offset, 6)} (${hex(first, 5)}-${hex(first + length - 1, 5)})`;
+      text += `; the record file holds ${hex(views.source[address], 2)}, ` +
+        (views.places === 'lines' ? `in line ${number(place)}` : `in the record at offset ${hex(place, 6)}`) +
+        ` (${hex(first, 5)}-${hex(first + length - 1, 5)})`;
     } else {
       text += '; no record holds it';
     }

@@ -116,16 +116,18 @@ describe('text record files, as the command line takes them', () => {
   // Edits in the first and the fifth line's data, and where no line reaches.
   const edits = [[0x0103, 0x00], [0x0104, 0x5a], [0x10007, 0x11], [0x3000, 0x42]];
   const cases = [
-    { name: 'S19', file: 'fw.s19', records: sRecordText(low, '1'), image: 'fw.bin', copy: 'updated.s19' },
+    // `firstLine`: the first data line's number, after an S-record header.
+    { name: 'S19', file: 'fw.s19', records: sRecordText(low, '1'), image: 'fw.bin', copy: 'updated.s19',
+      firstLine: 2 },
     { name: 'Intel HEX with CR LF, its name in upper case', file: 'FW.HEX', fill: '00', image: 'FW.bin',
-      records: intelHexText(high, { lineEnd: '\r\n' }), copy: 'updated.hex' },
+      records: intelHexText(high, { lineEnd: '\r\n' }), copy: 'updated.hex', firstLine: 1 },
     { name: 'S28 in lower case', file: 'fw.s28', records: sRecordText(high, '2', { lower: true }), image: 'fw.bin',
-      copy: 'updated.s28' },
+      copy: 'updated.s28', firstLine: 2 },
     // The fifth chunk's line comes after the 04 line of its page.
     { name: 'Intel HEX with a wrong checksum', file: 'rom.v2.hex', records: intelHexText(high, { wrong: 4 }),
-      image: 'rom.bin', copy: 'updated.hex', wrongAt: 6 },
+      image: 'rom.bin', copy: 'updated.hex', firstLine: 1, wrongAt: 6 },
   ];
-  for (const { name, file, records, fill = 'FF', image, copy, wrongAt } of cases) {
+  for (const { name, file, records, fill = 'FF', image, copy, firstLine, wrongAt } of cases) {
     test(`${name}: extracted and written back as unmint and remint do`, async () => {
       const extracted = await runUnmint(page, file, records, fill);
       assertSameRun(extracted, unmintAsThePage(fill, file, { [file]: records }));
@@ -137,6 +139,10 @@ describe('text record files, as the command line takes them', () => {
       const written = await runRemint(page, '#remint-run', { fill });
       assertSameRun(written, runProgram('remint', ['--fill', fill, file, image], { [file]: records, [image]: bytes }));
       assert.equal(written.download.name, copy);
+      // The map names the line that holds a byte.
+      await pointAtMap(page, 0x0103);
+      assert.equal(await page.textContent('#map-info'), `0x00103: byte 0x00, changed by the write-back; the record ` +
+        `file holds ${hex(low[0][1][3], 2)}, in line ${firstLine} (0x00100-0x0010F)`);
       if (wrongAt) {
         assert.equal(extracted.warnings[0], `1 data record has a wrong checksum, the first at line ${wrongAt}; the ` +
           'image holds their data as the file has it.');

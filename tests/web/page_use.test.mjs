@@ -308,25 +308,30 @@ describe('drops, anywhere on the page', () => {
   const edited = withEdits(sampleImage, [[0x0100, 0x42]]);
   const lineOf = (slot) => page.textContent(`#${slot}-line`);
 
+  // A name that holds both kinds' extensions goes by the one that comes last.
   const together = [
     { kind: 'a record file', file: 'drop.sb7', records: sample },
     { kind: 'a text S-record file', file: 'DROP.S19', records: s19 },
+    { kind: 'an Intel HEX file named drop.bin.hex', file: 'drop.bin.hex', records: intelHex,
+      imageName: 'drop.hex.bin' },
   ];
-  for (const { kind, file, records } of together) {
-    test(`${kind} and an image dropped together outside any box go to their slots, for both halves`, async () => {
-      const image = withEdits(imageOf(records), [[0x0100, 0x42]]);
-      assert.deepEqual(await drop('h1', [['drop.bin', image], [file, records]]), { over: true, drop: true });
-      await waitForRead('remint-image');
-      await waitForRead('remint-records');
-      await waitForRead('unmint-records');
-      const line = `${file} · ${counted(records.length, 'byte')} · `;
-      assert.ok((await lineOf('unmint-records')).startsWith(line), await lineOf('unmint-records'));
-      assert.ok((await lineOf('remint-records')).startsWith(line), await lineOf('remint-records'));
-      assert.match(await lineOf('remint-image'), /^drop\.bin · 131,072 bytes · /);
-      assertSameRun(await runRemint(page),
-        runProgram('remint', [file, 'drop.bin'], { [file]: records, 'drop.bin': image }));
-      assertSameRun(await runUnmint(page, null, null, '00'), unmintAsThePage('00', file, { [file]: records }));
-    });
+  for (const { kind, file, records, imageName = 'drop.bin' } of together) {
+    test(`${kind} and an image, ${imageName}, dropped together outside any box go to their slots, for both halves`,
+      async () => {
+        const image = withEdits(imageOf(records), [[0x0100, 0x42]]);
+        assert.deepEqual(await drop('h1', [[imageName, image], [file, records]]), { over: true, drop: true });
+        await waitForRead('remint-image');
+        await waitForRead('remint-records');
+        await waitForRead('unmint-records');
+        const line = `${file} · ${counted(records.length, 'byte')} · `;
+        assert.ok((await lineOf('unmint-records')).startsWith(line), await lineOf('unmint-records'));
+        assert.ok((await lineOf('remint-records')).startsWith(line), await lineOf('remint-records'));
+        assert.ok((await lineOf('remint-image')).startsWith(`${imageName} · 131,072 bytes · `),
+          await lineOf('remint-image'));
+        assertSameRun(await runRemint(page),
+          runProgram('remint', [file, imageName], { [file]: records, [imageName]: image }));
+        assertSameRun(await runUnmint(page, null, null, '00'), unmintAsThePage('00', file, { [file]: records }));
+      });
   }
 
   test('wherever a drop lands, the page takes it and the browser never opens or saves it', async () => {
