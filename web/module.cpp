@@ -471,14 +471,19 @@ std::string kind_of_name(const std::string &name) {
     };
     const bool records = !says({"-n", "--", name, "image.bin"}, report::lacks_extension(name, ".sb7", ".SB7"));
     const bool image = !says({"-n", "--", "records.sb7", name}, report::lacks_extension(name, ".bin", ".BIN"));
-    // Where the last of an extension's two spellings ends in the name; 0 for neither.
-    const auto end_of_last = [&](const char *extension) {
-        std::string upper(extension);
-        for (char &c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    // Where the last of an extension's two spellings, all lower or all
+    // upper case, ends in the name; 0 for neither.
+    const auto end_of_last = [&](std::string_view extension) {
         std::size_t end = 0;
-        for (const std::string &spelling : {std::string(extension), upper})
-            if (const std::size_t at = name.rfind(spelling); at != std::string::npos)
-                end = std::max(end, at + spelling.size());
+        for (std::size_t at = 0; at + extension.size() <= name.size(); ++at) {
+            bool lower = true, upper = true;
+            for (std::size_t i = 0; i < extension.size(); ++i) {
+                const char c = name[at + i], e = extension[i];
+                lower = lower && c == e;
+                upper = upper && c == (e >= 'a' && e <= 'z' ? e - 'a' + 'A' : e);
+            }
+            if (lower || upper) end = at + extension.size();
+        }
         return end;
     };
     const char *record_extension = remint::record_extension_in(name);
