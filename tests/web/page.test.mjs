@@ -137,8 +137,14 @@ describe('text record files, as the command line takes them', () => {
       const dry = await runRemint(page, '#remint-check', { fill });
       assert.match(dry.headline, new RegExp(`^Write back would give ${copy.replace('.', '\\.')}[:,]`));
       const written = await runRemint(page, '#remint-run', { fill });
-      assertSameRun(written, runProgram('remint', ['--fill', fill, file, image], { [file]: records, [image]: bytes }));
+      const files = { [file]: records, [image]: bytes };
+      assertSameRun(written, runProgram('remint', ['--fill', fill, file, image], files));
       assert.equal(written.download.name, copy);
+      // The changed lines as --changes lists them: each line's offset, then its number.
+      const changes = runProgram('remint', ['--changes', '--fill', fill, file, image], files).stdout.split('\n')
+        .filter((line) => /^0x[0-9A-F]{6} \d+ /.test(line));
+      assert.ok(changes.length > 0, 'a line changes');
+      assert.equal(await page.textContent('#changes'), changes.join('\n'));
       // The map names the line that holds a byte.
       await pointAtMap(page, 0x0103);
       assert.equal(await page.textContent('#map-info'), `0x00103: byte 0x00, changed by the write-back; the record ` +
