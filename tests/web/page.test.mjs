@@ -113,7 +113,7 @@ describe('the page runs as the command line does', () => {
 describe('text record files, as the command line takes them', () => {
   const low = [chunk(0x0100, 16, 1), chunk(0x0110, 16, 2), chunk(0x2000, 8, 3), chunk(0xfff0, 16, 4)];
   const high = [...low, chunk(0x10000, 32, 5), chunk(0x1fff0, 16, 6)];
-  // Edits in the first and the fifth line's data, and where no line reaches.
+  // Edits in the first and the fifth chunk's data, and where no line reaches.
   const edits = [[0x0103, 0x00], [0x0104, 0x5a], [0x10007, 0x11], [0x3000, 0x42]];
   const cases = [
     // `firstLine`: the first data line's number, after an S-record header.
