@@ -53,6 +53,10 @@ struct SearchMiss {
     // that the report can say how to give it relative.
     bool has_drive = false;
     std::string name;
+    // A nothing_of_that_name where the folder holds a file whose name
+    // differs from the one given only in the case of its letters: that
+    // name, with the folder part as given.
+    std::string differs_in_case;
 };
 
 // What a name stands for, as far as a program may write a file there.
