@@ -330,6 +330,9 @@ val run_end(const Run &run, const Bytes &records, format::LeadRead lead, const s
             // its first line is no record: why, as the programs say it.
             const format::TextFault fault = format::first_line_fault(records.data(), records.size());
             if (fault.kind != format::TextFault::Kind::none) {
+                std::uint64_t blank_lines = 0;
+                format::leading_blank_lines(records.data(), records.size(), blank_lines);
+                out.set("firstLine", static_cast<double>(blank_lines + 1));
                 out.set("firstLineForm",
                         std::string(fault.form == format::RecordForm::intel_hex ? "Intel HEX" : "S-record"));
                 out.set("firstLineFault", report::text_fault(fault));

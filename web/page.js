@@ -286,7 +286,7 @@
       if (end.line)
         return `${about.recordName} has no record the programs take at line ${number(end.line)}: ${end.fault}.`;
       if (end.firstLineFault)
-        return `${about.recordName} starts as a text ${end.firstLineForm} file does, but its line 1 is no record ` +
+        return `${about.recordName} starts as a text ${end.firstLineForm} file does, but its line ${end.firstLine} is no record ` +
           `(${end.firstLineFault}), so it is read as a binary record file, and its first bytes are no record.`;
       return `${about.recordName} is damaged at offset ${number(end.at)}, or is no record file: the bytes there ` +
         'are no record.';

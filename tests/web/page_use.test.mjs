@@ -256,6 +256,10 @@ describe('the verdict', () => {
       records: Buffer.from('S1050000AA\n'), tone: 'fail', colour: 'red', headline: 'Nothing offered: text.sb7 ' +
         'starts as a text S-record file does, but its line 1 is no record (its count says 5 bytes follow, but 3 ' +
         'do), so it is read as a binary record file, and its first bytes are no record.' },
+    { name: 'blank lines, then a first line that is no record', file: 'blank.sb7',
+      records: Buffer.from('\r\n\nS1050000AA\n'), tone: 'fail', colour: 'red', headline: 'Nothing offered: ' +
+        'blank.sb7 starts as a text S-record file does, but its line 3 is no record (its count says 5 bytes ' +
+        'follow, but 3 do), so it is read as a binary record file, and its first bytes are no record.' },
     { name: 'a record file with the name of its image', file: 'rom.bin', records, tone: 'fail', colour: 'red',
       headline: 'Nothing offered: the image would take the record file\'s own name, rom.bin: an image is named ' +
         'after the record file up to the first dot of its name, then .bin. Rename the record file to end in .sb7, ' +
