@@ -325,6 +325,12 @@ const RefusedCase refused_cases[] = {
      "no valid record at line 3: both a type 02 segment line and a type 04 page line set its base, and readers "
      "do not agree on how they combine",
      "line 3"},
+    // A page line of 0 after a segment: readers put the data at 0x00010
+    // or 0x10010.
+    {"intel_hex_page_of_zero_after_a_segment", "fw.hex", ":020000021000EC\n:020000040000FA\n:0200100041426B\n",
+     "no valid record at line 3: both a type 02 segment line and a type 04 page line set its base, and readers "
+     "do not agree on how they combine",
+     "line 3"},
     // One CR before the LF belongs to the line end; a second is in the line.
     {"a_line_ending_in_two_crs", "fw.s19", "S10400207F5C\r\nS10400207F5C\r\r\n",
      "no valid record at line 2: the byte 0x0D is not a hex digit", "line 2"},
@@ -402,6 +408,24 @@ TEST(TextForm, ChangesNameTheLinesOffsetAndNumber) {
     EXPECT_EQ(folder.find("updated.s19"), nullptr);
     EXPECT_EQ(dry.notes, std::vector<std::string>{"updated.s19: a real run would change 2 data bytes in 2 records "
                                                   "and correct 0 checksums"});
+}
+
+// A line beyond the first block is named by its offset in the file.
+TEST(TextForm, ChangesNameALineBeyondTheFirstBlockByItsOffsetInTheFile) {
+    host::MemoryFileSystem folder;
+    std::string text;
+    for (int i = 0; i < 6000; ++i) text += "S1040020805B\n";
+    text += "S1050300105097\n";
+    folder.put("fw.s19", bytes_of(text));
+    Bytes image(test_support::image_bytes, 0xFF);
+    image[0x20] = 0x80;
+    image[0x300] = 0x10;
+    image[0x301] = 0x77;
+    folder.put("fw.bin", image);
+    const RunResult dry = run_remint(folder, {"-n", "--changes", "fw.s19", "fw.bin"});
+    EXPECT_EQ(dry.exit_code, 0);
+    EXPECT_TRUE(ends_with(dry.output, test_support::line("0x0130B0 6001 0x00300-0x00301 1 0x00301:50>77 ck:97>70")))
+        << dry.output.substr(dry.output.size() > 400 ? dry.output.size() - 400 : 0);
 }
 
 // The copy of a text file is kept, guarded and mapped as a binary one's:
