@@ -31,7 +31,7 @@ bool name_matches(std::string_view pattern, std::string_view name) {
 }
 
 std::optional<SearchTarget> search_target(std::string_view argument) {
-    if (argument.empty() || is_absolute_path(argument)) return std::nullopt;
+    if (argument.empty()) return std::nullopt;
     SearchTarget target{std::string(argument.substr(0, file_name_start(argument))), {}};
     target.pattern = argument.substr(target.folder.size());
     if (target.pattern.empty()) return std::nullopt;

@@ -15,9 +15,9 @@ namespace host {
 // in the pattern, so hidden files stay hidden.
 bool name_matches(std::string_view pattern, std::string_view name);
 
-// What a search looks for: the folder part as given, and the last part,
-// which may hold * and ?. None for an empty or absolute argument or one
-// whose last part is empty.
+// What a search looks for: the folder part as given, relative or in full,
+// and the last part, which may hold * and ?. None for an empty argument or
+// one whose last part is empty.
 struct SearchTarget {
     std::string folder;
     std::string_view pattern;
