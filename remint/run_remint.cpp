@@ -188,6 +188,9 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     take_dropped_files_in_their_roles(options, files);
     if (const std::string mistake = argument_mistake(options); !mistake.empty()) {
         screen.note("", mistake);
+        if (arguments.size() < 2 && options.positional.size() == arguments.size() &&
+            (mistake == report::no_record_file_given() || mistake == report::no_image_file_given()))
+            screen.note("", report::remint_takes_a_drop());
         // The text forms' extensions would do as well.
         if (const std::string record = program::argument(options.positional, 0);
             mistake == report::lacks_extension(record, ".sb7", ".SB7"))

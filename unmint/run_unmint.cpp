@@ -5,6 +5,7 @@
 #include "report/findings_report.hpp"
 #include "report/record_views.hpp"
 #include "report/run_notes.hpp"
+#include "report/search_miss.hpp"
 #include "unmint/extract_file.hpp"
 #include "unmint/image_name.hpp"
 #include "unmint/keep_edited_image.hpp"
@@ -56,6 +57,24 @@ void tell_dry_run_end(Screen &screen, program::FileSystem &files, const std::str
         screen.note(image_name, report::left_as_it_was());
 }
 
+// The record file the argument names: itself, or where the host leaves
+// patterns to the program, the first file that a pattern in its last part
+// matches, the others named on standard error. A pattern that matches
+// nothing stops the run as a missing file does.
+std::string record_file_named(program::FileSystem &files, Screen &screen, const std::string &argument,
+                              program::HostSpellings host) {
+    if (!host.unmint_matches_patterns ||
+        argument.find_first_of("*?", files.file_name_start(argument)) == std::string::npos)
+        return argument;
+    const std::optional<program::FoundFile> found = files.find_first_file(argument);
+    if (!found)
+        program::error_stop(program::code::file_not_found, Role::record_file, program::Operation::open, argument,
+                            report::why_not_found(files.why_not_found(argument)));
+    if (found->other_match_count > 0)
+        screen.note(argument, report::other_matches(found->name, found->other_matches, found->other_match_count));
+    return found->path;
+}
+
 } // namespace
 
 int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
@@ -74,10 +93,11 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
         if (!mistake.empty()) screen.note("", mistake);
         if (mistake.empty() && options.positional.size() > 1)
             screen.note("", report::too_many_names(options.positional.size(), "one record file"));
+        if (mistake.empty() && options.positional.empty()) screen.note("", report::unmint_takes_a_drop());
         screen.line(text::usage);
         return 1;
     }
-    const std::string &record_name = options.positional[0];
+    const std::string &argument = options.positional[0];
 
     std::uint8_t fill = chosen_fill.value_or(0);
     if (!chosen_fill) {
@@ -90,6 +110,7 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
         fill = answer.fill_byte;
     }
     if (!options.dry_run) screen.line(text::please_wait);
+    const std::string record_name = record_file_named(files, screen, argument, host);
     const auto image = std::make_unique<format::Image>();
     image->fill(fill);
     const std::string image_name =

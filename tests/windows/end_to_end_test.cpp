@@ -51,6 +51,10 @@ std::size_t data_records() {
     test_support::for_each_data_record(records, [&](std::size_t, std::uint8_t, std::uint32_t) { ++count; });
     return count;
 }
+bool ends_with(const std::string &text, const std::string &end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 const Bytes garbage = {'n', 'o', 't', ' ', 'a', ' ', 'r', 'e', 'c', 'o', 'r', 'd'};
 
 Bytes edited(Bytes image) {
@@ -185,7 +189,28 @@ TEST_F(Windows, UnmintWithoutArgumentsShowsItsUsage) {
     const Outcome outcome = unmint({}, "");
     EXPECT_EQ(outcome.exit_code, 1u);
     EXPECT_EQ(outcome.output, text(unmint_banner + Lines{"Usage: unmint.exe <*.sb7 file>"}));
-    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(outcome.errors, "unmint: no record file given: name it (unmint ROM.SB7), or drop the record file on "
+                              "the program's icon; the image is written beside it\r\n");
+}
+
+// cmd passes "*" and "?" on as typed: unmint matches them as remint does,
+// takes the first match in ordinal order, names the others, and makes the
+// image's name from the name it took.
+TEST_F(Windows, UnmintMatchesThePatternThatCmdLeavesToIt) {
+    put("fw\\b.SB7", garbage);
+    put("fw\\Rom.Sb7", records);
+    put("fw\\a.txt", garbage);
+    const Outcome outcome = unmint({"fw\\*.sb7"});
+    EXPECT_EQ(outcome.exit_code, 0u) << outcome.errors;
+    EXPECT_EQ(outcome.output, text(please_wait));
+    EXPECT_EQ(outcome.errors, "unmint: fw\\*.sb7: took Rom.Sb7; also matches b.SB7\r\n" +
+                                  test_support::unmint_written("fw\\Rom.bin", data_records(), 0xFF));
+    EXPECT_EQ(contents("fw\\Rom.bin"), test_support::image_of(records, 0xFF));
+
+    const Outcome none = unmint({"r?m.sb7"});
+    EXPECT_EQ(none.exit_code, 2u);
+    EXPECT_EQ(none.output, text(please_wait + Lines{"Runtime error 002 at 0001:0001."}));
+    EXPECT_EQ(none.errors, "unmint: r?m.sb7: nothing matches in the current folder\r\n");
 }
 
 TEST_F(Windows, UnmintQuitWritesNothing) {
@@ -308,6 +333,8 @@ TEST_F(Windows, UnmintImageHeldWithoutSharingIsAnErrorStopThatTouchesNothing) {
     // The existing image is read first, to keep it if it holds edits.
     EXPECT_EQ(outcome.output, text(please_wait + Lines{"Runtime error 005 at 0002:0001."}));
     EXPECT_EQ(outcome.errors.rfind("unmint: rom.bin: ", 0), 0u) << outcome.errors;
+    EXPECT_TRUE(ends_with(outcome.errors, "; close the program that holds it open, then run again\r\n"))
+        << outcome.errors;
     EXPECT_EQ(contents("rom.bin"), garbage);
     EXPECT_EQ(contents("rom.sb7"), records);
 }
@@ -740,6 +767,9 @@ TEST_P(WholeFiles, FileHeldOpenWithShareDeleteIsNotReplaced) {
     const std::string left = program() + ": " + w.written + ": left as it was\r\n";
     EXPECT_EQ(outcome.errors.rfind(left + program() + ": " + w.written + ": ", 0), 0u) << outcome.errors;
     EXPECT_EQ(outcome.errors.find("\r\n", left.size()), outcome.errors.size() - 2) << outcome.errors;
+    // The editor that holds it is to be closed (remint adds its -o).
+    EXPECT_NE(outcome.errors.find("; close the program that holds it open, then run again"), std::string::npos)
+        << outcome.errors;
     EXPECT_EQ(contents(w.written), w.plain_earlier);
     EXPECT_EQ(names_in(folder.path()), inputs_and({w.written}));
 }
