@@ -42,6 +42,10 @@ std::string unmint_path();
 std::string remint_path();
 std::string sb7_to_srec_path();
 std::string srec_to_sb7_path();
+// packaging/windows/icons and packaging/windows/README.txt of the source
+// tree.
+std::string icons_folder();
+std::string readme_path();
 
 // A fresh folder under the user's temporary folder, removed with what it
 // holds, attributes and all, when the object goes.
