@@ -2,6 +2,7 @@
 #include "host/host_error.hpp"
 #include "host/host_file.hpp"
 #include "host/signals.hpp"
+#include "host/signals_posix.hpp"
 #include "report/run_notes.hpp"
 #include "report/stop_report.hpp"
 
@@ -170,14 +171,25 @@ void copy_whole(const std::string &from, const std::string &to, Role role, const
     }
 }
 
+// The mode of the regular file at `target`, if one is there.
+std::optional<mode_t> file_mode_at(const std::string &target) {
+    struct stat info {};
+    if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return info.st_mode & 07777;
+}
+
+// What a signal that ends the run while the temporary file is written
+// says, once it has removed that file.
+std::string given_up_line(const std::string &name, const std::string &target) {
+    return standard_error_line(name, file_mode_at(target) ? report::stands_as_it_was() : report::not_written());
+}
+
 class PosixReplacement final : public program::Replacement {
   public:
     PosixReplacement(std::unique_ptr<HostFile> file, const std::string &name, Role role, Plan plan,
                      std::string part)
         : file_(std::move(file)), name_(name), role_(role), plan_(std::move(plan)), part_(std::move(part)) {
-        if (plan_.placement == Placement::beside)
-            clean_up_on_signal(part_, standard_error_line(name_, earlier_file() ? report::stands_as_it_was()
-                                                                                : report::not_written()));
+        if (plan_.placement == Placement::beside) clean_up_on_signal(part_, given_up_line(name_, plan_.target));
     }
     ~PosixReplacement() override {
         if (plan_.placement == Placement::beside && !placed_) {
@@ -207,11 +219,7 @@ class PosixReplacement final : public program::Replacement {
 
   private:
     // The mode of the file at the name, if one is there.
-    std::optional<mode_t> earlier_file() const {
-        struct stat info {};
-        if (::stat(plan_.target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-        return info.st_mode & 07777;
-    }
+    std::optional<mode_t> earlier_file() const { return file_mode_at(plan_.target); }
 
     // What stands at the name becomes `backup` in one step: a link to it
     // under a temporary name, renamed over whatever `backup` is, a link
@@ -249,6 +257,7 @@ program::ReplacementStart start_replacement(const std::string &name, Role role) 
     if (plan.placement == Placement::beside) {
         const std::string part = part_name_for(plan.target);
         for (int attempt = 0; attempt < lock_attempts; ++attempt) {
+            std::optional<EndingSignalsHeld> held{std::in_place};
             const auto [fd, made] = open_part(part);
             if (fd < 0) {
                 const int failure = errno;
@@ -262,16 +271,22 @@ program::ReplacementStart start_replacement(const std::string &name, Role role) 
                 stop(failure, role, Operation::create, name);
             }
             auto file = std::make_unique<HostFile>(fd, name, role);
+            // A temporary file this run made goes with it, also at a signal
+            // before the lock; one another run's kill left stays for the next.
+            if (made) clean_up_on_signal(part, given_up_line(name, plan.target));
+            held.reset();
             const program::LockResult lock = [&, made = made] {
                 try {
                     return file->try_lock();
                 } catch (...) {
-                    // A temporary file this run made goes with it; one
-                    // another run's kill left stays for the next.
-                    if (made) ::unlink(part.c_str());
+                    if (made) {
+                        ::unlink(part.c_str());
+                        no_clean_up_on_signal();
+                    }
                     throw;
                 }
             }();
+            if (lock == program::LockResult::held_elsewhere || !still_named(fd, part)) no_clean_up_on_signal();
             if (lock == program::LockResult::held_elsewhere) return {lock, nullptr};
             if (!still_named(fd, part)) continue;
             // A temporary file that an earlier run left is taken over. Only

@@ -1,3 +1,4 @@
+#include "host/signals_posix.hpp"
 #include "host/signals.hpp"
 
 #include "program/error_stop.hpp"
@@ -141,6 +142,19 @@ void clean_up_on_signal(const std::string &temporary, const std::string &note) {
 }
 
 void no_clean_up_on_signal() { clean_up_armed = 0; }
+
+EndingSignalsHeld::EndingSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    // The faults a wrong instruction raises cannot wait.
+    for (const int signal_number : ending_signals)
+        if (signal_number != SIGSEGV && signal_number != SIGBUS && signal_number != SIGFPE &&
+            signal_number != SIGILL && signal_number != SIGSYS && signal_number != SIGABRT)
+            sigaddset(&held, signal_number);
+    ::sigprocmask(SIG_BLOCK, &held, &before_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
 
 int end_by_break(int signal_number) {
     if (signal_number == SIGINT) return break_exit_code;

@@ -534,6 +534,22 @@ INSTANTIATE_TEST_SUITE_P(Faults, RemintSignals,
                                           testing::Bool()),
                          signal_at_moment_name);
 
+// The signals that no run defers end it at once wherever they come; while
+// the file is written beside its name, it is removed first and the name
+// left as it was, and the signal's own end follows.
+const SignalCase ending_signal_cases[] = {
+    {"sigquit", SIGQUIT, 128 + SIGQUIT}, {"sigusr1", SIGUSR1, 128 + SIGUSR1}, {"sigalrm", SIGALRM, 128 + SIGALRM}};
+
+const Moment remint_copy_moments[] = {
+    {"taking_the_lock", SYS_flock, ".updated.sb7.part", 1, false, SignalLeft::given_up},
+    {"fifth_write_of_the_copy_done", SYS_write, ".updated.sb7.part", 5, true, SignalLeft::given_up},
+};
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, RemintSignals,
+                         testing::Combine(testing::ValuesIn(ending_signal_cases),
+                                          testing::ValuesIn(remint_copy_moments), testing::Bool()),
+                         signal_at_moment_name);
+
 const Moment unmint_moments[] = {
     {"first_read_of_the_records", SYS_read, "big.sb7", 1, false, SignalLeft::untouched},
     {"tenth_read_of_the_records", SYS_read, "big.sb7", 10, false, SignalLeft::untouched},
@@ -591,6 +607,16 @@ TEST_P(UnmintSignals, LeaveTheNameAsItWasOrTheWholeImage) {
 INSTANTIATE_TEST_SUITE_P(Faults, UnmintSignals,
                          testing::Combine(testing::ValuesIn(signal_cases), testing::ValuesIn(unmint_moments),
                                           testing::Bool()),
+                         signal_at_moment_name);
+
+const Moment unmint_image_moments[] = {
+    {"image_just_begun", SYS_openat, ".big.bin.part", 1, true, SignalLeft::given_up},
+    {"writing_the_image", SYS_write, ".big.bin.part", 1, false, SignalLeft::given_up},
+};
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, UnmintSignals,
+                         testing::Combine(testing::ValuesIn(ending_signal_cases),
+                                          testing::ValuesIn(unmint_image_moments), testing::Bool()),
                          signal_at_moment_name);
 
 } // namespace

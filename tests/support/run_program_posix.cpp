@@ -88,6 +88,10 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
             if (::setrlimit(RLIMIT_DATA, &limit) != 0) ::_exit(125);
         }
         for (const int ignored : options.ignored_signals) ::signal(ignored, SIG_IGN);
+        // A program ended by SIGQUIT or SIGABRT would leave a core file
+        // among the files the test compares.
+        const rlimit no_core{0, 0};
+        if (::setrlimit(RLIMIT_CORE, &no_core) != 0) ::_exit(125);
         if (drop_privileges &&
             (::setgroups(0, nullptr) != 0 || ::setgid(nobody_group) != 0 || ::setuid(nobody_user) != 0))
             ::_exit(125);
