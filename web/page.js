@@ -274,8 +274,9 @@
       return `${strictLabel} is on, and the image would not arrive whole: the warnings below say why.`;
     case 'rejected':
       if (end.textForm)
-        return `${about.recordName} is a text S-record file, and these programs read the binary form: convert ` +
-          'it with srec_to_sb7, which comes with the command-line programs (it is not part of this page).';
+        return `${about.recordName} starts as a text S-record file does, but its first line is no record, so it ` +
+          'is read as a binary file and refused at offset 0: mend its first line (the program\u2019s own lines ' +
+          'below say what is wrong there).';
       return `${about.recordName} is damaged at offset ${number(end.at)}, or is no binary record file: the ` +
         'bytes there are no record.';
     case 'refused':

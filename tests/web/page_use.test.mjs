@@ -204,8 +204,8 @@ describe('the verdict', () => {
       headline: () => 'Nothing offered: sparse.bin holds 1,000 bytes, fewer than the 131,072 of an image: choose ' +
         'the whole image.', warnings: [] },
     { name: 'a record file without .sb7, damaged too', image, tone: 'fail', colour: 'red',
-      record: ['sparse.s19', Buffer.from('S00600004844521B\n')],
-      headline: () => 'Nothing offered: sparse.s19 cannot be the record file: a record file\'s name holds .sb7 or ' +
+      record: ['sparse.txt', Buffer.from('S0 hello\n')],
+      headline: () => 'Nothing offered: sparse.txt cannot be the record file: a record file\'s name holds .sb7 or ' +
         '.SB7. Rename it, or choose the record file.', warnings: [] },
     { name: 'an image that changes nothing', image, tone: 'warn', colour: 'amber',
       headline: () => 'updated.sb7 ready, with 1 warning: 0 bytes changed in 0 records.',
@@ -238,10 +238,11 @@ describe('the verdict', () => {
   const unmintCases = [
     { name: 'a clean extraction', file: 'sparse.sb7', records, tone: 'ok', colour: 'green',
       headline: `sparse.bin ready: the data of ${counted(listed.length, 'record')}, 0xFF wherever no record reaches.` },
-    { name: 'a text S-record file', file: 'text.sb7', records: Buffer.from('S00600004844521B\n'), tone: 'fail',
-      colour: 'red', headline: 'Nothing offered: text.sb7 is a text S-record file, and these programs read the ' +
-        'binary form: convert it with srec_to_sb7, which comes with the command-line programs (it is not part of ' +
-        'this page).' },
+    { name: 'a text S-record file whose first line is no record', file: 'text.sb7',
+      records: Buffer.from('S0 hello\n'), tone: 'fail', colour: 'red',
+      headline: 'Nothing offered: text.sb7 starts as a text S-record file does, but its first line is no record, ' +
+        'so it is read as a binary file and refused at offset 0: mend its first line (the program\u2019s own ' +
+        'lines below say what is wrong there).' },
     { name: 'a record file with the name of its image', file: 'rom.bin', records, tone: 'fail', colour: 'red',
       headline: 'Nothing offered: the image would take the record file\'s own name, rom.bin: an image is named ' +
         'after the record file up to the first dot of its name, then .bin. Rename the record file to end in .sb7 ' +
