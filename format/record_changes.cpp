@@ -34,15 +34,18 @@ void RecordCapture::note_patch(std::uint64_t record_offset, const RecordScan &re
     change.data_length = length;
     if (old_checksum) change.old_checksum = *old_checksum;
     change.new_checksum = new_checksum;
+    all_bytes_.clear();
     for (std::size_t i = first; i < length; ++i) {
         if (record.data[i] == wanted[i]) continue;
         const std::uint32_t address = record.load_address + static_cast<std::uint32_t>(i);
         if (change.changed_bytes < RecordChange::bytes_listed)
             change.first[change.changed_bytes] = {address, record.data[i], wanted[i]};
+        if (listener) all_bytes_.push_back({address, record.data[i], wanted[i]});
         ++change.changed_bytes;
         if (changed_) changed_[address / 64] |= std::uint64_t{1} << (address % 64);
     }
     if (keep_changes_) changes_.push_back(change);
+    if (listener) listener->changed_record(change, all_bytes_);
 }
 
 namespace {

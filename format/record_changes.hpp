@@ -34,6 +34,17 @@ struct RecordChange {
     std::optional<std::uint8_t> new_checksum;      // none when the record is cut inside its data
 };
 
+// Hears of each changed record as the patch walk judges it, with every
+// changed byte, so that a caller can write them out as the walk goes
+// instead of keeping them.
+class ChangeListener {
+  public:
+    virtual void changed_record(const RecordChange &change, const std::vector<ChangedByte> &bytes) = 0;
+
+  protected:
+    ~ChangeListener() = default;
+};
+
 // Where a data record with data lies: its offset in the record file and
 // the addresses of the data the file holds of it.
 struct RecordPlace {
@@ -66,6 +77,8 @@ class RecordCapture {
 
     // In file order.
     const std::vector<RecordChange> &changes() const { return changes_; }
+    // Told of every change as the walk finds it; none when null.
+    ChangeListener *listener = nullptr;
     // Only when the map is kept.
     bool changed(std::uint32_t address) const { return changed_[address / 64] >> (address % 64) & 1; }
     std::uint32_t records_starting_at(std::uint32_t address) const { return starts_[address]; }
@@ -85,6 +98,7 @@ class RecordCapture {
     std::unique_ptr<std::int32_t[]> holders_;  // an index in held_records_ per address
     std::unique_ptr<std::uint32_t[]> starts_;  // data records whose data start at each address
     std::unique_ptr<std::uint64_t[]> changed_; // a bit per address where a patch changes a byte
+    std::vector<ChangedByte> all_bytes_;       // of the record at hand, for the listener
 };
 
 // What the records cover, for the map: the runs of covered addresses and

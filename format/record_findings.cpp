@@ -143,6 +143,10 @@ RecordFindings::LostEdits RecordFindings::lost_edits(const Image &image, std::si
     if (uncovered == 0) return lost;
     if (known_fill == 0x00 || known_fill == 0xFF) {
         lost.fill = *known_fill;
+        const std::size_t other = *known_fill == 0x00 ? ones : zeros;
+        if (10 * other > 9 * uncovered)
+            lost.looks_made_with =
+                LostEdits::OtherFill{static_cast<std::uint8_t>(*known_fill ^ 0xFF), other, uncovered};
     } else {
         const std::size_t fill_count = std::max(zeros, ones);
         lost.fill = ones > zeros ? 0xFF : 0x00;

@@ -100,6 +100,14 @@ class RecordFindings {
         };
         std::vector<Range> ranges; // the first few
         std::size_t more_ranges = 0;
+        // With a known fill: the other fill, where more than nine in ten of
+        // the uncovered bytes hold it, so that the image looks made with
+        // that one instead; `holding` of the `uncovered` bytes do.
+        struct OtherFill {
+            std::uint8_t fill;
+            std::size_t holding, uncovered;
+        };
+        std::optional<OtherFill> looks_made_with;
     };
     LostEdits lost_edits(const Image &image, std::size_t ranges_listed,
                          std::optional<std::uint8_t> known_fill = std::nullopt) const;

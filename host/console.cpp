@@ -13,7 +13,9 @@ const char *current_program = "";
 class HostScreen final : public program::Screen {
   public:
     void line(std::string_view text) override { console_line(text); }
-    void note(std::string_view subject, std::string_view text) override { tell_on_standard_error(subject, text); }
+    void note(program::NoteId, std::string_view subject, std::string_view text) override {
+        tell_on_standard_error(subject, text);
+    }
     void stop_line(std::string_view text) noexcept override {
         std::string line(text);
         line += line_end;

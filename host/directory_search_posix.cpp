@@ -17,6 +17,22 @@ bool is_regular_file(const std::string &path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// The first file in byte order, if any, whose name is the target's but for
+// the case of its letters.
+std::string name_in_other_case(const SearchTarget &target) {
+    const std::unique_ptr<DIR, int (*)(DIR *)> listing(
+        ::opendir(target.folder.empty() ? "." : target.folder.c_str()), ::closedir);
+    if (!listing) return "";
+    std::string first;
+    while (const dirent *entry = ::readdir(listing.get())) {
+        const std::string_view name = entry->d_name;
+        if (differs_only_in_case(target.pattern, name) && (first.empty() || name < first) &&
+            is_regular_file(target.folder + std::string(name)))
+            first = name;
+    }
+    return first.empty() ? first : target.folder + first;
+}
+
 } // namespace
 
 std::optional<program::FoundFile> find_first_file(std::string_view argument) {
@@ -49,7 +65,9 @@ program::SearchMiss why_not_found(std::string_view argument, const SearchTarget 
         struct stat info {};
         if (::stat(std::string(argument).c_str(), &info) == 0) return {Kind::not_ordinary_file, target.folder, ""};
         if (errno != ENOENT) return {Kind::lookup_failed, target.folder, std::strerror(errno)};
-        return {Kind::nothing_of_that_name, target.folder, ""};
+        program::SearchMiss miss{Kind::nothing_of_that_name, target.folder, ""};
+        miss.differs_in_case = name_in_other_case(target);
+        return miss;
     }
     const std::unique_ptr<DIR, int (*)(DIR *)> listing(
         ::opendir(target.folder.empty() ? "." : target.folder.c_str()), ::closedir);

@@ -200,7 +200,7 @@ class MemoryScreen final : public program::Screen {
         output += text;
         output += host::line_end;
     }
-    void note(std::string_view subject, std::string_view text) override {
+    void note(program::NoteId, std::string_view subject, std::string_view text) override {
         notes.push_back((subject.empty() ? std::string() : std::string(subject) + ": ") + std::string(text));
     }
     void stop_line(std::string_view text) noexcept override { line(text); }

@@ -30,6 +30,14 @@ bool name_matches(std::string_view pattern, std::string_view name) {
     return p == pattern.size();
 }
 
+bool differs_only_in_case(std::string_view one, std::string_view other) {
+    if (one.size() != other.size() || one == other) return false;
+    const auto folded = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < one.size(); ++i)
+        if (folded(one[i]) != folded(other[i])) return false;
+    return true;
+}
+
 std::optional<SearchTarget> search_target(std::string_view argument) {
     if (argument.empty()) return std::nullopt;
     SearchTarget target{std::string(argument.substr(0, file_name_start(argument))), {}};

@@ -15,6 +15,11 @@ namespace host {
 // in the pattern, so hidden files stay hidden.
 bool name_matches(std::string_view pattern, std::string_view name);
 
+// Whether the names are the same but for the case of ASCII letters, and
+// not the same: a name typed in the wrong case on a file system that
+// tells the cases apart.
+bool differs_only_in_case(std::string_view one, std::string_view other);
+
 // What a search looks for: the folder part as given, relative or in full,
 // and the last part, which may hold * and ?. None for an empty argument or
 // one whose last part is empty.

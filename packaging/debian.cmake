@@ -54,14 +54,15 @@ set(CPACK_PACKAGE_NAME ${deb_name})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${UNMINT_REMINT_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "extract and write back flat images of binary S-record files")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "unmint turns a binary S-record file (.sb7) into a flat image of 131,072\n"
-    "bytes, with a fill byte wherever no record puts one. remint writes an\n"
-    "edited image back into a copy of the record file in which only data\n"
-    "bytes and checksums change. sb7_to_srec writes the text S3/S7 form of a\n"
-    "record file for tools that read only that; srec_to_sb7 turns a text\n"
-    "S-record file into a record file.")
-string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
+# One quoted argument, each line continued by its backslash: a list of
+# strings would lose every ";" of the text where its elements join.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "unmint turns a binary S-record file (.sb7) into a flat image of 131,072\n\
+bytes, with a fill byte wherever no record puts one. remint writes an\n\
+edited image back into a copy of the record file in which only data\n\
+bytes and checksums change. Both also read text S-records and Intel HEX.\n\
+sb7_to_srec writes the text S3/S7 form of a record file for tools that\n\
+read only that; srec_to_sb7 turns a text S-record or Intel HEX file into\n\
+a record file.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${UNMINT_REMINT_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -47,6 +47,10 @@ struct SearchMiss {
     Kind kind;
     std::string folder; // as given, empty for the current folder
     std::string reason; // the system's own words, where it gave any
+    // A nothing_of_that_name where the folder holds a file whose name
+    // differs from the one given only in the case of its letters: that
+    // name, with the folder part as given.
+    std::string differs_in_case;
 };
 
 // What a name stands for, as far as a program may write a file there.

@@ -35,6 +35,8 @@ Place place_of(Options &options, OptionName name) {
     case OptionName::dry_run: return {&options.dry_run};
     case OptionName::changes: return {&options.changes};
     case OptionName::map: return {&options.map};
+    case OptionName::quiet: return {&options.quiet};
+    case OptionName::json: return {&options.json};
     case OptionName::output: return {nullptr, &options.output};
     case OptionName::fill: return {nullptr, &options.fill};
     }

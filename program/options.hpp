@@ -15,7 +15,7 @@ namespace program {
 
 enum class Program { unmint, remint };
 
-enum class OptionName { help, version, strict, output, fill, dry_run, changes, map };
+enum class OptionName { help, version, strict, output, fill, dry_run, changes, map, quiet, json };
 
 struct OptionRow {
     OptionName name;
@@ -55,6 +55,14 @@ constexpr OptionRow option_table[] = {
     {OptionName::map, "", "--map", "", "then show the ranges the records cover and a map",
      "then show the ranges the records cover and a map\n"
      "of them, with the changed bytes and lost edits"},
+    {OptionName::quiet, "-q", "--quiet", "", "leave out the banner and the progress lines",
+     "leave out the banner, the file list and the progress\n"
+     "and closing lines"},
+    {OptionName::json, "", "--json", "",
+     "write one JSON object of the run to standard output;\n"
+     "the fill then comes from --fill only",
+     "write one JSON object of the run to standard output,\n"
+     "every changed byte included"},
     {OptionName::help, "-h", "--help", "", "show this text", "show this text"},
     {OptionName::version, "-V", "--version", "", "show the version", "show the version"},
 };
@@ -89,6 +97,8 @@ struct Options {
     bool dry_run = false;
     bool changes = false;
     bool map = false;
+    bool quiet = false;
+    bool json = false;
     std::optional<std::string> output;
     std::optional<std::string> fill;
     std::vector<std::string> positional;

@@ -1,4 +1,6 @@
 #pragma once
+#include "program/note_id.hpp"
+
 #include <cstddef>
 #include <string_view>
 
@@ -13,8 +15,8 @@ class Screen {
     // error stop.
     virtual void line(std::string_view text) = 0;
     // One line on standard error: "program: subject: text", or without the
-    // subject when it is empty.
-    virtual void note(std::string_view subject, std::string_view text) = 0;
+    // subject when it is empty; `id` names what it is about.
+    virtual void note(NoteId id, std::string_view subject, std::string_view text) = 0;
     // The error stop's own line on standard output. The stop is already
     // the failure being reported: a console that fails now has nothing left
     // to tell, so this never throws.

@@ -7,6 +7,7 @@
 #include "remint/screen_texts.hpp"
 #include "remint/working_copy.hpp"
 #include "report/findings_report.hpp"
+#include "report/json_run.hpp"
 #include "report/record_views.hpp"
 #include "report/run_notes.hpp"
 #include "report/search_miss.hpp"
@@ -70,20 +71,23 @@ std::string argument_mistake(const program::Options &options) {
 }
 
 struct Warning {
+    program::NoteId id;
     std::string subject, text;
 };
 
 // An image that is no edit of the record file, shifted or another file's;
 // empty for any other.
-std::string likeness_warning(const std::string &record_path, const format::Image &image,
-                             const format::RecordFindings &findings) {
+report::Warning likeness_warning(const std::string &record_path, const format::Image &image,
+                                 const format::RecordFindings &findings) {
     const auto likeness = judge_image(image, findings);
-    if (!likeness) return "";
+    if (!likeness) return {};
     if (const auto &shift = likeness->shift)
-        return report::image_shifted(record_path, shift->places, shift->earliest, shift->from);
+        return {program::NoteId::image_shifted,
+                report::image_shifted(record_path, shift->places, shift->earliest, shift->from)};
     if (likeness->looks_like_another_file())
-        return report::image_of_another_file(record_path, likeness->changed, likeness->covered);
-    return "";
+        return {program::NoteId::image_of_another_file,
+                report::image_of_another_file(record_path, likeness->changed, likeness->covered)};
+    return {};
 }
 
 // The warnings that mean data will not arrive where the user expects it.
@@ -92,17 +96,18 @@ std::vector<Warning> data_warnings(const std::string &record_path, const std::st
                                    const format::RecordFindings &findings, const report::SourceOutcome &outcome,
                                    report::Places places, bool walked_all, std::optional<std::uint8_t> known_fill) {
     std::vector<Warning> warnings;
-    if (std::string text = report::long_image(image_size); !text.empty()) warnings.push_back({image_path, text});
-    for (std::string &text : report::source_warnings(findings, outcome, places))
-        warnings.push_back({record_path, std::move(text)});
+    if (std::string text = report::long_image(image_size); !text.empty())
+        warnings.push_back({program::NoteId::image_long, image_path, text});
+    for (report::Warning &warning : report::source_warnings(findings, outcome, places))
+        warnings.push_back({warning.id, record_path, std::move(warning.text)});
     if (!walked_all) return warnings;
-    if (std::string text = likeness_warning(record_path, image, findings); !text.empty())
-        warnings.push_back({image_path, text});
+    if (report::Warning likeness = likeness_warning(record_path, image, findings); !likeness.text.empty())
+        warnings.push_back({likeness.id, image_path, likeness.text});
     // Changed image bytes where no record reaches cannot be written, and the
     // user should know their edit is lost.
     if (std::string text = report::lost_edits(findings.lost_edits(image, 8, known_fill), known_fill.has_value());
         !text.empty())
-        warnings.push_back({image_path, text});
+        warnings.push_back({program::NoteId::lost_edits, image_path, text});
     return warnings;
 }
 
@@ -111,11 +116,12 @@ std::vector<Warning> data_warnings(const std::string &record_path, const std::st
 void tell_what_changed(Screen &screen, const format::RecordFindings &findings, const std::string &record_path,
                        const std::string &image_path, const std::string &copy_name, bool dry_run) {
     if (findings.data_records == 0)
-        screen.note(record_path, report::holds_no_data_record("nothing to patch"));
+        screen.note(program::NoteId::no_data, record_path, report::holds_no_data_record("nothing to patch"));
     else if (findings.changed_data_bytes == 0)
-        screen.note(image_path, report::changes_no_data_byte(record_path));
+        screen.note(program::NoteId::image_unchanged, image_path, report::changes_no_data_byte(record_path));
     else
-        screen.note(copy_name, dry_run ? report::what_would_change(findings) : report::what_changed(findings));
+        screen.note(program::NoteId::changed, copy_name,
+                    dry_run ? report::what_would_change(findings) : report::what_changed(findings));
 }
 
 // Nothing is written when the working copy is refused.
@@ -123,21 +129,24 @@ int refuse_working_copy(Screen &screen, CopyRefusal refusal, const std::string &
     switch (refusal) {
     case CopyRefusal::input_is_working_copy:
         screen.line(copy_name + std::string(text::input_is_working_copy));
-        screen.note(copy_name, report::copy_is_an_input());
+        screen.note(program::NoteId::input_is_copy, copy_name, report::copy_is_an_input());
         break;
     case CopyRefusal::working_copy_in_use:
         screen.line(copy_name + std::string(text::working_copy_in_use));
-        screen.note(copy_name, report::lock_held_elsewhere());
+        screen.note(program::NoteId::lock_held_elsewhere, copy_name, report::lock_held_elsewhere());
         break;
     case CopyRefusal::backup_is_an_input:
         screen.line(copy_name + "~" + std::string(text::input_is_working_copy));
-        screen.note(copy_name, report::backup_is_an_input(copy_name + "~"));
+        screen.note(program::NoteId::backup_is_an_input, copy_name, report::backup_is_an_input(copy_name + "~"));
         break;
     case CopyRefusal::not_a_file:
     case CopyRefusal::standard_stream:
         screen.line(copy_name + std::string(text::working_copy_not_a_file));
-        screen.note(copy_name, refusal == CopyRefusal::not_a_file ? report::working_copy_not_a_file()
-                                                                  : report::standard_stream_named("copy"));
+        screen.note(refusal == CopyRefusal::not_a_file ? program::NoteId::not_a_file
+                                                       : program::NoteId::standard_stream,
+                    copy_name,
+                    refusal == CopyRefusal::not_a_file ? report::working_copy_not_a_file()
+                                                       : report::standard_stream_named("copy"));
         break;
     case CopyRefusal::none: break;
     }
@@ -145,71 +154,78 @@ int refuse_working_copy(Screen &screen, CopyRefusal refusal, const std::string &
 }
 
 void tell_about_working_copy(Screen &screen, const WorkingCopy &copy, const std::string &copy_name) {
-    if (copy.unguarded) screen.note(copy_name, report::runs_unguarded());
+    if (copy.unguarded) screen.note(program::NoteId::no_locks, copy_name, report::runs_unguarded());
     if (copy.replacement && copy.replacement->placement() == program::Placement::in_place)
-        screen.note(copy_name, report::written_in_place());
+        screen.note(program::NoteId::written_in_place, copy_name, report::written_in_place());
 }
 
 void tell_where_the_earlier_copy_went(Screen &screen, const FinishedCopy &finished, const std::string &copy_name,
                                       const std::string &record_path, bool dry_run) {
     if (!finished.kept_as) return;
-    if (dry_run) return screen.note(copy_name, report::earlier_copy_would_be_kept(record_path, *finished.kept_as));
-    if (finished.backup_was_a_link) screen.note(*finished.kept_as, report::backup_replaced_link());
-    screen.note(copy_name, report::earlier_copy_kept(record_path, *finished.kept_as));
+    if (dry_run)
+        return screen.note(program::NoteId::backup_kept, copy_name,
+                           report::earlier_copy_would_be_kept(record_path, *finished.kept_as));
+    if (finished.backup_was_a_link)
+        screen.note(program::NoteId::backup_replaced_link, *finished.kept_as, report::backup_replaced_link());
+    screen.note(program::NoteId::backup_kept, copy_name, report::earlier_copy_kept(record_path, *finished.kept_as));
 }
 
 bool walked_all(WalkEnd end) { return end == WalkEnd::end_record || end == WalkEnd::end_of_file; }
 
 // In place of a real run's closing lines: what it would have written, and
 // that a copy already there is not this run's.
-void tell_dry_run_end(Screen &screen, program::FileSystem &files, const std::string &copy_name) {
-    screen.line("");
-    screen.line(std::string(text::dry_run_end[0]) + copy_name + std::string(text::dry_run_end[1]));
+void tell_dry_run_end(Screen &screen, program::FileSystem &files, const std::string &copy_name, bool quiet) {
+    if (!quiet) {
+        screen.line("");
+        screen.line(std::string(text::dry_run_end[0]) + copy_name + std::string(text::dry_run_end[1]));
+    }
     if (const program::NameKind kind = files.kind_of(copy_name);
         kind == program::NameKind::regular_file || kind == program::NameKind::other)
-        screen.note(copy_name, report::left_as_it_was());
+        screen.note(program::NoteId::earlier_result_exists, copy_name, report::left_as_it_was());
 }
 
 // The other files a pattern matched, so that a user sees which one was taken.
 void tell_other_matches(Screen &screen, const std::string &argument, const program::FoundFile &found) {
     if (found.other_match_count > 0)
-        screen.note(argument, report::other_matches(found.name, found.other_matches, found.other_match_count));
+        screen.note(program::NoteId::several_matches, argument,
+                    report::other_matches(found.name, found.other_matches, found.other_match_count));
 }
 
-} // namespace
-
-int run_remint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
-               program::Breaks &breaks, program::HostSpellings host, const report::ViewSink *sink) {
-    program::Options options = program::parse_options(arguments, program::Program::remint, host);
-    if (options.help)
-        return program::show_help(screen, program::Program::remint, text::help_head, text::help_tail, host), 0;
-    if (options.version) return screen.line(text::version), 0;
-    program::show(screen, text::banner);
-    take_dropped_files_in_their_roles(options, files);
+// The run after its options; `json`, when set, is `screen` too.
+int run(const program::Options &options, program::FileSystem &files, Screen &screen, program::Breaks &breaks,
+        const report::ViewSink *sink, report::JsonRun *json) {
+    if (!options.quiet) program::show(screen, text::banner);
     if (const std::string mistake = argument_mistake(options); !mistake.empty()) {
-        screen.note("", mistake);
-        if (arguments.size() < 2 && options.positional.size() == arguments.size() &&
+        screen.note(program::NoteId::usage, "", mistake);
+        // Started with no name or one, as a click on the icon or a single
+        // dropped file starts it.
+        if (options.positional.size() < 2 &&
             (mistake == report::no_record_file_given() || mistake == report::no_image_file_given()))
-            screen.note("", report::remint_takes_a_drop());
+            screen.note(program::NoteId::usage, "", report::remint_takes_a_drop());
         // The text forms' extensions would do as well.
         if (const std::string record = program::argument(options.positional, 0);
             mistake == report::lacks_extension(record, ".sb7", ".SB7"))
-            screen.note("", report::lacks_text_extension(
-                                record, {std::begin(record_extensions) + 1, std::end(record_extensions)}));
+            screen.note(program::NoteId::usage, "",
+                        report::lacks_text_extension(
+                            record, {std::begin(record_extensions) + 1, std::end(record_extensions)}));
         return abort_update(screen);
     }
     const std::string &record_argument = options.positional[0];
     const std::string &image_argument = options.positional[1];
     if (options.positional.size() > 2)
-        screen.note("", report::ignored_arguments({options.positional.begin() + 2, options.positional.end()}));
+        screen.note(program::NoteId::ignored_arguments, "",
+                    report::ignored_arguments({options.positional.begin() + 2, options.positional.end()}));
     const auto record = files.find_first_file(record_argument);
     const auto image = files.find_first_file(image_argument);
     for (const auto &[found, argument] : {std::pair{&record, &record_argument}, {&image, &image_argument}})
-        if (!*found) screen.note(*argument, report::why_not_found(files.why_not_found(*argument)));
+        if (!*found)
+            screen.note(program::NoteId::not_found, *argument,
+                        report::why_not_found(files.why_not_found(*argument)));
     if (!record || !image) return abort_update(screen);
     tell_other_matches(screen, record_argument, *record);
     tell_other_matches(screen, image_argument, *image);
-    list_found_files(screen, record->name, image->name);
+    if (json) json->found(record->path, image->path);
+    if (!options.quiet) list_found_files(screen, record->name, image->name);
 
     const std::optional<std::uint8_t> known_fill =
         options.fill ? program::fill_byte_named(*options.fill) : std::nullopt;
@@ -234,9 +250,9 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
         const WalkEnd end = survey_records(*original, *image_data, survey).end;
         const auto warnings = data_warnings(record->path, image->path, image_size, *image_data, survey, outcome,
                                             places, walked_all(end), known_fill);
-        for (const Warning &warning : warnings) screen.note(warning.subject, warning.text);
+        for (const Warning &warning : warnings) screen.note(warning.id, warning.subject, warning.text);
         if (!warnings.empty()) {
-            screen.note("", report::nothing_written_as_strict_asks());
+            screen.note(program::NoteId::strict_refusal, "", report::nothing_written_as_strict_asks());
             return 1;
         }
     }
@@ -246,8 +262,11 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     tell_about_working_copy(screen, copy, copy_name);
 
     format::RecordFindings findings;
-    const report::ViewRequest views{options.changes, options.map, sink};
-    const std::unique_ptr<format::RecordCapture> capture = report::capture_for(views);
+    const report::ViewRequest views{options.changes && !json, options.map && !json, sink};
+    std::unique_ptr<format::RecordCapture> capture = report::capture_for(views);
+    // The object's changes are written as the walk finds them, not kept.
+    if (json && !capture) capture = std::make_unique<format::RecordCapture>(format::RecordCapture::Keep{});
+    if (json) capture->listener = json;
     findings.capture = capture.get();
     format::FileWalk walk;
     FinishedCopy finished;
@@ -260,18 +279,21 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
         // Only a copy written in place can be left cut; beside, the earlier
         // file stands, and so does the name's emptiness.
         if (copy.replacement && copy.replacement->placement() == program::Placement::in_place)
-            screen.note(copy_name, report::copy_incomplete_in_place());
+            screen.note(program::NoteId::incomplete_in_place, copy_name, report::copy_incomplete_in_place());
         else if (copy.replacement)
-            screen.note(copy_name, copy.earlier_exists ? report::stands_as_it_was() : report::not_written());
+            screen.note(program::NoteId::left_as_it_was, copy_name,
+                        copy.earlier_exists ? report::stands_as_it_was() : report::not_written());
         throw;
     }
     copy.replacement.reset();
     if (finished.refusal != CopyRefusal::none) return refuse_working_copy(screen, finished.refusal, copy_name);
+    if (json && !options.dry_run) json->written(copy_name);
     tell_where_the_earlier_copy_went(screen, finished, copy_name, record->path, options.dry_run);
     if (walk.end == WalkEnd::cut) {
         const report::CutEnd end = report::cut_end(*original, walk.consumed);
         // A dry run made no copy to call incomplete; the stop's own reason says where the file ends.
-        if (!options.dry_run) screen.note(copy_name, report::copy_incomplete_cut(end, walk.consumed));
+        if (!options.dry_run)
+            screen.note(program::NoteId::incomplete, copy_name, report::copy_incomplete_cut(end, walk.consumed));
         program::error_stop(program::code::short_read, program::Role::working_copy, program::Operation::read,
                             record->path, report::ends_inside_record(end, walk.consumed));
     }
@@ -282,7 +304,12 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
 
     for (const Warning &warning : data_warnings(record->path, image->path, image_size, *image_data, findings,
                                                 outcome, places, walked_all(walk.end), known_fill))
-        screen.note(warning.subject, warning.text);
+        screen.note(warning.id, warning.subject, warning.text);
+    if (json) {
+        json->walked(findings, true);
+        if (walked_all(walk.end))
+            json->lost(findings.lost_edits(*image_data, format::image_size, known_fill), known_fill.has_value());
+    }
     if (walk.end == WalkEnd::rejected) {
         const bool is_text = form != format::RecordForm::binary;
         if (is_text)
@@ -290,23 +317,44 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
         else
             report::tell_rejected_record(screen, *original, record->path, walk.consumed);
         const report::Place place = is_text ? report::Place::line(walk.line) : report::Place(walk.consumed);
-        screen.note(copy_name, options.dry_run ? report::copy_would_be_incomplete_from(place)
-                                               : report::copy_incomplete_from(place));
+        screen.note(program::NoteId::incomplete, copy_name,
+                    options.dry_run ? report::copy_would_be_incomplete_from(place)
+                                    : report::copy_incomplete_from(place));
         screen.line("");
         screen.line(text::decode_aborted);
-        if (options.dry_run) tell_dry_run_end(screen, files, copy_name);
+        if (options.dry_run) tell_dry_run_end(screen, files, copy_name, options.quiet);
         show_views();
         return 1;
     }
     tell_what_changed(screen, findings, record->path, image->path, copy_name, options.dry_run);
     if (options.dry_run) {
-        tell_dry_run_end(screen, files, copy_name);
-    } else if (walk.end == WalkEnd::end_record) {
+        tell_dry_run_end(screen, files, copy_name, options.quiet);
+    } else if (walk.end == WalkEnd::end_record && !options.quiet) {
         screen.line("");
         screen.line(text::update_complete);
     }
     show_views();
     return 0;
+}
+
+} // namespace
+
+int run_remint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
+               program::Breaks &breaks, program::HostSpellings host, const report::ViewSink *sink) {
+    program::Options options = program::parse_options(arguments, program::Program::remint, host);
+    if (options.help)
+        return program::show_help(screen, program::Program::remint, text::help_head, text::help_tail, host), 0;
+    if (options.version) return screen.line(text::version), 0;
+    take_dropped_files_in_their_roles(options, files);
+    if (!options.json) return run(options, files, screen, breaks, sink, nullptr);
+    const std::optional<std::uint8_t> fill = options.fill ? program::fill_byte_named(*options.fill) : std::nullopt;
+    report::JsonRun json(screen, "remint", UNMINT_REMINT_VERSION, true, options.dry_run, fill);
+    const auto given = [&](std::size_t index) {
+        return index < options.positional.size() ? std::optional<std::string>(options.positional[index])
+                                                 : std::nullopt;
+    };
+    json.names(given(0), given(1));
+    return report::run_as_json(json, [&] { return run(options, files, json, breaks, sink, &json); });
 }
 
 } // namespace remint

@@ -44,26 +44,36 @@ Places places_of(format::RecordForm form) {
     return form == format::RecordForm::binary ? Places::offsets : Places::lines;
 }
 
-std::vector<std::string> source_warnings(const format::RecordFindings &findings, const SourceOutcome &outcome,
-                                         Places places) {
+std::vector<Warning> source_warnings(const format::RecordFindings &findings, const SourceOutcome &outcome,
+                                     Places places) {
     const auto place = [&](std::uint64_t at) {
         return place_text(places == Places::lines ? Place::line(at) : Place(at));
     };
-    std::vector<std::string> lines;
+    std::vector<Warning> lines;
     if (const auto &wrong = findings.wrong_checksums; wrong.count > 0)
-        lines.push_back(counted(wrong.count, "data record has", "data records have") +
-                        " a wrong checksum, the first at " + place(wrong.first_offset) + " (found " +
-                        hex_byte(wrong.found) + ", expected " + hex_byte(wrong.expected) + ")" +
-                        later_offsets(wrong.count, wrong.offsets, places) + "; " + outcome.for_checksums);
-    // unmint's image just holds the later record's value: it tells of no
-    // contradiction, also when a map has it look for them.
-    if (const auto &both = findings.contradictions; both.addresses > 0 && !outcome.for_contradictions.empty())
-        lines.push_back(counted(both.addresses, "address gets", "addresses get") +
-                        " different values from two records, the first " + hex_address(both.first_address) +
-                        ", given its second value by the record at " + place(both.second_offset) + "; " +
-                        outcome.for_contradictions);
+        lines.push_back({program::NoteId::wrong_checksums,
+                         counted(wrong.count, "data record has", "data records have") +
+                             " a wrong checksum, the first at " + place(wrong.first_offset) + " (found " +
+                             hex_byte(wrong.found) + ", expected " + hex_byte(wrong.expected) + ")" +
+                             later_offsets(wrong.count, wrong.offsets, places) + "; " + outcome.for_checksums});
+    // unmint's image just holds the later record's value: these lines tell
+    // of no contradiction, which --strict would then refuse.
+    if (!outcome.for_contradictions.empty())
+        if (std::string line = contradictions(findings, outcome.for_contradictions, places); !line.empty())
+            lines.push_back({program::NoteId::contradictions, std::move(line)});
     return lines;
 }
+
+std::string contradictions(const format::RecordFindings &findings, const std::string &consequence, Places places) {
+    const auto &both = findings.contradictions;
+    if (both.addresses == 0) return "";
+    const Place second = places == Places::lines ? Place::line(both.second_offset) : Place(both.second_offset);
+    return counted(both.addresses, "address gets", "addresses get") +
+           " different values from two records, the first " + hex_address(both.first_address) +
+           ", given its second value by the record at " + place_text(second) + "; " + consequence;
+}
+
+std::string extraction_of_contradictions() { return "the image holds the later record's value"; }
 
 SourceOutcome extraction_outcome() { return {"the image holds the record's bytes as they stand", ""}; }
 
@@ -81,9 +91,9 @@ void tell_rejected_record(program::Screen &screen, program::File &records, const
     // A lone last byte is worded as remint words it, which reads it as a
     // record cut short.
     if (records.size() == offset + 1)
-        screen.note(name, ends_with_stray_byte(offset));
+        screen.note(program::NoteId::rejected_record, name, ends_with_stray_byte(offset));
     else
-        screen.note(name, "no valid record at offset " + std::to_string(offset));
+        screen.note(program::NoteId::rejected_record, name, "no valid record at offset " + std::to_string(offset));
     if (offset != 0) return;
     // A file that starts as text does, but whose first line is no record,
     // is read as binary: say what keeps that line from being one.
@@ -92,14 +102,16 @@ void tell_rejected_record(program::Screen &screen, program::File &records, const
     const format::TextFault fault = format::first_line_fault(first, got);
     if (fault.kind == format::TextFault::Kind::none) return;
     const std::string start = first[0] == ':' ? std::string(":") : std::string("S") + static_cast<char>(first[1]);
-    screen.note(name, "starts with \"" + start + "\" as a text " + (first[0] == ':' ? "Intel HEX" : "S-record") +
-                          " file does, but its line 1 is no record: " + text_fault(fault) +
-                          "; so it is read as a binary record file");
+    screen.note(program::NoteId::text_first_line, name,
+                "starts with \"" + start + "\" as a text " + (first[0] == ':' ? "Intel HEX" : "S-record") +
+                    " file does, but its line 1 is no record: " + text_fault(fault) +
+                    "; so it is read as a binary record file");
 }
 
 void tell_rejected_line(program::Screen &screen, const std::string &name, std::uint64_t line,
                         const format::TextFault &fault) {
-    screen.note(name, "no valid record at line " + std::to_string(line) + ": " + text_fault(fault));
+    screen.note(program::NoteId::rejected_record, name,
+                "no valid record at line " + std::to_string(line) + ": " + text_fault(fault));
 }
 
 std::string text_fault(const format::TextFault &fault) {

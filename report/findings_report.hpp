@@ -3,6 +3,7 @@
 #include "format/record_findings.hpp"
 #include "format/text_records.hpp"
 #include "program/file_system.hpp"
+#include "program/note_id.hpp"
 #include "program/screen.hpp"
 
 #include <cstdint>
@@ -31,8 +32,20 @@ struct SourceOutcome {
 // file's by its line.
 enum class Places { offsets, lines };
 Places places_of(format::RecordForm form);
-std::vector<std::string> source_warnings(const format::RecordFindings &findings, const SourceOutcome &outcome,
-                                         Places places = Places::offsets);
+// A warning's words and what it is about.
+struct Warning {
+    program::NoteId id = program::NoteId::usage;
+    std::string text;
+};
+std::vector<Warning> source_warnings(const format::RecordFindings &findings, const SourceOutcome &outcome,
+                                     Places places = Places::offsets);
+// Addresses that two records give different values, the first of them
+// and what `consequence` the program made of it; empty when there are none.
+// unmint tells it only where it looked for them, for its map, and
+// --strict does not refuse it: the image holds a value of the file's.
+std::string contradictions(const format::RecordFindings &findings, const std::string &consequence,
+                           Places places = Places::offsets);
+std::string extraction_of_contradictions();
 // What each program makes of them: unmint's image holds the bytes as they
 // stand; remint's working copy `copy_name` is corrected.
 SourceOutcome extraction_outcome();

@@ -20,6 +20,8 @@ std::string fill_not_understood(const std::string &value) { return "--fill takes
 
 std::string no_fill_chosen() { return "no fill byte chosen before the end of input"; }
 
+std::string json_needs_fill() { return "--json asks no key: give the fill byte with --fill 00 or --fill FF"; }
+
 std::string ignored_arguments(const std::vector<std::string> &ignored) {
     std::string text = "ignoring the arguments after the image:";
     for (const std::string &argument : ignored) text += " " + argument;
@@ -201,12 +203,16 @@ std::string lost_edits(const format::RecordFindings::LostEdits &lost, bool fill_
         if (range.last > range.first) ranges += "-" + hex_address(range.last);
     }
     if (lost.more_ranges > 0) ranges += " and " + std::to_string(lost.more_ranges) + " more";
-    const std::string fill = fill_given  ? "fill " + hex_byte(*lost.fill) + ", as --fill says"
-                             : lost.fill ? "fill guessed as " + hex_byte(*lost.fill) +
-                                               ", the commonest byte there; --fill 00 or --fill FF makes this exact"
-                                         : "no fill guessed: the commonest byte there is neither 0x00 nor 0xFF, so "
-                                           "only the bytes that are neither are counted; --fill 00 or --fill FF "
-                                           "makes this exact";
+    std::string fill = fill_given  ? "fill " + hex_byte(*lost.fill) + ", as --fill says"
+                       : lost.fill ? "fill guessed as " + hex_byte(*lost.fill) +
+                                         ", the commonest byte there; --fill 00 or --fill FF makes this exact"
+                                   : "no fill guessed: the commonest byte there is neither 0x00 nor 0xFF, so "
+                                     "only the bytes that are neither are counted; --fill 00 or --fill FF "
+                                     "makes this exact";
+    if (const auto &other = lost.looks_made_with)
+        fill += "; but " + std::to_string(other->holding) + " of the " + std::to_string(other->uncovered) +
+                " bytes there hold " + hex_byte(other->fill) + ": the image looks made with fill " +
+                hex_byte(other->fill) + ", so --fill " + hex_byte(other->fill).substr(2) + " may be meant";
     return counted(lost.count, "changed byte lies", "changed bytes lie") + " where no record reaches and " +
            (lost.count == 1 ? "is" : "are") + " not written: " + ranges + " (" + fill + ")";
 }

@@ -15,6 +15,8 @@ namespace report {
 std::string option_mistake(const program::OptionMistake &mistake);
 std::string fill_not_understood(const std::string &value);
 std::string no_fill_chosen();
+// unmint --json without --fill, which asks no key.
+std::string json_needs_fill();
 std::string ignored_arguments(const std::vector<std::string> &ignored);
 
 // remint's arguments that do not name a record file and an image.

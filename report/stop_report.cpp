@@ -16,12 +16,26 @@ int report(const program::ErrorStop &stop, program::Screen &screen) {
     char line[64];
     const int length = std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", stop.code,
                                      static_cast<unsigned>(stop.role), static_cast<unsigned>(stop.operation));
+    // Written from a buffer of its own: a stop for want of memory is told too.
     screen.stop_line(std::string_view(line, static_cast<std::size_t>(length)));
-    screen.note(stop.subject, stop.reason);
+    screen.note(program::NoteId::error_stop, stop.subject, stop.reason);
     return stop.code;
 }
 
 } // namespace
+
+std::string error_stop_at(const program::ErrorStop &stop) {
+    char at[16];
+    std::snprintf(at, sizeof at, "%04X:%04X", static_cast<unsigned>(stop.role),
+                  static_cast<unsigned>(stop.operation));
+    return at;
+}
+
+std::string error_stop_line(const program::ErrorStop &stop) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%03d", stop.code);
+    return "Runtime error " + std::string(code) + " at " + error_stop_at(stop) + ".";
+}
 
 std::string holds_fewer_bytes(std::uint64_t size, std::size_t wanted) {
     return "holds only " + std::to_string(size) + " bytes, " + std::to_string(wanted - size) + " fewer than " +

@@ -33,6 +33,11 @@ std::string holds_fewer_bytes(std::uint64_t size, std::size_t wanted);
 std::string holds_fewer_bytes_deleted(std::uint64_t size, std::size_t wanted, const std::string &record_path,
                                       std::uint32_t earliest, std::uint32_t from);
 
+// The error stop's line on standard output, "Runtime error 002 at
+// 0001:0001.", and its location alone, "0001:0001".
+std::string error_stop_line(const program::ErrorStop &stop);
+std::string error_stop_at(const program::ErrorStop &stop);
+
 // What main does with whatever ended the run early: the error stop's two
 // lines on `screen`, 203 for memory that could not be had, and for a
 // break whatever `end_by_break` makes of its signal. Returns the exit code.

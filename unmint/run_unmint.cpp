@@ -3,6 +3,7 @@
 #include "program/backup.hpp"
 #include "program/options.hpp"
 #include "report/findings_report.hpp"
+#include "report/json_run.hpp"
 #include "report/record_views.hpp"
 #include "report/run_notes.hpp"
 #include "report/search_miss.hpp"
@@ -38,9 +39,10 @@ bool write_image(program::FileSystem &files, Screen &screen, program::Breaks &br
     } catch (...) {
         // A device written in place keeps nothing to call incomplete.
         if (start.replacement->placement() == program::Placement::beside)
-            screen.note(image_name, existed ? report::stands_as_it_was() : report::not_written());
+            screen.note(program::NoteId::left_as_it_was, image_name,
+                        existed ? report::stands_as_it_was() : report::not_written());
         else if (existed)
-            screen.note(image_name, report::copy_incomplete_in_place());
+            screen.note(program::NoteId::incomplete_in_place, image_name, report::copy_incomplete_in_place());
         throw;
     }
     // Once the image is in place, a break has nothing left to cut: the run
@@ -50,11 +52,11 @@ bool write_image(program::FileSystem &files, Screen &screen, program::Breaks &br
 
 // In place of a real run's closing line: what it would have written, and
 // that an image already there is not this run's.
-void tell_dry_run_end(Screen &screen, program::FileSystem &files, const std::string &image_name) {
-    screen.line(std::string(text::dry_run_end[0]) + image_name + std::string(text::dry_run_end[1]));
+void tell_dry_run_end(Screen &screen, program::FileSystem &files, const std::string &image_name, bool quiet) {
+    if (!quiet) screen.line(std::string(text::dry_run_end[0]) + image_name + std::string(text::dry_run_end[1]));
     if (const program::NameKind kind = files.kind_of(image_name);
         kind == program::NameKind::regular_file || kind == program::NameKind::other)
-        screen.note(image_name, report::left_as_it_was());
+        screen.note(program::NoteId::earlier_result_exists, image_name, report::left_as_it_was());
 }
 
 // The record file the argument names: itself, or where the host leaves
@@ -71,29 +73,30 @@ std::string record_file_named(program::FileSystem &files, Screen &screen, const 
         program::error_stop(program::code::file_not_found, Role::record_file, program::Operation::open, argument,
                             report::why_not_found(files.why_not_found(argument)));
     if (found->other_match_count > 0)
-        screen.note(argument, report::other_matches(found->name, found->other_matches, found->other_match_count));
+        screen.note(program::NoteId::several_matches, argument,
+                    report::other_matches(found->name, found->other_matches, found->other_match_count));
     return found->path;
 }
 
-} // namespace
-
-int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
-               program::Breaks &breaks, const KeyOpener &open_keys, program::HostSpellings host,
-               const report::ViewSink *sink) {
-    const program::Options options = program::parse_options(arguments, program::Program::unmint, host);
-    if (options.help)
-        return program::show_help(screen, program::Program::unmint, text::help_head, text::help_tail, host), 0;
-    if (options.version) return screen.line(text::version), 0;
-    program::show(screen, text::banner);
+// The run after its options; `json`, when set, is `screen` too.
+int run(const program::Options &options, program::FileSystem &files, Screen &screen, program::Breaks &breaks,
+        const KeyOpener &open_keys, program::HostSpellings host, const report::ViewSink *sink,
+        report::JsonRun *json) {
+    if (!options.quiet) program::show(screen, text::banner);
     const std::optional<std::uint8_t> chosen_fill =
         options.fill ? program::fill_byte_named(*options.fill) : std::nullopt;
     std::string mistake = report::option_mistake(options.mistake);
     if (mistake.empty() && options.fill && !chosen_fill) mistake = report::fill_not_understood(*options.fill);
+    // A script's run asks nothing.
+    if (mistake.empty() && json && !options.fill) mistake = report::json_needs_fill();
     if (!mistake.empty() || options.positional.size() != 1) {
-        if (!mistake.empty()) screen.note("", mistake);
+        if (!mistake.empty()) screen.note(program::NoteId::usage, "", mistake);
         if (mistake.empty() && options.positional.size() > 1)
-            screen.note("", report::too_many_names(options.positional.size(), "one record file"));
-        if (mistake.empty() && options.positional.empty()) screen.note("", report::unmint_takes_a_drop());
+            screen.note(program::NoteId::usage, "",
+                        report::too_many_names(options.positional.size(), "one record file"));
+        if (mistake.empty() && options.positional.empty())
+            screen.note(program::NoteId::usage, "", report::unmint_takes_a_drop());
+        if (json) json->refused(std::string(text::usage));
         screen.line(text::usage);
         return 1;
     }
@@ -104,47 +107,64 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
         const PromptAnswer answer = ask_fill_byte(screen, open_keys);
         if (answer.end == PromptEnd::quit) return 0;
         if (answer.end == PromptEnd::end_of_input) {
-            screen.note("", report::no_fill_chosen());
+            screen.note(program::NoteId::no_fill_chosen, "", report::no_fill_chosen());
             return 1;
         }
         fill = answer.fill_byte;
     }
-    if (!options.dry_run) screen.line(text::please_wait);
+    if (!options.dry_run && !options.quiet) screen.line(text::please_wait);
     const std::string record_name = record_file_named(files, screen, argument, host);
     const auto image = std::make_unique<format::Image>();
     image->fill(fill);
     const std::string image_name =
         options.output.value_or(image_name_for(record_name, files.file_name_start(record_name)));
+    if (json) json->names(record_name, image_name);
 
+    // A name typed in the wrong case still stops as a missing file does;
+    // the file meant is named first.
+    if (files.kind_of(record_name) == program::NameKind::absent)
+        if (const program::SearchMiss miss = files.why_not_found(record_name); !miss.differs_in_case.empty())
+            screen.note(program::NoteId::name_in_other_case, record_name,
+                        report::did_you_mean(miss.differs_in_case));
     const std::unique_ptr<program::File> record_file = files.open_existing(record_name, Role::record_file);
     if (files.same_file(record_name, image_name)) {
-        screen.line(std::string(text::image_is_record_file[0]) + image_name +
-                    std::string(text::image_is_record_file[1]));
+        const std::string refusal =
+            std::string(text::image_is_record_file[0]) + image_name + std::string(text::image_is_record_file[1]);
+        if (json) json->refused(refusal);
+        screen.line(refusal);
         return 1;
     }
     if (files.is_standard_stream(image_name)) {
         screen.line(std::string(text::image_is_standard_stream[0]) + image_name +
                     std::string(text::image_is_standard_stream[1]));
-        screen.note(image_name, report::standard_stream_named("image"));
+        screen.note(program::NoteId::standard_stream, image_name, report::standard_stream_named("image"));
         return 1;
     }
     // Coverage costs a big file's walk dearly, so it is watched only for a map.
-    format::RecordFindings findings(options.map || sink ? format::RecordFindings::Watch::everything
-                                                        : format::RecordFindings::Watch::checksums);
-    const report::ViewRequest views{false, options.map, sink};
+    const bool watches_coverage = options.map || sink || json;
+    format::RecordFindings findings(watches_coverage ? format::RecordFindings::Watch::everything
+                                                     : format::RecordFindings::Watch::checksums);
+    const report::ViewRequest views{false, options.map && !json, sink};
     const std::unique_ptr<format::RecordCapture> capture = report::capture_for(views);
     findings.capture = capture.get();
     const format::FileWalk walk = extract_file(*record_file, *image, &findings);
-    const std::vector<std::string> warnings =
+    if (json) json->walked(findings, true);
+    const std::vector<report::Warning> warnings =
         report::source_warnings(findings, report::extraction_outcome(), report::places_of(walk.form));
-    for (const std::string &warning : warnings) screen.note(record_name, warning);
+    for (const report::Warning &warning : warnings) screen.note(warning.id, record_name, warning.text);
     if (options.strict && !warnings.empty()) {
-        screen.note("", report::nothing_written_as_strict_asks());
+        screen.note(program::NoteId::strict_refusal, "", report::nothing_written_as_strict_asks());
         return 1;
     }
+    if (watches_coverage)
+        if (const std::string both = report::contradictions(findings, report::extraction_of_contradictions(),
+                                                            report::places_of(walk.form));
+            !both.empty())
+            screen.note(program::NoteId::contradictions, record_name, both);
     const EditedImageBackup backup = backup_of_edited_image(files, image_name, *image, fill, record_name);
     if (backup.kind == EditedImageBackup::Kind::no_free_name) {
-        screen.note(image_name, report::no_free_backup_name(backup.name, program::numbered_backups));
+        screen.note(program::NoteId::no_free_backup_name, image_name,
+                    report::no_free_backup_name(backup.name, program::numbered_backups));
         return 1;
     }
     if (backup.kind == EditedImageBackup::Kind::kept)
@@ -152,23 +172,27 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
     if (options.dry_run) {
         files.check_replaceable(image_name, Role::image_file, program::Replaced::file);
         if (backup.kind == EditedImageBackup::Kind::kept)
-            screen.note(image_name, report::edited_image_would_be_kept(record_name, backup.name));
-        tell_dry_run_end(screen, files, image_name);
+            screen.note(program::NoteId::backup_kept, image_name,
+                        report::edited_image_would_be_kept(record_name, backup.name));
+        tell_dry_run_end(screen, files, image_name, options.quiet);
     } else {
         const std::optional<std::string> kept_as =
             backup.kind == EditedImageBackup::Kind::kept ? std::optional<std::string>(backup.name) : std::nullopt;
         const bool backup_was_a_link = kept_as && files.is_link(*kept_as);
         if (!write_image(files, screen, breaks, image_name, *image, kept_as)) {
-            screen.note(image_name, report::lock_held_elsewhere());
+            screen.note(program::NoteId::lock_held_elsewhere, image_name, report::lock_held_elsewhere());
             return 1;
         }
-        if (backup_was_a_link) screen.note(*kept_as, report::backup_replaced_link());
-        if (kept_as) screen.note(image_name, report::edited_image_kept(record_name, *kept_as));
+        if (json) json->written(image_name);
+        if (backup_was_a_link)
+            screen.note(program::NoteId::backup_replaced_link, *kept_as, report::backup_replaced_link());
+        if (kept_as)
+            screen.note(program::NoteId::backup_kept, image_name, report::edited_image_kept(record_name, *kept_as));
     }
     const auto show_views = [&] { report::show_views(screen, views, findings, capture.get(), nullptr, false); };
 
     if (findings.data_records == 0 && (walk.end == WalkEnd::end_record || walk.end == WalkEnd::end_of_file))
-        screen.note(record_name, report::holds_no_data_record("the image is fill only"));
+        screen.note(program::NoteId::no_data, record_name, report::holds_no_data_record("the image is fill only"));
     switch (walk.end) {
     case WalkEnd::rejected: {
         screen.line(text::source_error);
@@ -178,23 +202,44 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
         else
             report::tell_rejected_record(screen, *record_file, record_name, walk.consumed);
         const report::Place place = is_text ? report::Place::line(walk.line) : report::Place(walk.consumed);
-        screen.note(image_name, options.dry_run ? report::image_would_hold_records_before(place)
-                                                : report::image_holds_records_before(place));
+        screen.note(program::NoteId::incomplete, image_name,
+                    options.dry_run ? report::image_would_hold_records_before(place)
+                                    : report::image_holds_records_before(place));
         show_views();
         return 1;
     }
     case WalkEnd::cut: {
         const report::CutEnd end = report::cut_end(*record_file, walk.consumed);
-        screen.note(image_name, options.dry_run ? report::image_would_hold_records_before_cut(end, walk.consumed)
-                                                : report::image_holds_records_before_cut(end, walk.consumed));
+        screen.note(program::NoteId::incomplete, image_name,
+                    options.dry_run ? report::image_would_hold_records_before_cut(end, walk.consumed)
+                                    : report::image_holds_records_before_cut(end, walk.consumed));
         program::error_stop(program::code::short_read, Role::record_file, program::Operation::read, record_name,
                             report::ends_inside_record(end, walk.consumed));
     }
     default:
-        if (!options.dry_run) screen.note(image_name, report::image_written(findings.data_records, fill));
+        if (!options.dry_run)
+            screen.note(program::NoteId::written, image_name, report::image_written(findings.data_records, fill));
         show_views();
         return 0;
     }
+}
+
+
+} // namespace
+
+int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
+               program::Breaks &breaks, const KeyOpener &open_keys, program::HostSpellings host,
+               const report::ViewSink *sink) {
+    const program::Options options = program::parse_options(arguments, program::Program::unmint, host);
+    if (options.help)
+        return program::show_help(screen, program::Program::unmint, text::help_head, text::help_tail, host), 0;
+    if (options.version) return screen.line(text::version), 0;
+    if (!options.json) return run(options, files, screen, breaks, open_keys, host, sink, nullptr);
+    const std::optional<std::uint8_t> fill = options.fill ? program::fill_byte_named(*options.fill) : std::nullopt;
+    report::JsonRun json(screen, "unmint", UNMINT_REMINT_VERSION, false, options.dry_run, fill);
+    json.names(options.positional.empty() ? std::nullopt : std::optional<std::string>(options.positional[0]),
+               options.output);
+    return report::run_as_json(json, [&] { return run(options, files, json, breaks, open_keys, host, sink, &json); });
 }
 
 } // namespace unmint

@@ -56,7 +56,7 @@ class PageScreen final : public program::Screen {
         output += text;
         output += host::line_end;
     }
-    void note(std::string_view subject, std::string_view text) override {
+    void note(program::NoteId, std::string_view subject, std::string_view text) override {
         notes.push_back({std::string(subject), std::string(text)});
     }
     void stop_line(std::string_view text) noexcept override { line(text); }
@@ -128,6 +128,13 @@ val wrong_checksums_to_js(const format::RecordFindings &findings) {
     return out;
 }
 
+val contradictions_to_js(const format::RecordFindings &findings) {
+    val out = warning("contradictions");
+    out.set("addresses", static_cast<double>(findings.contradictions.addresses));
+    out.set("first", findings.contradictions.first_address);
+    return out;
+}
+
 // What a remint run warns of, in the order it gives its warnings and its
 // closing note, each as a fact for the page to word. The rules are the
 // run's own: these are the same calls its warnings are made from.
@@ -140,12 +147,7 @@ val remint_warnings(const format::RecordFindings &findings, const format::Image 
         out.call<void>("push", long_image);
     }
     if (findings.wrong_checksums.count > 0) out.call<void>("push", wrong_checksums_to_js(findings));
-    if (const auto &both = findings.contradictions; both.addresses > 0) {
-        val contradictions = warning("contradictions");
-        contradictions.set("addresses", static_cast<double>(both.addresses));
-        contradictions.set("first", both.first_address);
-        out.call<void>("push", contradictions);
-    }
+    if (findings.contradictions.addresses > 0) out.call<void>("push", contradictions_to_js(findings));
     // The run judges the image and its lost edits only when it walked
     // every record, which is when it hands the image to its views.
     if (image) {
@@ -188,9 +190,12 @@ val remint_warnings(const format::RecordFindings &findings, const format::Image 
     return out;
 }
 
+// The page's walk watches what --map needs, so it tells of contradictions
+// as a run with --map does.
 val unmint_warnings(const format::RecordFindings &findings) {
     val out = val::array();
     if (findings.wrong_checksums.count > 0) out.call<void>("push", wrong_checksums_to_js(findings));
+    if (findings.contradictions.addresses > 0) out.call<void>("push", contradictions_to_js(findings));
     if (findings.data_records == 0) out.call<void>("push", warning("no-data"));
     return out;
 }

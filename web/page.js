@@ -228,8 +228,9 @@
       ? 'the image holds their data as the file has it.'
       : `${about.copyWill} the right ${w.count === 1 ? 'one' : 'ones'}.`),
     contradictions: (w, about) => `${counted(w.addresses, 'address is', 'addresses are')} given different ` +
-      `values by two records, the first ${hex(w.first, 5)}; ${about.copyWill} the image's byte in every record ` +
-      'there.',
+      `values by two records, the first ${hex(w.first, 5)}; ` + (about.program === 'unmint'
+      ? 'the image holds the value of the record read last.'
+      : `${about.copyWill} the image's byte in every record there.`),
     'shifted-image': (w) => `From ${hex(w.from, 5)} on, the image holds the record file's bytes moved ` +
       `${withSign(w.places)} by ${counted(Math.abs(w.places), 'place')}, as a hex editor's insert mode leaves ` +
       'them: edit the image again in overwrite mode.',

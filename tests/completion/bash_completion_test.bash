@@ -95,6 +95,10 @@ check including "--|--fill|--help|--strict|--version|-V|-h|-o" unmint -
 check including "--|--help|--strict|--version|-V|-h|-o" remint -
 check exactly "--fill" unmint --f
 check exactly "--strict" remint --st
+check including "--json|--quiet|-q" unmint -
+check exactly "--json" remint --j
+# A flag takes no value: the word after it is the record file.
+check exactly "-dash.sb7|ROM2.SB7|fw|my rom.sb7|rom.sb7" unmint --json -q ""
 check exactly "--|--help|-h|-o" sb7_to_srec -
 # After "--" every word is a file name, even one that starts with "-".
 check exactly "-dash.sb7" unmint -- -

@@ -83,6 +83,23 @@ TEST(UnmintRecordFile, ReadOnlyRecordFileWorks) {
     EXPECT_EQ(read_file(root / "rom.sb7"), records);
 }
 
+// A record file named in the wrong case stops as a missing file does, on a
+// file system that tells the cases apart, after a line that names the
+// file meant; a name that matches none in any case gets no such line.
+TEST(UnmintRecordFile, NameInAnotherCaseIsOffered) {
+    TempFolder root;
+    write_file(root / "rom.sb7", records);
+    const Outcome other_case = run_program(unmint_path(), {"--fill", "FF", "ROM.sb7"}, root.path());
+    EXPECT_EQ(other_case.exit_code, 2);
+    EXPECT_EQ(other_case.output, unmint_banner + unmint_wait + line("Runtime error 002 at 0001:0001."));
+    EXPECT_EQ(other_case.errors,
+              "unmint: ROM.sb7: did you mean rom.sb7?\nunmint: ROM.sb7: No such file or directory\n");
+    const Outcome no_name = run_program(unmint_path(), {"--fill", "FF", "rim.sb7"}, root.path());
+    EXPECT_EQ(no_name.exit_code, 2);
+    EXPECT_EQ(no_name.errors, "unmint: rim.sb7: No such file or directory\n");
+    EXPECT_FALSE(file_exists(root / "ROM.bin"));
+}
+
 // A parent may hand over standard input non-blocking; the prompt must still
 // wait for the key that comes later instead of failing on the empty input.
 TEST(UnmintPrompt, WaitsForAKeyOnANonBlockingInput) {
@@ -221,6 +238,33 @@ TEST_F(Remint, RecordFileIsAFifoAborts) {
     EXPECT_EQ(contents("updated.sb7"), earlier);
     EXPECT_EQ(contents("o.sb7"), original);
     EXPECT_EQ(contents("m.bin"), image);
+}
+
+// A name missing only by the case of its letters, on a file system that
+// tells them apart: the miss names the file meant, with the folder part
+// as given; a folder of that name is no file to offer.
+TEST_F(Remint, NameInAnotherCaseIsOffered) {
+    put_inputs();
+    fs::create_directory(folder / "fw");
+    put("fw/m.bin", image);
+    fs::create_directory(folder / "Q.SB7");
+    struct Miss {
+        std::vector<std::string> arguments;
+        std::string errors;
+    };
+    const Miss misses[] = {
+        {{"O.SB7", "m.bin"}, "remint: O.SB7: nothing of that name in the current folder; did you mean o.sb7?\n"},
+        {{"o.sb7", "fw/M.bin"},
+         "remint: fw/M.bin: nothing of that name in the folder fw/; did you mean fw/m.bin?\n"},
+        {{"q.sb7", "m.bin"}, "remint: q.sb7: nothing of that name in the current folder\n"},
+    };
+    for (const Miss &miss : misses) {
+        const Outcome outcome = run_program(remint_path(), miss.arguments, folder.path());
+        EXPECT_EQ(outcome.exit_code, 1) << miss.arguments[0];
+        EXPECT_EQ(outcome.output, text(remint_banner + remint_abort));
+        EXPECT_EQ(outcome.errors, miss.errors);
+    }
+    EXPECT_FALSE(fs::exists(folder / "updated.sb7"));
 }
 
 } // namespace

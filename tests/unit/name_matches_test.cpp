@@ -99,4 +99,21 @@ TEST(NameMatchesEveryShortPattern, AgreesWithThePlainReadingOfTheRules) {
     EXPECT_EQ(disagreements, 0u) << "of " << patterns.size() * names.size() << " pairs";
 }
 
+// The names a miss offers as the one meant: the same letters in another
+// case, nothing else; bytes beyond ASCII are not folded.
+TEST(DiffersOnlyInCase, OnlyTheCaseOfAsciiLettersMayDiffer) {
+    struct Pair {
+        std::string_view one, other;
+        bool differs_only_in_case;
+    };
+    const Pair pairs[] = {
+        {"rom.sb7", "ROM.sb7", true},  {"ROM.SB7", "rom.sb7", true},   {"rom.sb7", "rom.sb7", false},
+        {"rom.sb7", "ROM.sb8", false}, {"rom.sb7", "ROM.sb7x", false}, {"\xc3\xa9.sb7", "\xc3\x89.sb7", false},
+        {"r@m.sb7", "r`m.sb7", false}, // '@' and '`' lie 32 apart as 'A' and 'a' do
+    };
+    for (const Pair &pair : pairs)
+        EXPECT_EQ(host::differs_only_in_case(pair.one, pair.other), pair.differs_only_in_case)
+            << pair.one << " " << pair.other;
+}
+
 } // namespace

@@ -158,17 +158,18 @@ std::set<std::string> table_spellings(Program program) {
     return spellings;
 }
 
-// The spellings the page's OPTIONS section gives its .TP heads.
-std::set<std::string> page_spellings(const std::string &page) {
+// The spellings the page's OPTIONS section gives its .TP heads, or, for
+// the SYNOPSIS, every spelling it names.
+std::set<std::string> page_spellings(const std::string &page, const std::string &section = "OPTIONS") {
     std::ifstream in(std::string(PROJECT_SOURCE_DIR) + "/man/" + page);
     EXPECT_TRUE(in) << page;
     std::set<std::string> spellings;
     bool in_options = false, head_next = false;
     const std::regex spelling(R"((^|[\s",])((\\-)+[A-Za-z?]([A-Za-z]|\\-)*|\\-\\-)(?=$|[\s",]))");
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind(".SH", 0) == 0) in_options = line == ".SH OPTIONS";
+        if (line.rfind(".SH", 0) == 0) in_options = line == ".SH " + section;
         if (!in_options) continue;
-        if (head_next) {
+        if (head_next || (section == "SYNOPSIS" && line.rfind(".SH", 0) != 0)) {
             for (std::sregex_iterator it(line.begin(), line.end(), spelling), end; it != end; ++it)
                 spellings.insert(std::regex_replace((*it)[2].str(), std::regex(R"(\\-)"), "-"));
             head_next = false;
@@ -209,7 +210,8 @@ TEST(OptionTable, EachOptionSetsItsOwnFieldOnly) {
     const Field fields[] = {
         {N::help, &O::help, nullptr},       {N::version, &O::version, nullptr}, {N::strict, &O::strict, nullptr},
         {N::dry_run, &O::dry_run, nullptr}, {N::changes, &O::changes, nullptr}, {N::map, &O::map, nullptr},
-        {N::output, nullptr, &O::output},   {N::fill, nullptr, &O::fill},
+        {N::output, nullptr, &O::output},   {N::fill, nullptr, &O::fill},       {N::quiet, &O::quiet, nullptr},
+        {N::json, &O::json, nullptr},
     };
     for (const Program program : {Program::unmint, Program::remint}) {
         for (const program::OptionRow &row : program::option_table) {
@@ -241,6 +243,8 @@ TEST(OptionTable, EachOptionSetsItsOwnFieldOnly) {
 TEST(OptionTable, ManualPagesListEveryOptionOfTheirProgram) {
     EXPECT_EQ(page_spellings("unmint.1"), table_spellings(Program::unmint));
     EXPECT_EQ(page_spellings("remint.1"), table_spellings(Program::remint));
+    EXPECT_EQ(page_spellings("unmint.1", "SYNOPSIS"), table_spellings(Program::unmint));
+    EXPECT_EQ(page_spellings("remint.1", "SYNOPSIS"), table_spellings(Program::remint));
 }
 
 // Every line of help fits an 80-column terminal, the help text of each

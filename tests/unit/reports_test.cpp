@@ -4,6 +4,7 @@
 #include "host/memory_host.hpp"
 #include "program/error_stop.hpp"
 #include "remint/run_remint.hpp"
+#include "report/json_run.hpp"
 #include "report/search_miss.hpp"
 #include "tests/support/bytes.hpp"
 #include "tests/support/case_name.hpp"
@@ -17,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -142,6 +145,24 @@ Bytes two_of_three_edited() {
     return image;
 }
 
+// Records over every address but the last twenty, and an image of them
+// made with fill 0x00 in which the last `ff_bytes` hold 0xFF: with --fill
+// FF, the share of the uncovered bytes that hold 0x00 is (20 - ff_bytes)
+// in 20.
+Bytes records_of_all_but_twenty() {
+    Bytes file;
+    for (std::uint32_t at = 0; at < test_support::image_bytes - 20; at += 250)
+        generator::append_data_record(file, at,
+                                      Bytes(std::min<std::size_t>(250, test_support::image_bytes - 20 - at), 0x5A));
+    return joined({file, end_record()});
+}
+const Bytes all_but_twenty = records_of_all_but_twenty();
+Bytes zero_filled_with_ff_at_the_end(std::size_t ff_bytes) {
+    Bytes image = test_support::image_of(all_but_twenty, 0x00);
+    std::fill(image.end() - static_cast<std::ptrdiff_t>(ff_bytes), image.end(), 0xFF);
+    return image;
+}
+
 // Ten separate edits where no record reaches.
 Bytes scattered_edits() {
     Bytes image = unchanged_image;
@@ -191,6 +212,40 @@ const ReportCase report_cases[] = {
      complete,
      {"rom.bin: 3 changed bytes lie where no record reaches and are not written: 0x1FFFD-0x1FFFF (fill 0xFF, as "
       "--fill says)",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
+    // An unedited image made with fill 0x00, given as made with 0xFF: every
+    // uncovered byte counts as an edit, and the line says which fill the
+    // image looks made with.
+    {"remint_fill_given_is_not_the_images",
+     Program::remint,
+     {"--fill", "FF", "rom.sb7", "rom.bin"},
+     {{"rom.sb7", two_records}, {"rom.bin", test_support::image_of(two_records, 0x00)}},
+     0,
+     complete,
+     {"rom.bin: 131054 changed bytes lie where no record reaches and are not written: 0x00000-0x000FF, "
+      "0x00102-0x07FF7, 0x08008-0x1FFFF (fill 0xFF, as --fill says; but 131054 of the 131054 bytes there hold "
+      "0x00: the image looks made with fill 0x00, so --fill 00 may be meant)",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
+    // Nine in ten of the uncovered bytes hold the other fill: not more, so
+    // the line says nothing of it; one byte more, and it does.
+    {"remint_nine_in_ten_hold_the_other_fill",
+     Program::remint,
+     {"--fill", "FF", "rom.sb7", "rom.bin"},
+     {{"rom.sb7", all_but_twenty}, {"rom.bin", zero_filled_with_ff_at_the_end(2)}},
+     0,
+     complete,
+     {"rom.bin: 18 changed bytes lie where no record reaches and are not written: 0x1FFEC-0x1FFFD (fill 0xFF, as "
+      "--fill says)",
+      "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
+    {"remint_more_than_nine_in_ten_hold_the_other_fill",
+     Program::remint,
+     {"--fill", "FF", "rom.sb7", "rom.bin"},
+     {{"rom.sb7", all_but_twenty}, {"rom.bin", zero_filled_with_ff_at_the_end(1)}},
+     0,
+     complete,
+     {"rom.bin: 19 changed bytes lie where no record reaches and are not written: 0x1FFEC-0x1FFFE (fill 0xFF, as "
+      "--fill says; but 19 of the 20 bytes there hold 0x00: the image looks made with fill 0x00, so --fill 00 "
+      "may be meant)",
       "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
     // 0x00, 0x41 and 0xFF once each: 0x00 is among the commonest, and guessed.
     {"remint_fill_ties_with_another_value",
@@ -434,15 +489,18 @@ const ReportCase report_cases[] = {
      "2",
      nullptr,
      {{"rom.bin", test_support::image_of(contradicting, 0xFF)}}},
-    // A map has unmint look for contradictions, yet it tells of none: the
-    // map shows what the records cover, and --strict judges the same.
-    {"unmint_map_tells_no_contradiction",
+    // A map has unmint look for contradictions, and it tells of them; they
+    // are no fault of the image, which holds a value of the file's, so
+    // --strict writes it all the same.
+    {"unmint_map_tells_of_contradictions",
      Program::unmint,
      {"--strict", "--map", "rom.sb7"},
      {{"rom.sb7", contradicting}},
      0,
      "",
-     {"rom.bin: written: the data of 3 data records, 0xFF wherever none reaches"},
+     {"rom.sb7: 1 address gets different values from two records, the first 0x00100, given its second value by "
+      "the record at offset 34; the image holds the later record's value",
+      "rom.bin: written: the data of 3 data records, 0xFF wherever none reaches"},
      "2",
      nullptr,
      {{"rom.bin", test_support::image_of(contradicting, 0xFF)}}},
@@ -667,6 +725,114 @@ TEST_P(Reports, TellWhatHappened) {
 
 INSTANTIATE_TEST_SUITE_P(Situations, Reports, testing::ValuesIn(report_cases), test_support::CaseName());
 
+// Each situation again with --json, where it can run without a key:
+// standard error, the exit code and the files as without it, every note
+// in the object under its words, and the object ends with the exit code.
+TEST_P(Reports, JsonKeepsTheRunAndTellsEachNote) {
+    const ReportCase &c = GetParam();
+    const auto given = [&](const char *option) {
+        return std::find(c.arguments.begin(), c.arguments.end(), option) != c.arguments.end();
+    };
+    if (given("-h") || given("--help") || given("-V") || given("--version") || given("--")) return;
+    if (c.program == Program::unmint && !given("--fill")) return;
+    MemoryFileSystem plain_folder, json_folder;
+    for (MemoryFileSystem *folder : {&plain_folder, &json_folder}) {
+        for (const auto &[name, bytes] : c.files) folder->put(name, bytes);
+        if (c.prepare) c.prepare(*folder);
+    }
+    std::vector<std::string> json_arguments = {"--json"};
+    json_arguments.insert(json_arguments.end(), c.arguments.begin(), c.arguments.end());
+    const RunResult plain = run(c.program, c.arguments, plain_folder, c.keys);
+    const RunResult json = run(c.program, json_arguments, json_folder, c.keys);
+
+    // The stop is told by the run itself, not left to main.
+    std::vector<std::string> notes = plain.notes;
+    if (plain.stop)
+        notes.push_back(plain.stop->subject.empty() ? plain.stop->reason
+                                                    : plain.stop->subject + ": " + plain.stop->reason);
+    EXPECT_FALSE(json.stop);
+    EXPECT_EQ(json.exit_code, plain.exit_code);
+    EXPECT_EQ(json.notes, notes);
+    EXPECT_EQ(json_folder.files.size(), plain_folder.files.size());
+    for (const auto &[name, bytes] : plain_folder.files) {
+        ASSERT_NE(json_folder.find(name), nullptr) << name;
+        EXPECT_EQ(*json_folder.find(name), *bytes) << name;
+    }
+    EXPECT_EQ(json.output.rfind("{\"program\": ", 0), 0u) << json.output;
+    EXPECT_TRUE(test_support::ends_with(
+        json.output, test_support::line("\"exit_code\": " + std::to_string(plain.exit_code) + "}")))
+        << json.output;
+    for (std::size_t i = 0; i + (plain.stop ? 1 : 0) < notes.size(); ++i)
+        EXPECT_NE(json.output.find("\"text\": " + report::json_string(notes[i]) + "}"), std::string::npos)
+            << notes[i];
+    if (plain.stop) {
+        EXPECT_NE(json.output.find("\"error_stop\": {\"code\": " + std::to_string(plain.stop->code)),
+                  std::string::npos)
+            << json.output;
+    } else {
+        EXPECT_NE(json.output.find("\"error_stop\": null"), std::string::npos) << json.output;
+    }
+}
+
+// What -q leaves out of standard output, written out here: the banner, the
+// files found, the progress and closing lines, a dry run's closing line.
+std::string without_chatter(std::string output) {
+    const std::string end = "\\r?\\n";
+    const std::regex chatter[] = {
+        std::regex("^unmint - record file to image extractor" + end +
+                   "The Best Convertional Program \\*\\.sb7 to "
+                   "\\*\\.bin" +
+                   end),
+        std::regex("^This program is remint updater\\." + end + end +
+                   "Writes an edited 128 KiB image back into a copy of its record file," + end +
+                   "updated\\.sb7, changing only data bytes and checksums\\." + end +
+                   "See remint --help for the options, such as -n to try a run first\\." + end +
+                   "Teamwork\\.\\.\\. zizadi! ;-\\)" + end),
+        std::regex("All files found:" + end + " [^\\r\\n]*" + end + " [^\\r\\n]*" + end + end +
+                   "Update process initiated \\.\\.\\.\\.\\.\\. wait" + end),
+        std::regex(end + "Update process complete!" + end),
+        std::regex("Please wait !!! " + end),
+        std::regex("(" + end + ")?Dry run: nothing was written; a real run would write [^\\r\\n]*\\." + end),
+    };
+    for (const std::regex &lines : chatter) output = std::regex_replace(output, lines, "");
+    return output;
+}
+
+// Each situation again with -q: the same exit code, files and standard
+// error, and standard output without the chatter, which leaves it empty
+// after a remint run that succeeds and shows no views, and holds only the
+// prompt after unmint's.
+TEST_P(Reports, QuietLeavesOutOnlyTheChatter) {
+    const ReportCase &c = GetParam();
+    MemoryFileSystem plain_folder, quiet_folder;
+    for (MemoryFileSystem *folder : {&plain_folder, &quiet_folder}) {
+        for (const auto &[name, bytes] : c.files) folder->put(name, bytes);
+        if (c.prepare) c.prepare(*folder);
+    }
+    std::vector<std::string> quiet_arguments = {"-q"};
+    quiet_arguments.insert(quiet_arguments.end(), c.arguments.begin(), c.arguments.end());
+    const RunResult plain = run(c.program, c.arguments, plain_folder, c.keys);
+    const RunResult quiet = run(c.program, quiet_arguments, quiet_folder, c.keys);
+
+    EXPECT_EQ(quiet.exit_code, plain.exit_code);
+    EXPECT_EQ(quiet.notes, plain.notes);
+    EXPECT_EQ(quiet_folder.files.size(), plain_folder.files.size());
+    for (const auto &[name, bytes] : plain_folder.files) {
+        ASSERT_NE(quiet_folder.find(name), nullptr) << name;
+        EXPECT_EQ(*quiet_folder.find(name), *bytes) << name;
+    }
+    const bool help_or_version = std::any_of(c.arguments.begin(), c.arguments.end(), [](const std::string &a) {
+        return a == "-h" || a == "--help" || a == "-V" || a == "--version";
+    });
+    if (help_or_version) return;
+    EXPECT_EQ(quiet.output, without_chatter(plain.output)) << plain.output;
+    const bool views = std::find(c.arguments.begin(), c.arguments.end(), "--changes") != c.arguments.end() ||
+                       std::find(c.arguments.begin(), c.arguments.end(), "--map") != c.arguments.end();
+    if (c.program == Program::remint && plain.exit_code == 0 && !views) {
+        EXPECT_EQ(quiet.output, "");
+    }
+}
+
 // ---------------------------------------------------------------- short images
 
 // `count` bytes deleted at `at`, as a hex editor's delete leaves them.
@@ -857,6 +1023,10 @@ TEST(SearchMissReport, NamesTheFolderAsGiven) {
          "the folder \\\\server\\share\\ cannot be searched: Access is denied."},
     };
     for (const auto &row : rows) EXPECT_EQ(report::why_not_found(row.miss), row.report) << row.report;
+    program::SearchMiss in_other_case{Kind::nothing_of_that_name, "fw/", ""};
+    in_other_case.differs_in_case = "fw/ROM.sb7";
+    EXPECT_EQ(report::why_not_found(in_other_case),
+              "nothing of that name in the folder fw/; did you mean fw/ROM.sb7?");
 }
 
 } // namespace

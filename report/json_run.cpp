@@ -1,0 +1,249 @@
+#include "report/json_run.hpp"
+
+#include "report/stop_report.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <new>
+
+namespace report {
+
+namespace {
+
+// The length of the UTF-8 sequence that starts at `at`, or 0 where the
+// byte there starts none: overlong forms, surrogates and code points past
+// U+10FFFF are none.
+std::size_t sequence_at(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned first = byte(at);
+    if (first < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned low = 0x80, high = 0xBF; // the second byte's range
+    if (first >= 0xC2 && first <= 0xDF) {
+        length = 2;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+        length = 3;
+        if (first == 0xE0) low = 0xA0;
+        if (first == 0xED) high = 0x9F;
+    } else if (first >= 0xF0 && first <= 0xF4) {
+        length = 4;
+        if (first == 0xF0) low = 0x90;
+        if (first == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    return length;
+}
+
+std::string hex_of(std::string_view text) {
+    std::string hex;
+    char pair[3];
+    for (const char c : text) {
+        std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(c));
+        hex += pair;
+    }
+    return hex;
+}
+
+std::string number(std::uint64_t value) { return std::to_string(value); }
+
+template <class T> std::string or_null(const std::optional<T> &value) {
+    return value ? number(*value) : std::string("null");
+}
+
+// `"key": "name"`, and where the name is no valid UTF-8 also
+// `"key_hex": "..."`, its bytes.
+std::string name_fields(const char *key, const std::optional<std::string> &name) {
+    std::string fields = std::string("\"") + key + "\": " + (name ? json_string(*name) : "null");
+    if (name && !valid_utf8(*name)) fields += std::string(", \"") + key + "_hex\": \"" + hex_of(*name) + "\"";
+    return fields;
+}
+
+template <class Range> std::string ranges_text(const std::optional<std::vector<Range>> &ranges) {
+    if (!ranges) return "null";
+    std::string text = "[";
+    for (const Range &range : *ranges) {
+        if (text.size() > 1) text += ", ";
+        text += "[" + number(range.first) + ", " + number(range.last) + "]";
+    }
+    return text + "]";
+}
+
+} // namespace
+
+bool valid_utf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = sequence_at(text, at);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = sequence_at(text, at);
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++at;
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out.append(text.substr(at, length));
+        }
+        at += length;
+    }
+    return out + "\"";
+}
+
+JsonRun::JsonRun(program::Screen &console, std::string_view program, std::string_view version, bool remint,
+                 bool dry_run, std::optional<std::uint8_t> fill)
+    : console_(console), remint_(remint), dry_run_(dry_run), fill_(fill) {
+    put("{\"program\": " + json_string(program) + ", \"version\": " + json_string(version) + ",");
+    if (remint_) put("\"changes\": [");
+}
+
+void JsonRun::line(std::string_view text) { lines_.emplace_back(text); }
+
+void JsonRun::note(program::NoteId id, std::string_view subject, std::string_view text) {
+    console_.note(id, subject, text);
+    std::string told = subject.empty() ? std::string(text) : std::string(subject) + ": " + std::string(text);
+    if (program::note_row(id).kind == program::NoteKind::refusal) refused(told);
+    warnings_.push_back({id, std::move(told)});
+}
+
+void JsonRun::stop_line(std::string_view text) noexcept {
+    try {
+        lines_.emplace_back(text);
+    } catch (...) {
+        // Memory that cannot be had for one line: the stop itself is told.
+    }
+}
+
+void JsonRun::changed_record(const format::RecordChange &change, const std::vector<format::ChangedByte> &bytes) {
+    std::string text = first_change_ ? "" : ",";
+    first_change_ = false;
+    text += "{\"offset\": " + number(change.record_offset);
+    if (change.line != 0) text += ", \"line\": " + number(change.line);
+    text += ", \"start\": " + number(change.load_address) + ", \"end\": ";
+    text += change.data_length == 0 ? std::string("null") : number(change.load_address + change.data_length - 1);
+    text += ", \"bytes\": [";
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        text += std::string(i == 0 ? "" : ", ") + "[" + number(bytes[i].address) + ", " +
+                number(bytes[i].old_value) + ", " + number(bytes[i].new_value) + "]";
+    text += "], \"checksum\": ";
+    text += change.new_checksum ? "[" + or_null(change.old_checksum) + ", " + number(*change.new_checksum) + "]"
+                                : std::string("null");
+    put(text + "}");
+}
+
+void JsonRun::names(const std::optional<std::string> &record_file, const std::optional<std::string> &image) {
+    record_file_ = record_file;
+    image_ = image;
+}
+
+void JsonRun::found(const std::string &record_file, const std::string &image) { found_ = {record_file, image}; }
+
+void JsonRun::written(const std::string &name) { written_ = name; }
+
+void JsonRun::refused(const std::string &reason) {
+    if (!refusal_) refusal_ = reason;
+}
+
+void JsonRun::walked(const format::RecordFindings &findings, bool watched_coverage) {
+    records_ = findings.data_records;
+    if (!watched_coverage) return;
+    covered_.emplace();
+    for (std::uint32_t at = 0; at < format::image_size;) {
+        if (findings.covered_bits(at / 64) == 0 && at % 64 == 0) {
+            at += 64;
+            continue;
+        }
+        if (!findings.covered(at)) {
+            ++at;
+            continue;
+        }
+        Range range{at, at};
+        while (range.last + 1 < format::image_size && findings.covered(range.last + 1)) ++range.last;
+        covered_->push_back(range);
+        at = range.last + 1;
+    }
+}
+
+void JsonRun::lost(const format::RecordFindings::LostEdits &lost, bool fill_given) {
+    lost_.emplace();
+    for (const auto &range : lost.ranges) lost_->push_back({range.first, range.last});
+    if (!fill_given) fill_guess_ = lost.fill;
+}
+
+void JsonRun::stopped(const program::ErrorStop &stop) {
+    console_.note(program::NoteId::error_stop, stop.subject, stop.reason);
+    lines_.push_back(error_stop_line(stop));
+    stop_ = stop;
+}
+
+void JsonRun::finish(int exit_code) {
+    if (remint_) put("],");
+    put(name_fields("record_file", record_file_) + ", " + name_fields("image", image_) + ",");
+    if (remint_)
+        put(found_ ? "\"found\": {" + name_fields("record_file", found_->first) + ", " +
+                         name_fields("image", found_->second) + "},"
+                   : std::string("\"found\": null,"));
+    put(name_fields("written", written_) + ",");
+    put(std::string("\"dry_run\": ") + (dry_run_ ? "true" : "false") + ", \"fill\": " + or_null(fill_) +
+        (remint_ ? ", \"fill_guess\": " + or_null(fill_guess_) : std::string()) + ",");
+    put("\"records\": " + or_null(records_) + ", \"covered\": " + ranges_text(covered_) + ",");
+    if (remint_) put("\"lost\": " + ranges_text(lost_) + ",");
+    put("\"warnings\": [");
+    for (std::size_t i = 0; i < warnings_.size(); ++i)
+        put(std::string(i == 0 ? "" : ",") + "{\"id\": " + json_string(program::note_row(warnings_[i].id).name) +
+            ", \"text\": " + json_string(warnings_[i].text) + "}");
+    put("],");
+    std::string lines = "\"lines\": [";
+    for (std::size_t i = 0; i < lines_.size(); ++i) lines += (i == 0 ? "" : ", ") + json_string(lines_[i]);
+    put(lines + "],");
+    put("\"refusal\": " + (refusal_ ? json_string(*refusal_) : std::string("null")) + ",");
+    if (stop_) {
+        const std::string reason = stop_->subject.empty() ? stop_->reason : stop_->subject + ": " + stop_->reason;
+        put("\"error_stop\": {\"code\": " + number(static_cast<std::uint64_t>(stop_->code)) +
+            ", \"at\": " + json_string(error_stop_at(*stop_)) + ", \"reason\": " + json_string(reason) + "},");
+    } else {
+        put("\"error_stop\": null,");
+    }
+    put("\"exit_code\": " + number(static_cast<std::uint64_t>(exit_code)) + "}");
+}
+
+int run_as_json(JsonRun &json, const std::function<int()> &body) {
+    int exit_code = 0;
+    try {
+        exit_code = body();
+    } catch (const program::ErrorStop &stop) {
+        json.stopped(stop);
+        exit_code = stop.code;
+    } catch (const std::bad_alloc &) {
+        const program::ErrorStop stop{program::code::out_of_memory, program::Role::memory,
+                                      program::Operation::allocate, "", "Out of memory"};
+        json.stopped(stop);
+        exit_code = stop.code;
+    } catch (const program::BreakRequest &request) {
+        json.finish(request.signal_number == SIGINT ? program::code::user_break : 128 + request.signal_number);
+        throw;
+    }
+    json.finish(exit_code);
+    return exit_code;
+}
+
+} // namespace report
