@@ -224,7 +224,6 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
     }
 }
 
-
 } // namespace
 
 int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
@@ -239,7 +238,8 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
     report::JsonRun json(screen, "unmint", UNMINT_REMINT_VERSION, false, options.dry_run, fill);
     json.names(options.positional.empty() ? std::nullopt : std::optional<std::string>(options.positional[0]),
                options.output);
-    return report::run_as_json(json, [&] { return run(options, files, json, breaks, open_keys, host, sink, &json); });
+    return report::run_as_json(json,
+                               [&] { return run(options, files, json, breaks, open_keys, host, sink, &json); });
 }
 
 } // namespace unmint
