@@ -4,12 +4,14 @@
 // run that the page words its verdict from.
 #include "format/record_changes.hpp"
 #include "format/record_walk.hpp"
+#include "format/text_records.hpp"
 #include "host/line_end.hpp"
 #include "host/memory_host.hpp"
 #include "program/key_source.hpp"
 #include "remint/image_likeness.hpp"
 #include "remint/run_remint.hpp"
 #include "remint/working_copy.hpp"
+#include "report/findings_report.hpp"
 #include "report/record_views.hpp"
 #include "report/run_notes.hpp"
 #include "report/stop_report.hpp"
@@ -76,6 +78,10 @@ template <class Number> val copy_to_js(const char *type, const Number *data, std
     return val::global(type).new_(emscripten::typed_memory_view(count, data));
 }
 
+// How the findings name a record: a binary file's by its offset, a text
+// file's by its line.
+const char *places_word(report::Places places) { return places == report::Places::lines ? "lines" : "offsets"; }
+
 val warning(const char *kind) {
     val out = val::object();
     out.set("kind", std::string(kind));
@@ -84,10 +90,11 @@ val warning(const char *kind) {
 
 // What the page draws and lists of a run, from the findings and capture
 // the run hands its views: each address's mark, the record holding it and
-// the record file's byte there, the records, and the changed records and
+// the record file's byte there, the records (each at its offset, a text
+// file's at its line, as `places` says), and the changed records and
 // covered ranges in the words of --changes and --map.
 val views_to_js(const format::RecordFindings &findings, const format::RecordCapture &capture,
-                const format::Image *image) {
+                const format::Image *image, report::Places places) {
     const format::AddressMarks marks(findings, capture, image);
     std::vector<std::uint8_t> cells(format::image_size);
     std::vector<std::int32_t> holders(format::image_size);
@@ -111,6 +118,7 @@ val views_to_js(const format::RecordFindings &findings, const format::RecordCapt
     out.set("holders", copy_to_js("Int32Array", holders.data(), holders.size()));
     out.set("source", copy_to_js("Uint8Array", source.data(), source.size()));
     out.set("records", copy_to_js("Float64Array", records.data(), records.size()));
+    out.set("places", std::string(places_word(places)));
     out.set("changes", val::array(changes));
     out.set("ranges", val::array(report::covered_range_lines(format::coverage_of(findings, capture, image))));
     out.set("dataRecords", static_cast<double>(findings.data_records));
@@ -118,10 +126,11 @@ val views_to_js(const format::RecordFindings &findings, const format::RecordCapt
     return out;
 }
 
-val wrong_checksums_to_js(const format::RecordFindings &findings) {
+val wrong_checksums_to_js(const format::RecordFindings &findings, report::Places places) {
     const auto &wrong = findings.wrong_checksums;
     val out = warning("wrong-checksums");
     out.set("count", static_cast<double>(wrong.count));
+    out.set("places", std::string(places_word(places)));
     const std::size_t listed = std::min<std::uint64_t>(wrong.count, wrong.offsets.size());
     std::vector<double> offsets(wrong.offsets.begin(), wrong.offsets.begin() + listed);
     out.set("offsets", val::array(offsets));
@@ -139,14 +148,14 @@ val contradictions_to_js(const format::RecordFindings &findings) {
 // closing note, each as a fact for the page to word. The rules are the
 // run's own: these are the same calls its warnings are made from.
 val remint_warnings(const format::RecordFindings &findings, const format::Image *image, std::size_t image_bytes,
-                    std::optional<std::uint8_t> known_fill) {
+                    std::optional<std::uint8_t> known_fill, report::Places places) {
     val out = val::array();
     if (!report::long_image(image_bytes).empty()) {
         val long_image = warning("long-image");
         long_image.set("bytes", static_cast<double>(image_bytes));
         out.call<void>("push", long_image);
     }
-    if (findings.wrong_checksums.count > 0) out.call<void>("push", wrong_checksums_to_js(findings));
+    if (findings.wrong_checksums.count > 0) out.call<void>("push", wrong_checksums_to_js(findings, places));
     if (findings.contradictions.addresses > 0) out.call<void>("push", contradictions_to_js(findings));
     // The run judges the image and its lost edits only when it walked
     // every record, which is when it hands the image to its views.
@@ -192,9 +201,9 @@ val remint_warnings(const format::RecordFindings &findings, const format::Image 
 
 // The page's walk watches what --map needs, so it tells of contradictions
 // as a run with --map does.
-val unmint_warnings(const format::RecordFindings &findings) {
+val unmint_warnings(const format::RecordFindings &findings, report::Places places) {
     val out = val::array();
-    if (findings.wrong_checksums.count > 0) out.call<void>("push", wrong_checksums_to_js(findings));
+    if (findings.wrong_checksums.count > 0) out.call<void>("push", wrong_checksums_to_js(findings, places));
     if (findings.contradictions.addresses > 0) out.call<void>("push", contradictions_to_js(findings));
     if (findings.data_records == 0) out.call<void>("push", warning("no-data"));
     return out;
@@ -211,13 +220,15 @@ struct Run {
 
 // One run of a flow over `files`, ended as main ends it. `facts` makes
 // what the run's findings say for the verdict, where it shows its views.
-template <class Flow, class Facts> Run run_flow(host::MemoryFileSystem &files, Flow &&flow, Facts &&facts) {
+template <class Flow, class Facts>
+Run run_flow(host::MemoryFileSystem &files, Flow &&flow, Facts &&facts,
+             report::Places places = report::Places::offsets) {
     Run run;
     host::MemoryBreaks breaks;
     const std::map<std::string, std::shared_ptr<Bytes>> before = files.files;
     const report::ViewSink sink = [&](const format::RecordFindings &findings, const format::RecordCapture &capture,
                                       const format::Image *image) {
-        run.views = views_to_js(findings, capture, image);
+        run.views = views_to_js(findings, capture, image, places);
         run.facts = facts(findings, image);
     };
     try {
@@ -237,16 +248,30 @@ template <class Flow, class Facts> Run run_flow(host::MemoryFileSystem &files, F
 struct NoVisit {
     void data_record(std::size_t, const format::RecordScan &) {}
     void cut_record(std::size_t, const format::RecordScan &) {}
+    void data_line(const format::TextDataLine &) {}
+    void other_line(const format::TextRecord &, std::uint64_t) {}
 };
 
-// Where the programs' walk over the whole record file stops, and how.
-// unmint judges a record's mark alone, remint its mark with its kind.
-format::WalkStep walk_end(const Bytes &records, format::LeadRead lead) {
+// Where the programs' walk over the whole record file stops, and how, in
+// the terms of its form (told as the programs tell it): a text file's at
+// a line, for a reason. unmint judges a binary record's mark alone,
+// remint its mark with its kind.
+format::FileWalk walk_end(const Bytes &records, format::LeadRead lead) {
     NoVisit visit;
-    return lead == format::LeadRead::mark_alone
-               ? format::walk_records<format::LeadRead::mark_alone>(records.data(), records.size(), true, visit)
-               : format::walk_records<format::LeadRead::mark_with_kind>(records.data(), records.size(), true,
-                                                                        visit);
+    format::FileWalk end;
+    end.form = format::form_of(records.data(), records.size());
+    if (end.form != format::RecordForm::binary) {
+        format::TextWalk walk(end.form);
+        static_cast<format::WalkStep &>(end) = walk.walk(records.data(), records.size(), 0, true, visit);
+        end.line = walk.line();
+        end.fault = walk.fault();
+        return end;
+    }
+    static_cast<format::WalkStep &>(end) =
+        lead == format::LeadRead::mark_alone
+            ? format::walk_records<format::LeadRead::mark_alone>(records.data(), records.size(), true, visit)
+            : format::walk_records<format::LeadRead::mark_with_kind>(records.data(), records.size(), true, visit);
+    return end;
 }
 
 val end_of(const char *kind) {
@@ -273,7 +298,7 @@ const char *role_word(program::Role role) {
 // rejected; or "refused" for any other end.
 val run_end(const Run &run, const Bytes &records, format::LeadRead lead, const std::string &refusal) {
     if (run.exit_code == 0) return end_of("done");
-    const format::WalkStep walk = walk_end(records, lead);
+    const format::FileWalk walk = walk_end(records, lead);
     if (run.stop) {
         const bool records_cut =
             walk.end == format::WalkEnd::cut && run.stop->code == program::code::short_read &&
@@ -297,9 +322,19 @@ val run_end(const Run &run, const Bytes &records, format::LeadRead lead, const s
     if (walk.end == format::WalkEnd::rejected && !run.views.isNull()) {
         val out = end_of("rejected");
         out.set("at", static_cast<double>(walk.consumed));
-        // The test the programs' hint makes of a text S-record file.
-        out.set("textForm", walk.consumed == 0 && records.size() >= 2 && records[0] == 'S' && records[1] >= '0' &&
-                                records[1] <= '9');
+        if (walk.form != format::RecordForm::binary) {
+            out.set("line", static_cast<double>(walk.line));
+            out.set("fault", report::text_fault(walk.fault));
+        } else if (walk.consumed == 0) {
+            // A file that starts as a text one does, read as binary since
+            // its first line is no record: why, as the programs say it.
+            const format::TextFault fault = format::first_line_fault(records.data(), records.size());
+            if (fault.kind != format::TextFault::Kind::none) {
+                out.set("firstLineForm",
+                        std::string(fault.form == format::RecordForm::intel_hex ? "Intel HEX" : "S-record"));
+                out.set("firstLineFault", report::text_fault(fault));
+            }
+        }
         return out;
     }
     return end_of("refused");
@@ -307,11 +342,11 @@ val run_end(const Run &run, const Bytes &records, format::LeadRead lead, const s
 
 // A remint refusal of its arguments, as its notes word it; empty for none.
 std::string argument_refusal(const PageScreen &screen, const std::string &record_name,
-                             const std::string &image_name) {
+                             const std::string &image_name, const std::string &copy_name) {
     if (screen.said("", report::lacks_extension(record_name, ".sb7", ".SB7"))) return "record-name";
     if (screen.said("", report::arguments_swapped(record_name, image_name))) return "swapped";
     if (screen.said("", report::lacks_extension(image_name, ".bin", ".BIN"))) return "image-name";
-    if (screen.said(remint::working_copy_name, report::copy_is_an_input())) return "copy-is-input";
+    if (screen.said(copy_name, report::copy_is_an_input())) return "copy-is-input";
     return "";
 }
 
@@ -344,6 +379,7 @@ val unmint_page(const std::string &record_name, const val &record_bytes, const s
     host::MemoryFileSystem files;
     files.put(record_name, bytes_of(record_bytes));
     const Bytes &records = *files.files.at(record_name);
+    const report::Places places = report::places_of(format::form_of(records.data(), records.size()));
     const Run run = run_flow(
         files,
         [&](auto &folder, auto &screen, auto &breaks, const report::ViewSink &sink) {
@@ -351,12 +387,13 @@ val unmint_page(const std::string &record_name, const val &record_bytes, const s
                 {"--fill", fill, record_name}, folder, screen, breaks, [] { return std::make_unique<NoKeys>(); },
                 {}, &sink);
         },
-        [](const format::RecordFindings &findings, const format::Image *) {
+        [&](const format::RecordFindings &findings, const format::Image *) {
             val facts = val::object();
             facts.set("dataRecords", static_cast<double>(findings.data_records));
-            facts.set("warnings", unmint_warnings(findings));
+            facts.set("warnings", unmint_warnings(findings, places));
             return facts;
-        });
+        },
+        places);
     // The image is named after the record file, which may have that name already.
     const std::string image_name = unmint::image_name_for(record_name, files.file_name_start(record_name));
     const bool image_is_record_file =
@@ -373,9 +410,15 @@ val unmint_page(const std::string &record_name, const val &record_bytes, const s
 // without it, for the map and the facts of what it would not write.
 val remint_page(const std::string &record_name, const val &record_bytes, const std::string &image_name,
                 const val &image_bytes, const std::string &fill, bool strict, bool dry_run) {
+    const Bytes record_data = bytes_of(record_bytes);
+    // Told as the run tells it, from the record file's first line; the
+    // page gives no -o.
+    const format::RecordForm form = format::form_of(record_data.data(), record_data.size());
+    const std::string copy_name = remint::working_copy_name_for(record_name, form);
+    const report::Places places = report::places_of(form);
     const auto run_once = [&](bool strict_run, bool dry) {
         auto files = std::make_unique<host::MemoryFileSystem>();
-        files->put(record_name, bytes_of(record_bytes));
+        files->put(record_name, record_data);
         files->put(image_name, bytes_of(image_bytes));
         std::vector<std::string> arguments = {record_name, image_name};
         if (!fill.empty()) arguments.insert(arguments.begin(), {"--fill", fill});
@@ -394,9 +437,10 @@ val remint_page(const std::string &record_name, const val &record_bytes, const s
                 facts.set("changedBytes", static_cast<double>(findings.changed_data_bytes));
                 facts.set("changedRecords", static_cast<double>(findings.changed_records));
                 facts.set("correctedChecksums", static_cast<double>(findings.wrong_checksums.count));
-                facts.set("warnings", remint_warnings(findings, image, image_size, known_fill));
+                facts.set("warnings", remint_warnings(findings, image, image_size, known_fill, places));
                 return facts;
-            });
+            },
+            places);
         return std::pair{std::move(files), std::move(run)};
     };
     auto [files, run] = run_once(strict, dry_run);
@@ -404,13 +448,15 @@ val remint_page(const std::string &record_name, const val &record_bytes, const s
     // Held here, so that the map shows the image as given.
     const std::shared_ptr<const Bytes> image = files->files.at(image_name);
     const val end = run_end(run, records, format::LeadRead::mark_with_kind,
-                            argument_refusal(run.screen, record_name, image_name));
+                            argument_refusal(run.screen, record_name, image_name, copy_name));
     if (end["kind"].as<std::string>() == "strict") {
         const auto [survey_files, survey] = run_once(false, true);
         run.views = survey.views;
         run.facts = survey.facts;
     }
-    return run_to_js("remint", run, *files, image.get(), end);
+    val out = run_to_js("remint", run, *files, image.get(), end);
+    out.set("copyName", copy_name);
+    return out;
 }
 
 // Which of remint's two files a name can be, by remint's own check of its
@@ -430,11 +476,24 @@ std::string kind_of_name(const std::string &name) {
     };
     const bool records = !says({"-n", "--", name, "image.bin"}, report::lacks_extension(name, ".sb7", ".SB7"));
     const bool image = !says({"-n", "--", "records.sb7", name}, report::lacks_extension(name, ".bin", ".BIN"));
-    const auto last = [&](const char *lower, const char *upper) {
-        const std::size_t one = name.rfind(lower), other = name.rfind(upper);
-        return one == std::string::npos ? other : other == std::string::npos ? one : std::max(one, other);
+    // Where the last of an extension's two spellings, all lower or all
+    // upper case, ends in the name; 0 for neither.
+    const auto end_of_last = [&](std::string_view extension) {
+        std::size_t end = 0;
+        for (std::size_t at = 0; at + extension.size() <= name.size(); ++at) {
+            bool lower = true, upper = true;
+            for (std::size_t i = 0; i < extension.size(); ++i) {
+                const char c = name[at + i], e = extension[i];
+                lower = lower && c == e;
+                upper = upper && c == (e >= 'a' && e <= 'z' ? e - 'a' + 'A' : e);
+            }
+            if (lower || upper) end = at + extension.size();
+        }
+        return end;
     };
-    if (records && (!image || last(".sb7", ".SB7") > last(".bin", ".BIN"))) return "records";
+    const char *record_extension = remint::record_extension_in(name);
+    if (records && (!image || (record_extension && end_of_last(record_extension) > end_of_last(".bin"))))
+        return "records";
     return image ? "image" : "";
 }
 
@@ -458,6 +517,14 @@ std::string version_lines() {
     return unmint_run.screen.output + remint_run.screen.output;
 }
 
+// The extensions of a record file's name, as remint takes them: the
+// binary form's first, then the text forms'.
+val record_extensions() {
+    val out = val::array();
+    for (const char *extension : remint::record_extensions) out.call<void>("push", std::string(extension));
+    return out;
+}
+
 } // namespace
 
 } // namespace web
@@ -467,4 +534,5 @@ EMSCRIPTEN_BINDINGS(unmint_remint) {
     emscripten::function("remint", &web::remint_page);
     emscripten::function("version", &web::version_lines);
     emscripten::function("kindOfName", &web::kind_of_name);
+    emscripten::function("recordExtensions", &web::record_extensions);
 }

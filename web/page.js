@@ -18,7 +18,6 @@
   const lensWidth = 32;
   const lensHeight = 8;
   const lensCell = 12;
-  const copyName = 'updated.sb7';
   // What an address shows, as the module numbers the map's marks: not
   // covered, partly covered (only ever a cell of --map's text, never one
   // address), covered, changed, lost edit.
@@ -58,6 +57,7 @@
   const hexPair = (value) => value.toString(16).toUpperCase().padStart(2, '0');
   const clock = (date) => date.toLocaleTimeString('en-GB', { hour: '2-digit', minute: '2-digit', second: '2-digit' });
   const quoted = (text) => `\u201c${text}\u201d`;
+  const listed = (items) => items.join(', ').replace(/, ([^,]*)$/, ' or $1');
   const strictLabel = quoted('Write nothing if any edit would be lost');
   const fillLabel = quoted('Fill the image was made with');
 
@@ -217,6 +217,14 @@
 
   // ---- The verdict: the page's own words, from the facts of the run
 
+  // What a record file's name holds, from remint's own list of extensions:
+  // the binary form's first, then the text forms'.
+  function recordNames() {
+    const [binary, ...text] = programs.recordExtensions();
+    return `${binary} for the binary form, or ${listed(text)} for text S-records and Intel HEX, all in lower or ` +
+      'all in upper case';
+  }
+
   const withSign = (places) => (places > 0 ? 'up' : 'down');
 
   // One sentence for each warning a run gives, in the order it gives them.
@@ -224,7 +232,8 @@
     'long-image': (w) => `The image holds ${number(w.bytes)} bytes: only its first ${number(imageSize)} are ` +
       `read, the other ${number(w.bytes - imageSize)} are left out.`,
     'wrong-checksums': (w, about) => `${counted(w.count, 'data record has', 'data records have')} a wrong ` +
-      `checksum, the first at offset ${number(w.offsets[0])}; ` + (about.program === 'unmint'
+      `checksum, the first at ${w.places === 'lines' ? 'line' : 'offset'} ${number(w.offsets[0])}; ` +
+      (about.program === 'unmint'
       ? 'the image holds their data as the file has it.'
       : `${about.copyWill} the right ${w.count === 1 ? 'one' : 'ones'}.`),
     contradictions: (w, about) => `${counted(w.addresses, 'address is', 'addresses are')} given different ` +
@@ -274,12 +283,13 @@
     case 'strict':
       return `${strictLabel} is on, and the image would not arrive whole: the warnings below say why.`;
     case 'rejected':
-      if (end.textForm)
-        return `${about.recordName} starts as a text S-record file does, but its first line is no record, so it ` +
-          'is read as a binary file and refused at offset 0: mend its first line (the program\u2019s own lines ' +
-          'below say what is wrong there).';
-      return `${about.recordName} is damaged at offset ${number(end.at)}, or is no binary record file: the ` +
-        'bytes there are no record.';
+      if (end.line)
+        return `${about.recordName} has no record the programs take at line ${number(end.line)}: ${end.fault}.`;
+      if (end.firstLineFault)
+        return `${about.recordName} starts as a text ${end.firstLineForm} file does, but its line 1 is no record ` +
+          `(${end.firstLineFault}), so it is read as a binary record file, and its first bytes are no record.`;
+      return `${about.recordName} is damaged at offset ${number(end.at)}, or is no record file: the bytes there ` +
+        'are no record.';
     case 'refused':
       return refusalWords[end.refusal] ? refusalWords[end.refusal](about)
         : 'the program refused; its own lines below say why.';
@@ -289,17 +299,17 @@
   }
 
   const refusalWords = {
-    'record-name': (about) => `${about.recordName} cannot be the record file: a record file's name holds .sb7 ` +
-      'or .SB7. Rename it, or choose the record file.',
+    'record-name': (about) => `${about.recordName} cannot be the record file: a record file's name holds ` +
+      `${recordNames()}. Rename it, or choose the record file.`,
     'image-name': (about) => `${about.imageName} cannot be the image: an image's name holds .bin or .BIN. ` +
       'Rename it, or choose the image.',
     swapped: (about) => `${about.recordName} is an image and ${about.imageName} a record file: choose each ` +
       'in the other\u2019s place.',
     'image-is-record-file': (about) => `the image would take the record file's own name, ${about.recordName}: ` +
       'an image is named after the record file up to the first dot of its name, then .bin. Rename the record ' +
-      'file to end in .sb7 and choose it again.',
-    'copy-is-input': () => `the record file is named ${copyName}, the name of the copy Write back makes: ` +
-      'rename it (say, to original.sb7) and choose it again.',
+      `file to end in ${listed(programs.recordExtensions())} and choose it again.`,
+    'copy-is-input': (about) => `the record file is named ${about.copy}, the name of the copy Write back makes: ` +
+      `rename it (say, to original${about.copy.slice(about.copy.indexOf('.'))}) and choose it again.`,
   };
 
   function verdictOf(run, about) {
@@ -315,7 +325,7 @@
     const summary = about.program === 'unmint'
       ? `the data of ${counted(facts.dataRecords, 'record')}, ${hex(about.fill, 2)} wherever no record reaches`
       : `${counted(facts.changedBytes, 'byte')} changed in ${counted(facts.changedRecords, 'record')}`;
-    const made = about.dryRun ? `Write back would give ${copyName}` : `${run.outputName} ready`;
+    const made = about.dryRun ? `Write back would give ${about.copy}` : `${run.outputName} ready`;
     if (!warnings.length) return { tone: 'ok', headline: `${made}: ${summary}.`, warnings };
     return { tone: 'warn', headline: `${made}, with ${counted(warnings.length, 'warning')}: ${summary}.`, warnings };
   }
@@ -484,9 +494,9 @@
 
   function remintAbout(records, image, options, dryRun, run) {
     return { program: 'remint', recordName: records.name, imageName: image.name, imageSize: image.bytes.length,
-      recordSize: records.bytes.length, dryRun, copy: copyName, exitCode: run.exitCode,
-      copyWill: dryRun ? 'Write back would give' : `${copyName} has`,
-      copyIs: dryRun ? `${copyName} would be` : `${copyName} is` };
+      recordSize: records.bytes.length, dryRun, copy: run.copyName, exitCode: run.exitCode,
+      copyWill: dryRun ? 'Write back would give' : `${run.copyName} has`,
+      copyIs: dryRun ? `${run.copyName} would be` : `${run.copyName} is` };
   }
 
   function runRemintOn(dryRun, focus) {
@@ -693,11 +703,13 @@
     text += ', ' + cellWords[views.cells[address]];
     const holder = views.holders[address];
     if (holder >= 0) {
-      const offset = views.records[holder * 3];
+      // A text file's records are told by their line, a binary one's by their offset.
+      const place = views.records[holder * 3];
       const first = views.records[holder * 3 + 1];
       const length = views.records[holder * 3 + 2];
-      text += `; the record file holds ${hex(views.source[address], 2)}, in the record at offset ` +
-        `${hex(offset, 6)} (${hex(first, 5)}-${hex(first + length - 1, 5)})`;
+      text += `; the record file holds ${hex(views.source[address], 2)}, ` +
+        (views.places === 'lines' ? `in line ${number(place)}` : `in the record at offset ${hex(place, 6)}`) +
+        ` (${hex(first, 5)}-${hex(first + length - 1, 5)})`;
     } else {
       text += '; no record holds it';
     }
@@ -920,8 +932,8 @@
     for (const file of files) {
       const kind = programs.kindOfName(file.name);
       if (kind) byKind[kind].push(file);
-      else news.push(`${file.name}: not taken, since a record file's name holds .sb7 or .SB7 and an image's .bin ` +
-        'or .BIN.');
+      else news.push(`${file.name}: not taken, since a record file's name holds ${recordNames()}, and an ` +
+        'image\'s .bin or .BIN.');
     }
     for (const [kind, words] of [['records', 'record files'], ['image', 'images']]) {
       const list = byKind[kind];

@@ -139,3 +139,51 @@ export function lostAddresses(records, image, fill) {
 }
 
 export const counted = (count, one, many) => `${count.toLocaleString('en')} ${count === 1 ? one : many || one + 's'}`;
+
+// Text record files written plainly from their layout, for the text
+// forms' cases. `chunks`: [address, data] pairs, each a data line. As
+// S-records, of `type` '1', '2' or '3', between an S0 header and the end
+// line that type takes; as Intel HEX, with an 04 line before each line of
+// another 64 KiB page than the last. `lineEnd` ends each line, `lower`
+// writes the digits in lower case, `wrong` names the chunk whose line's
+// checksum is one off.
+const pairs = (bytes) => bytes.map(byte).join('');
+const bigEndian = (value, count) => [...Array(count).keys()].map((i) => (value >>> (8 * (count - 1 - i))) & 0xff);
+const sum = (bytes) => bytes.reduce((total, value) => total + value, 0);
+
+function textFile(mark, lines, { lineEnd = '\n', lower = false }) {
+  return Buffer.from(lines.map(([kind, digits]) => mark(kind) + (lower ? digits.toLowerCase() : digits) + lineEnd)
+    .join(''));
+}
+
+export function sRecordText(chunks, type = '1', { wrong = -1, ...form } = {}) {
+  const width = Number(type) + 1;
+  const line = (kind, address, data, off = 0) => {
+    const body = [width + data.length + 1, ...bigEndian(address, width), ...data];
+    return [kind, pairs([...body, (~sum(body) - off) & 0xff])];
+  };
+  const header = [0x00, 0x00, 0x48, 0x44, 0x52]; // its address, then "HDR"
+  const lines = [['0', pairs([header.length + 1, ...header, ~sum([header.length + 1, ...header]) & 0xff])],
+    ...chunks.map(([address, data], i) => line(type, address, [...data], i === wrong ? 1 : 0)),
+    line(String(10 - Number(type)), 0, [])];
+  return textFile((kind) => 'S' + kind, lines, form);
+}
+
+export function intelHexText(chunks, { wrong = -1, ...form } = {}) {
+  const line = (type, address, data, off = 0) => {
+    const body = [data.length, ...bigEndian(address, 2), type, ...data];
+    return ['', pairs([...body, (-sum(body) - off) & 0xff])];
+  };
+  const lines = [];
+  let page = 0;
+  chunks.forEach(([address, data], i) => {
+    if (address >>> 16 !== page) lines.push(line(4, 0, bigEndian((page = address >>> 16), 2)));
+    lines.push(line(0, address & 0xffff, [...data], i === wrong ? 1 : 0));
+  });
+  lines.push(line(1, 0, []));
+  return textFile(() => ':', lines, form);
+}
+
+// `length` data bytes that differ from chunk to chunk.
+export const chunk = (address, length, seed) =>
+  [address, Buffer.from([...Array(length).keys()].map((i) => (i * 29 + seed * 71 + 3) & 0xff))];

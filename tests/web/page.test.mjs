@@ -12,8 +12,8 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import {
-  assertSameRun, cliOptions, coveredBy, dataRecords, generated, hex, byte, imageOf, imageSize, pageFile, programs,
-  runProgram, sample, unmintAsThePage, withEdits,
+  assertSameRun, chunk, cliOptions, coveredBy, dataRecords, generated, hex, byte, imageOf, imageSize, intelHexText,
+  pageFile, programs, runProgram, sRecordText, sample, unmintAsThePage, withEdits,
 } from './command_line.mjs';
 import {
   chooseRemintFiles, colourAt, openBrowser, openPage, pointAtMap, runRemint, runUnmint,
@@ -79,6 +79,8 @@ describe('the page runs as the command line does', () => {
       bytes: edited },
     { name: 'refused: the record file is updated.sb7', record: 'updated.sb7', records: sample,
       image: 'sample.bin', bytes: edited },
+    { name: 'refused: a text record file named .Hex', record: 'sample.Hex', records: intelHexText([chunk(0, 16, 1)]),
+      image: 'sample.bin', bytes: edited },
     { name: 'a text S-record file', record: 'text.sb7', records: Buffer.from('S00600004844521B\n'),
       image: 'sample.bin', bytes: edited },
     { name: 'refused: the image first, the record file second', record: 'sample.bin', records: edited,
@@ -104,6 +106,79 @@ describe('the page runs as the command line does', () => {
       const shown = await runRemint(page, '#remint-run', options);
       assertSameRun(shown, runProgram('remint', [...cliOptions(options), record, image],
         { [record]: records, [image]: bytes }));
+    });
+  }
+});
+
+describe('text record files, as the command line takes them', () => {
+  const low = [chunk(0x0100, 16, 1), chunk(0x0110, 16, 2), chunk(0x2000, 8, 3), chunk(0xfff0, 16, 4)];
+  const high = [...low, chunk(0x10000, 32, 5), chunk(0x1fff0, 16, 6)];
+  // Edits in the first and the fifth chunk's data, and where no line reaches.
+  const edits = [[0x0103, 0x00], [0x0104, 0x5a], [0x10007, 0x11], [0x3000, 0x42]];
+  const cases = [
+    // `firstLine`: the first data line's number, after an S-record header.
+    { name: 'S19', file: 'fw.s19', records: sRecordText(low, '1'), image: 'fw.bin', copy: 'updated.s19',
+      firstLine: 2 },
+    { name: 'Intel HEX with CR LF, its name in upper case', file: 'FW.HEX', fill: '00', image: 'FW.bin',
+      records: intelHexText(high, { lineEnd: '\r\n' }), copy: 'updated.hex', firstLine: 1 },
+    { name: 'S28 in lower case', file: 'fw.s28', records: sRecordText(high, '2', { lower: true }), image: 'fw.bin',
+      copy: 'updated.s28', firstLine: 2 },
+    // The fifth chunk's line comes after the 04 line of its page.
+    { name: 'Intel HEX with a wrong checksum', file: 'rom.v2.hex', records: intelHexText(high, { wrong: 4 }),
+      image: 'rom.bin', copy: 'updated.hex', firstLine: 1, wrongAt: 6 },
+  ];
+  for (const { name, file, records, fill = 'FF', image, copy, firstLine, wrongAt } of cases) {
+    test(`${name}: extracted and written back as unmint and remint do`, async () => {
+      const extracted = await runUnmint(page, file, records, fill);
+      assertSameRun(extracted, unmintAsThePage(fill, file, { [file]: records }));
+      assert.equal(extracted.download.name, image);
+      const bytes = withEdits(extracted.download.bytes, edits);
+      await chooseRemintFiles(page, file, records, image, bytes);
+      const dry = await runRemint(page, '#remint-check', { fill });
+      assert.match(dry.headline, new RegExp(`^Write back would give ${copy.replace('.', '\\.')}[:,]`));
+      const written = await runRemint(page, '#remint-run', { fill });
+      const files = { [file]: records, [image]: bytes };
+      assertSameRun(written, runProgram('remint', ['--fill', fill, file, image], files));
+      assert.equal(written.download.name, copy);
+      // The changed lines as --changes lists them: each line's offset, then its number.
+      const changes = runProgram('remint', ['--changes', '--fill', fill, file, image], files).stdout.split('\n')
+        .filter((line) => /^0x[0-9A-F]{6} \d+ /.test(line));
+      assert.ok(changes.length > 0, 'a line changes');
+      assert.equal(await page.textContent('#changes'), changes.join('\n'));
+      // The map names the line that holds a byte.
+      await pointAtMap(page, 0x0103);
+      assert.equal(await page.textContent('#map-info'), `0x00103: byte 0x00, changed by the write-back; the record ` +
+        `file holds ${hex(low[0][1][3], 2)}, in line ${firstLine} (0x00100-0x0010F)`);
+      if (wrongAt) {
+        assert.equal(extracted.warnings[0], `1 data record has a wrong checksum, the first at line ${wrongAt}; the ` +
+          'image holds their data as the file has it.');
+        assert.equal(written.warnings[0], `1 data record has a wrong checksum, the first at line ${wrongAt}; ` +
+          `${copy} has the right one.`);
+      }
+    });
+  }
+
+  // The third line cut short by two digits.
+  const lines = sRecordText(low, '1').toString().split('\n');
+  lines[2] = lines[2].slice(0, -2);
+  const damaged = Buffer.from(lines.join('\n'));
+  const image = withEdits(imageOf(sRecordText(low, '1')), edits);
+  const runs = [
+    { program: 'unmint', run: () => runUnmint(page, 'cut.s19', damaged, 'FF'),
+      cli: () => unmintAsThePage('FF', 'cut.s19', { 'cut.s19': damaged }) },
+    { program: 'remint', run: async () => {
+      await chooseRemintFiles(page, 'cut.s19', damaged, 'cut.bin', image);
+      return runRemint(page);
+    }, cli: () => runProgram('remint', ['cut.s19', 'cut.bin'], { 'cut.s19': damaged, 'cut.bin': image }) },
+  ];
+  for (const { program, run, cli } of runs) {
+    test(`${program}: a line that is no record, named by its number and why, as the program names it`, async () => {
+      const shown = await run();
+      const ran = cli();
+      assertSameRun(shown, ran);
+      const why = /: no valid record at line 3: (.*)$/m.exec(ran.stderr);
+      assert.ok(why, ran.stderr);
+      assert.equal(shown.headline, `Nothing offered: cut.s19 has no record the programs take at line 3: ${why[1]}.`);
     });
   }
 });

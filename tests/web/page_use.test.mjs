@@ -9,8 +9,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  assertSameRun, changeCounts, cliOptions, counted, coveredBy, dataRecords, generated, hex, imageOf, imageSize,
-  lostAddresses, pageFile, programs, runProgram, sample, unmintAsThePage, withEdits,
+  assertSameRun, changeCounts, chunk, cliOptions, counted, coveredBy, dataRecords, generated, hex, imageOf, imageSize,
+  intelHexText, lostAddresses, pageFile, programs, runProgram, sRecordText, sample, unmintAsThePage, withEdits,
 } from './command_line.mjs';
 import {
   chooseRemintFiles, colourAt, cursorAt, giveFile, openBrowser, openPage, pointAtMap, runRemint, runUnmint, shownRun,
@@ -62,6 +62,13 @@ function diskFolder(files) {
     remove: () => fs.rmSync(folder, { recursive: true, force: true }),
   };
 }
+
+// What remint takes in a record file's name, as its refusal says.
+const recordNames = '.sb7 for the binary form, or .s19, .s28, .s37, .srec, .mot or .hex for text S-records and ' +
+  'Intel HEX, all in lower or all in upper case';
+// A small text record file of each form.
+const s19 = sRecordText([chunk(0x0100, 16, 1), chunk(0x0400, 16, 2)], '1');
+const intelHex = intelHexText([chunk(0x0100, 16, 1), chunk(0x10200, 16, 2)]);
 
 const waitForRead = (slot) => page.waitForFunction((id) =>
   /read at \d\d:\d\d:\d\d/.test(document.querySelector(`#${id}-line`).textContent), slot);
@@ -203,10 +210,17 @@ describe('the verdict', () => {
       record: ['sparse.sb7', records.subarray(0, listed[2].offset + 9)],
       headline: () => 'Nothing offered: sparse.bin holds 1,000 bytes, fewer than the 131,072 of an image: choose ' +
         'the whole image.', warnings: [] },
-    { name: 'a record file without .sb7, damaged too', image, tone: 'fail', colour: 'red',
-      record: ['sparse.txt', Buffer.from('S0 hello\n')],
-      headline: () => 'Nothing offered: sparse.txt cannot be the record file: a record file\'s name holds .sb7 or ' +
-        '.SB7. Rename it, or choose the record file.', warnings: [] },
+    { name: 'a record file without a record file\'s extension, damaged too', image, tone: 'fail', colour: 'red',
+      record: ['sparse.txt', Buffer.from('S00600004844521B\n')],
+      headline: () => `Nothing offered: sparse.txt cannot be the record file: a record file's name holds ` +
+        `${recordNames}. Rename it, or choose the record file.`, warnings: [] },
+    { name: 'an Intel HEX file named .Hex', image, tone: 'fail', colour: 'red', record: ['sparse.Hex', intelHex],
+      headline: () => `Nothing offered: sparse.Hex cannot be the record file: a record file's name holds ` +
+        `${recordNames}. Rename it, or choose the record file.`, warnings: [] },
+    { name: 'an Intel HEX file named as its copy', image, tone: 'fail', colour: 'red',
+      record: ['updated.hex', intelHex],
+      headline: () => 'Nothing offered: the record file is named updated.hex, the name of the copy Write back ' +
+        'makes: rename it (say, to original.hex) and choose it again.', warnings: [] },
     { name: 'an image that changes nothing', image, tone: 'warn', colour: 'amber',
       headline: () => 'updated.sb7 ready, with 1 warning: 0 bytes changed in 0 records.',
       warnings: ['The image changes no data byte: updated.sb7 is the same as the record file. Is it the image you ' +
@@ -238,15 +252,14 @@ describe('the verdict', () => {
   const unmintCases = [
     { name: 'a clean extraction', file: 'sparse.sb7', records, tone: 'ok', colour: 'green',
       headline: `sparse.bin ready: the data of ${counted(listed.length, 'record')}, 0xFF wherever no record reaches.` },
-    { name: 'a text S-record file whose first line is no record', file: 'text.sb7',
-      records: Buffer.from('S0 hello\n'), tone: 'fail', colour: 'red',
-      headline: 'Nothing offered: text.sb7 starts as a text S-record file does, but its first line is no record, ' +
-        'so it is read as a binary file and refused at offset 0: mend its first line (the program\u2019s own ' +
-        'lines below say what is wrong there).' },
+    { name: 'a file that starts as text S-records do, but is none', file: 'text.sb7',
+      records: Buffer.from('S1050000AA\n'), tone: 'fail', colour: 'red', headline: 'Nothing offered: text.sb7 ' +
+        'starts as a text S-record file does, but its line 1 is no record (its count says 5 bytes follow, but 3 ' +
+        'do), so it is read as a binary record file, and its first bytes are no record.' },
     { name: 'a record file with the name of its image', file: 'rom.bin', records, tone: 'fail', colour: 'red',
       headline: 'Nothing offered: the image would take the record file\'s own name, rom.bin: an image is named ' +
-        'after the record file up to the first dot of its name, then .bin. Rename the record file to end in .sb7 ' +
-        'and choose it again.' },
+        'after the record file up to the first dot of its name, then .bin. Rename the record file to end in .sb7, ' +
+        '.s19, .s28, .s37, .srec, .mot or .hex and choose it again.' },
     { name: 'a record cut short', file: 'cut.sb7', records: records.subarray(0, listed[2].offset + 9), tone: 'fail',
       colour: 'red', headline: `Nothing offered: cut.sb7 ends inside the record at offset ${listed[2].offset}: ` +
         'the file was cut short; get the whole file again.' },
@@ -295,20 +308,31 @@ describe('drops, anywhere on the page', () => {
   const edited = withEdits(sampleImage, [[0x0100, 0x42]]);
   const lineOf = (slot) => page.textContent(`#${slot}-line`);
 
-  test('a record file and an image dropped together outside any box go to their slots, for both halves',
-    async () => {
-      assert.deepEqual(await drop('h1', [['drop.bin', edited], ['drop.sb7', sample]]), { over: true, drop: true });
-      await waitForRead('remint-image');
-      await waitForRead('remint-records');
-      await waitForRead('unmint-records');
-      assert.match(await lineOf('unmint-records'), /^drop\.sb7 · 174 bytes · /);
-      assert.match(await lineOf('remint-records'), /^drop\.sb7 · 174 bytes · /);
-      assert.match(await lineOf('remint-image'), /^drop\.bin · 131,072 bytes · /);
-      assertSameRun(await runRemint(page),
-        runProgram('remint', ['drop.sb7', 'drop.bin'], { 'drop.sb7': sample, 'drop.bin': edited }));
-      assertSameRun(await runUnmint(page, null, null, '00'),
-        unmintAsThePage('00', 'drop.sb7', { 'drop.sb7': sample }));
-    });
+  // A name that holds both kinds' extensions goes by the one that comes last.
+  const together = [
+    { kind: 'a record file', file: 'drop.sb7', records: sample },
+    { kind: 'a text S-record file', file: 'DROP.S19', records: s19 },
+    { kind: 'an Intel HEX file named drop.bin.hex', file: 'drop.bin.hex', records: intelHex,
+      imageName: 'drop.hex.bin' },
+  ];
+  for (const { kind, file, records, imageName = 'drop.bin' } of together) {
+    test(`${kind} and an image, ${imageName}, dropped together outside any box go to their slots, for both halves`,
+      async () => {
+        const image = withEdits(imageOf(records), [[0x0100, 0x42]]);
+        assert.deepEqual(await drop('h1', [[imageName, image], [file, records]]), { over: true, drop: true });
+        await waitForRead('remint-image');
+        await waitForRead('remint-records');
+        await waitForRead('unmint-records');
+        const line = `${file} · ${counted(records.length, 'byte')} · `;
+        assert.ok((await lineOf('unmint-records')).startsWith(line), await lineOf('unmint-records'));
+        assert.ok((await lineOf('remint-records')).startsWith(line), await lineOf('remint-records'));
+        assert.ok((await lineOf('remint-image')).startsWith(`${imageName} · 131,072 bytes · `),
+          await lineOf('remint-image'));
+        assertSameRun(await runRemint(page),
+          runProgram('remint', [file, imageName], { [file]: records, [imageName]: image }));
+        assertSameRun(await runUnmint(page, null, null, '00'), unmintAsThePage('00', file, { [file]: records }));
+      });
+  }
 
   test('wherever a drop lands, the page takes it and the browser never opens or saves it', async () => {
     for (const target of ['body', 'header p', 'main', '#unmint-result .verdict', 'fieldset', '#remint-run'])
@@ -318,7 +342,11 @@ describe('drops, anywhere on the page', () => {
 
   const untaken = [
     { name: 'a name neither kind holds', files: [['notes.txt', Buffer.from('x')]],
-      news: 'notes.txt: not taken, since a record file\'s name holds .sb7 or .SB7 and an image\'s .bin or .BIN.' },
+      news: `notes.txt: not taken, since a record file's name holds ${recordNames}, and an image's .bin or .BIN.` },
+    { name: 'a text record file named .Hex', files: [['FW.Hex', intelHex]],
+      news: `FW.Hex: not taken, since a record file's name holds ${recordNames}, and an image's .bin or .BIN.` },
+    { name: 'two record files of two forms at once', files: [['a.sb7', sample], ['b.S19', s19]],
+      news: '2 record files dropped at once (a.sb7, b.S19): none taken; drop one at a time.' },
     { name: 'two record files at once', files: [['a.sb7', sample], ['b.sb7', sample]],
       news: '2 record files dropped at once (a.sb7, b.sb7): none taken; drop one at a time.' },
     { name: 'two images at once', files: [['a.bin', edited], ['b.bin', edited]],
@@ -408,16 +436,28 @@ describe('the bytes: looked at and edited in the page', () => {
       runProgram('remint', ['sparse.sb7', 'sparse.bin'], files(withEdits(image, [[coveredAddress, 0x00]]))));
   });
 
-  test('an image extracted in the page, edited there, is written back into its record file', async () => {
-    await runUnmint(page, 'sparse.sb7', records, 'FF');
-    await typeAt(coveredAddress, 'c3');
-    assert.match(await page.textContent('#remint-records-line'), /^sparse\.sb7 · /);
-    assert.match(await page.textContent('#remint-image-line'),
-      /^sparse\.bin · 131,072 bytes · .* · extracted in this page · 1 byte edited in this page$/);
-    const edited = withEdits(image, [[coveredAddress, 0xc3]]);
-    assertSameRun(await runRemint(page, '#remint-run', { fill: 'FF' }),
-      runProgram('remint', ['--fill', 'FF', 'sparse.sb7', 'sparse.bin'], files(edited)));
-  });
+  // The text forms' copies change each typed byte's two digits and the
+  // line's checksum, in the line's own case.
+  const extracted = [
+    { form: 'binary', file: 'sparse.sb7', records, at: coveredAddress, copy: 'updated.sb7' },
+    { form: 'Intel HEX', file: 'fw.hex', records: intelHexText([chunk(0x0100, 16, 1), chunk(0x10200, 16, 2)],
+      { lower: true, lineEnd: '\r\n' }), at: 0x10205, copy: 'updated.hex' },
+    { form: 'S19', file: 'fw.s19', records: s19, at: 0x0400, copy: 'updated.s19' },
+  ];
+  for (const { form, file, records: bytes, at, copy } of extracted) {
+    test(`an image extracted in the page, edited there, is written back into its record file: ${form}`, async () => {
+      await runUnmint(page, file, bytes, 'FF');
+      await typeAt(at, 'c35a');
+      assert.ok((await page.textContent('#remint-records-line')).startsWith(`${file} · `));
+      assert.match(await page.textContent('#remint-image-line'),
+        /^(fw|sparse)\.bin · 131,072 bytes · .* · extracted in this page · 2 bytes edited in this page$/);
+      const image = withEdits(imageOf(bytes), [[at, 0xc3], [at + 1, 0x5a]]);
+      const name = file.replace(/\..*/, '.bin');
+      const written = await runRemint(page, '#remint-run', { fill: 'FF' });
+      assertSameRun(written, runProgram('remint', ['--fill', 'FF', file, name], { [file]: bytes, [name]: image }));
+      assert.equal(written.download.name, copy);
+    });
+  }
 
   test('keys to the next and previous changed byte and lost edit', async () => {
     const long = listed.filter((record) => record.length >= 4);
