@@ -63,7 +63,8 @@ std::vector<std::string> command_line_arguments(int, char **) {
     return arguments;
 }
 
-// Windows' own programs take "/?" for help, and no file name can hold "?".
-program::HostSpellings host_spellings() { return {"/?"}; }
+// Windows' own programs take "/?" for help, and no file name can hold "?"
+// or "*"; cmd passes a pattern on as it was typed.
+program::HostSpellings host_spellings() { return {"/?", true}; }
 
 } // namespace host

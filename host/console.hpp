@@ -31,4 +31,10 @@ bool write_standard_error(std::string_view text);
 
 void start_console();
 
+// Standard input to its end and bytes to standard output, each byte as it
+// is: never through a text mode that would add or drop one. A failed read
+// or write is an error stop naming the stream.
+std::string read_standard_input();
+void write_standard_output_bytes(std::string_view bytes);
+
 } // namespace host

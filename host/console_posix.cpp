@@ -48,4 +48,24 @@ bool write_standard_error(std::string_view text) {
     return write_whole(STDERR_FILENO, text, failure);
 }
 
+std::string read_standard_input() {
+    std::string bytes;
+    char block[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, block, sizeof block);
+        if (got == 0) return bytes;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            host_error_stop(errno, Role::record_file, Operation::read, "standard input");
+        }
+        bytes.append(block, static_cast<std::size_t>(got));
+    }
+}
+
+void write_standard_output_bytes(std::string_view bytes) {
+    int failure = 0;
+    if (!write_whole(STDOUT_FILENO, bytes, failure))
+        host_error_stop(failure, Role::console, Operation::write, "standard output");
+}
+
 } // namespace host

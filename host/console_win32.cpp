@@ -3,6 +3,7 @@
 #include "host/host_error.hpp"
 #include "host/wide_text_win32.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace host {
@@ -71,6 +72,36 @@ bool write_standard_output(std::string_view text) {
 bool write_standard_error(std::string_view text) {
     DWORD failure = 0;
     return write_whole(STD_ERROR_HANDLE, errors_are_console, text, failure);
+}
+
+// ReadFile and WriteFile take the bytes as they are; only the C runtime's
+// streams would turn LF into CR LF and stop at a 0x1A.
+std::string read_standard_input() {
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    std::string bytes;
+    char block[1 << 16];
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(input, block, sizeof block, &got, nullptr)) {
+            // The writer of a pipe closed its end: that is the end of input.
+            if (::GetLastError() == ERROR_BROKEN_PIPE) return bytes;
+            host_error_stop(static_cast<int>(::GetLastError()), Role::record_file, Operation::read,
+                            "standard input");
+        }
+        if (got == 0) return bytes;
+        bytes.append(block, got);
+    }
+}
+
+void write_standard_output_bytes(std::string_view bytes) {
+    const HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    while (!bytes.empty()) {
+        DWORD done = 0;
+        if (!::WriteFile(handle, bytes.data(), static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30)),
+                         &done, nullptr))
+            host_error_stop(static_cast<int>(::GetLastError()), Role::console, Operation::write, "standard output");
+        bytes.remove_prefix(done);
+    }
 }
 
 } // namespace host

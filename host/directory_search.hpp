@@ -8,10 +8,10 @@
 
 namespace host {
 
-// The first regular file (or link to one) that `argument` names, taken
-// relative to the current folder: its folder part is searched as given,
+// The first regular file (or link to one) that `argument` names, relative
+// to the current folder or in full: its folder part is searched as given,
 // its last part may hold * and ?. Of several matches the first in byte
-// order of the name wins. An absolute argument finds nothing.
+// order of the name wins.
 std::optional<program::FoundFile> find_first_file(std::string_view argument);
 
 // Why find_first_file finds nothing for `argument`.

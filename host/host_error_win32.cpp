@@ -1,5 +1,7 @@
 #include "host/host_error.hpp"
 
+#include "report/stop_report.hpp"
+
 #include "host/wide_text_win32.hpp"
 #include "program/error_stop.hpp"
 
@@ -88,7 +90,10 @@ std::string host_error_text(int host_error) {
 }
 
 void host_error_stop(int host_error, program::Role role, program::Operation operation, std::string_view subject) {
-    program::error_stop(error_code_for(host_error, subject), role, operation, subject, host_error_text(host_error));
+    std::string reason = host_error_text(host_error);
+    if (host_error == ERROR_SHARING_VIOLATION || host_error == ERROR_LOCK_VIOLATION)
+        reason += report::close_the_holder;
+    program::error_stop(error_code_for(host_error, subject), role, operation, subject, reason);
 }
 
 } // namespace host

@@ -31,6 +31,7 @@ class HostFileSystem final : public program::FileSystem {
         return host::find_first_file(argument);
     }
     std::size_t file_name_start(std::string_view path) override { return host::file_name_start(path); }
+    bool is_full_path(std::string_view path) override { return is_absolute_path(path); }
     program::SearchMiss why_not_found(std::string_view argument) override { return host::why_not_found(argument); }
 };
 

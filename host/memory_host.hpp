@@ -88,7 +88,7 @@ class MemoryFileSystem final : public program::FileSystem {
     bool is_standard_stream(const std::string &name) override { return standard_streams.count(name) > 0; }
     void remove(const std::string &name) noexcept override { files.erase(name); }
     std::optional<program::FoundFile> find_first_file(std::string_view argument) override {
-        if (argument.empty() || host::is_absolute_path(argument)) return std::nullopt;
+        if (argument.empty()) return std::nullopt;
         std::vector<std::string> names;
         for (const auto &entry : files) // in byte order of the name
             if (host::name_matches(argument, entry.first)) names.push_back(entry.first);
@@ -96,6 +96,7 @@ class MemoryFileSystem final : public program::FileSystem {
         return host::first_of_matches(names, "");
     }
     std::size_t file_name_start(std::string_view path) override { return host::file_name_start(path); }
+    bool is_full_path(std::string_view path) override { return host::is_absolute_path(path); }
     program::SearchMiss why_not_found(std::string_view argument) override {
         const std::optional<SearchTarget> target = search_target(argument);
         return {program::SearchMiss::Kind::nothing_matches, target ? target->folder : "", ""};

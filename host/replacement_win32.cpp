@@ -314,8 +314,15 @@ class WindowsReplacement final : public program::Replacement {
         // A close of the console meanwhile finds the file either still
         // beside its name, and removes it, or in place, and leaves it.
         const CleanUpHeldOff held_off;
-        if (!::MoveFileExW(wide(part_).c_str(), wide(plan_.target).c_str(), MOVEFILE_REPLACE_EXISTING))
-            stop(::GetLastError(), role_, Operation::put_in_place, name_);
+        if (!::MoveFileExW(wide(part_).c_str(), wide(plan_.target).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            const DWORD failure = ::GetLastError();
+            // The file's mode and its folder's were judged before it was
+            // written: a refusal now is another program's open handle.
+            if (failure == ERROR_ACCESS_DENIED && earlier)
+                program::error_stop(program::code::access_denied, role_, Operation::put_in_place, name_,
+                                    host_error_text(static_cast<int>(failure)) + report::close_the_holder);
+            stop(failure, role_, Operation::put_in_place, name_);
+        }
         placed_ = true;
         no_clean_up_on_signal();
     }

@@ -39,7 +39,7 @@ bool differs_only_in_case(std::string_view one, std::string_view other) {
 }
 
 std::optional<SearchTarget> search_target(std::string_view argument) {
-    if (argument.empty() || is_absolute_path(argument)) return std::nullopt;
+    if (argument.empty()) return std::nullopt;
     SearchTarget target{std::string(argument.substr(0, file_name_start(argument))), {}};
     target.pattern = argument.substr(target.folder.size());
     if (target.pattern.empty()) return std::nullopt;

@@ -20,9 +20,9 @@ bool name_matches(std::string_view pattern, std::string_view name);
 // tells the cases apart.
 bool differs_only_in_case(std::string_view one, std::string_view other);
 
-// What a search looks for: the folder part as given, and the last part,
-// which may hold * and ?. None for an empty or absolute argument or one
-// whose last part is empty.
+// What a search looks for: the folder part as given, relative or in full,
+// and the last part, which may hold * and ?. None for an empty argument or
+// one whose last part is empty.
 struct SearchTarget {
     std::string folder;
     std::string_view pattern;

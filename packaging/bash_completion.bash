@@ -65,7 +65,8 @@ _unmint_remint() {
     local -a _unmint_remint_options
     local -A _unmint_remint_values
     if [[ ${command##*/} == sb7_to_srec || ${command##*/} == srec_to_sb7 ]]; then
-        _unmint_remint_options=(-h --help --)
+        _unmint_remint_options=(-h --help -o --)
+        _unmint_remint_values=([-o]=FILE)
     else
         _unmint_remint_read_help "${COMP_WORDS[0]}"
     fi

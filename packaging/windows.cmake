@@ -13,10 +13,12 @@ foreach(program unmint remint sb7_to_srec srec_to_sb7)
   set(program_file ${program}.exe)
   set(program_description ${${program}_description})
   set(resource ${CMAKE_CURRENT_BINARY_DIR}/windows/${program}.rc)
+  # Drawn by tools/draw_icons.cpp.
+  set(icon ${CMAKE_CURRENT_LIST_DIR}/windows/icons/${program}.ico)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/version.rc.in ${resource} @ONLY)
   target_sources(${program} PRIVATE ${resource})
-  # windres reads the manifest when it compiles the resource.
-  set_property(SOURCE ${resource} APPEND PROPERTY OBJECT_DEPENDS ${manifest})
+  # windres reads the manifest and the icon when it compiles the resource.
+  set_property(SOURCE ${resource} APPEND PROPERTY OBJECT_DEPENDS ${manifest} ${icon})
 endforeach()
 
 install(TARGETS unmint remint sb7_to_srec srec_to_sb7 RUNTIME DESTINATION .)
@@ -30,3 +32,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_FILE_NAME unmint-remint-${PROJECT_VERSION}-windows-x64)
 # The files at the zip's top, so that they unpack into the folder chosen.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+
+# SHA256SUMS.txt: the SHA-256 of every other file of the zip, as
+# `sha256sum -c` reads it, so that a user can check the unsigned programs
+# (certutil -hashfile NAME SHA256 on Windows). Made after cpack has
+# installed and stripped the files, from what it will pack.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/windows/checksums.cmake)

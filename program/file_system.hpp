@@ -32,7 +32,6 @@ struct FoundFile {
 struct SearchMiss {
     enum class Kind {
         no_name,
-        absolute_path,
         folder_not_file,      // the argument ends in a separator
         not_ordinary_file,    // the name stands for a folder or a device
         lookup_failed,        // the name could not be looked up: `reason`
@@ -48,11 +47,6 @@ struct SearchMiss {
     Kind kind;
     std::string folder; // as given, empty for the current folder
     std::string reason; // the system's own words, where it gave any
-    // An absolute_path with a drive: `folder` is the folder to change to
-    // (its drive and folder part) and `name` the argument from there, so
-    // that the report can say how to give it relative.
-    bool has_drive = false;
-    std::string name;
     // A nothing_of_that_name where the folder holds a file whose name
     // differs from the one given only in the case of its letters: that
     // name, with the folder part as given.
@@ -183,6 +177,9 @@ class FileSystem {
     // Where the file name begins in `path`, after its folder part by this
     // host's separators.
     virtual std::size_t file_name_start(std::string_view path) = 0;
+    // Whether `path` is a full name, one that does not start from the
+    // current folder, by this host's rule.
+    virtual bool is_full_path(std::string_view path) = 0;
     // Why find_first_file finds nothing for `argument`.
     virtual SearchMiss why_not_found(std::string_view argument) = 0;
 

@@ -84,6 +84,10 @@ struct OptionMistake {
 // is an option only before "--".
 struct HostSpellings {
     std::string_view help;
+    // Whether unmint matches "*" and "?" in its argument itself, as remint
+    // does: where the shell leaves patterns to the program and no file name
+    // can hold either character (Windows).
+    bool unmint_matches_patterns = false;
 };
 
 struct Options {

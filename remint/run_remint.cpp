@@ -32,22 +32,41 @@ void list_found_files(Screen &screen, const std::string &record_name, const std:
     screen.line(text::update_initiated);
 }
 
+bool names_image(std::string_view argument) {
+    return argument.find(".bin") != std::string_view::npos || argument.find(".BIN") != std::string_view::npos;
+}
+
+// Two files dropped together arrive by full name, in an order the user
+// cannot choose: then the extensions tell which is which. Names typed
+// relative keep their order, and a swap is pointed out.
+void take_dropped_files_in_their_roles(program::Options &options, program::FileSystem &files) {
+    std::vector<std::string> &names = options.positional;
+    if (names.size() == 2 && files.is_full_path(names[0]) && files.is_full_path(names[1]) &&
+        !record_extension_in(names[0]) && names_image(names[0]) && record_extension_in(names[1]))
+        std::swap(names[0], names[1]);
+}
+
+// The copy's name where -o gives none: beside a record file named in
+// full, as a dropped file is; otherwise in the current folder.
+std::string copy_name_for(program::FileSystem &files, const std::string &record_argument, format::RecordForm form) {
+    const std::string name = working_copy_name_for(record_argument, form);
+    if (!files.is_full_path(record_argument)) return name;
+    return record_argument.substr(0, files.file_name_start(record_argument)) + name;
+}
+
 // Why the arguments do not name a record file and an image, or nothing.
 std::string argument_mistake(const program::Options &options) {
     if (std::string mistake = report::option_mistake(options.mistake); !mistake.empty()) return mistake;
     if (options.fill && !program::fill_byte_named(*options.fill)) return report::fill_not_understood(*options.fill);
-    const auto holds = [](std::string_view text, std::string_view lower, std::string_view upper) {
-        return text.find(lower) != std::string_view::npos || text.find(upper) != std::string_view::npos;
-    };
     const std::string record = program::argument(options.positional, 0);
     const std::string image = program::argument(options.positional, 1);
     if (record.empty()) return report::no_record_file_given();
     const bool names_records = record_extension_in(record) != nullptr;
-    if (!names_records && holds(record, ".bin", ".BIN") && record_extension_in(image))
+    if (!names_records && names_image(record) && record_extension_in(image))
         return report::arguments_swapped(record, image);
     if (!names_records) return report::lacks_extension(record, ".sb7", ".SB7");
     if (image.empty()) return report::no_image_file_given();
-    if (!holds(image, ".bin", ".BIN")) return report::lacks_extension(image, ".bin", ".BIN");
+    if (!names_image(image)) return report::lacks_extension(image, ".bin", ".BIN");
     return "";
 }
 
@@ -178,6 +197,11 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
     if (!options.quiet) program::show(screen, text::banner);
     if (const std::string mistake = argument_mistake(options); !mistake.empty()) {
         screen.note(program::NoteId::usage, "", mistake);
+        // Started with no name or one, as a click on the icon or a single
+        // dropped file starts it.
+        if (options.positional.size() < 2 &&
+            (mistake == report::no_record_file_given() || mistake == report::no_image_file_given()))
+            screen.note(program::NoteId::usage, "", report::remint_takes_a_drop());
         // The text forms' extensions would do as well.
         if (const std::string record = program::argument(options.positional, 0);
             mistake == report::lacks_extension(record, ".sb7", ".SB7"))
@@ -215,7 +239,7 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
     // Told by the file's first line, which also names the copy.
     const format::RecordForm form = program::form_of_file(*original);
     const report::Places places = report::places_of(form);
-    const std::string copy_name = options.output.value_or(working_copy_name_for(record_argument, form));
+    const std::string copy_name = options.output.value_or(copy_name_for(files, record_argument, form));
     // What the warnings say becomes of the source's faults; a dry run
     // writes no copy to correct them in.
     const report::SourceOutcome outcome =
@@ -317,10 +341,11 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
 
 int run_remint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
                program::Breaks &breaks, program::HostSpellings host, const report::ViewSink *sink) {
-    const program::Options options = program::parse_options(arguments, program::Program::remint, host);
+    program::Options options = program::parse_options(arguments, program::Program::remint, host);
     if (options.help)
         return program::show_help(screen, program::Program::remint, text::help_head, text::help_tail, host), 0;
     if (options.version) return screen.line(text::version), 0;
+    take_dropped_files_in_their_roles(options, files);
     if (!options.json) return run(options, files, screen, breaks, sink, nullptr);
     const std::optional<std::uint8_t> fill = options.fill ? program::fill_byte_named(*options.fill) : std::nullopt;
     report::JsonRun json(screen, "remint", UNMINT_REMINT_VERSION, true, options.dry_run, fill);

@@ -30,6 +30,14 @@ std::string ignored_arguments(const std::vector<std::string> &ignored) {
 
 std::string no_record_file_given() { return "no record file given"; }
 std::string no_image_file_given() { return "no image file given"; }
+std::string unmint_takes_a_drop() {
+    return "no record file given: name it (unmint ROM.SB7), or drop the record file on the program's icon; the "
+           "image is written beside it";
+}
+std::string remint_takes_a_drop() {
+    return "name the record file and the image (remint ROM.SB7 ROM.BIN), or drop both together on the program's "
+           "icon; the copy is written beside the record file";
+}
 
 std::string lacks_extension(const std::string &argument, const char *lower, const char *upper) {
     return argument + ": holds neither \"" + lower + "\" nor \"" + upper + "\"";

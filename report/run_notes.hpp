@@ -22,6 +22,10 @@ std::string ignored_arguments(const std::vector<std::string> &ignored);
 // remint's arguments that do not name a record file and an image.
 std::string no_record_file_given();
 std::string no_image_file_given();
+// For a program started without its files, as a click on its icon starts
+// it: how to give them by name or by dropping them on the program.
+std::string unmint_takes_a_drop();
+std::string remint_takes_a_drop();
 std::string lacks_extension(const std::string &argument, const char *lower, const char *upper);
 // After lacks_extension for the record file: nor any of the text forms'
 // `extensions` (lower case), in either case.

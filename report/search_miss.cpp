@@ -9,10 +9,6 @@ std::string why_not_found(const program::SearchMiss &miss) {
     const std::string where = miss.folder.empty() ? "the current folder" : "the folder " + miss.folder;
     switch (miss.kind) {
     case Kind::no_name: return "no name given";
-    case Kind::absolute_path:
-        if (!miss.has_drive) return "an absolute path; give it relative to the current folder";
-        return "an absolute path; give it relative to the current folder: cd /d \"" + miss.folder +
-               "\", then name it " + miss.name;
     case Kind::folder_not_file: return "names a folder, not a file";
     case Kind::not_ordinary_file: return "names a folder or a device, not an ordinary file";
     case Kind::lookup_failed: return "cannot be looked up: " + miss.reason;

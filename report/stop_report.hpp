@@ -20,6 +20,10 @@ constexpr const char *not_a_regular_file = "Not a regular file";
 // A symbolic link whose target is not there: writing through it would
 // make a file wherever it points.
 constexpr const char *link_leads_nowhere = "is a link that leads to no file";
+// After the system's reason where another program holds the file open,
+// as an editor holds the image it shows: Windows lets no file that is
+// open elsewhere be replaced.
+constexpr const char *close_the_holder = "; close the program that holds it open, then run again";
 // A write that the system took without writing a byte.
 constexpr const char *nothing_could_be_written = "Nothing could be written";
 // An image file shorter than the image, and one whose bytes are the

@@ -1,63 +1,85 @@
 #include "tools/converter.hpp"
 
-#include "host/arguments.hpp"
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
-#include <vector>
 
 namespace converter {
 
 namespace {
 
-std::string read_all(std::FILE *in, const std::string &name) {
+using program::Role;
+
+std::string read_file(program::FileSystem &files, const std::string &name) {
+    const std::unique_ptr<program::File> file = files.open_existing(name, Role::record_file);
     std::string bytes;
-    const std::unique_ptr<char[]> block(new char[1 << 16]);
-    std::size_t got;
-    while ((got = std::fread(block.get(), 1, 1 << 16, in)) > 0) bytes.append(block.get(), got);
-    if (std::ferror(in)) refuse(name, std::strerror(errno));
+    const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[1 << 16]);
+    while (const std::size_t got = file->read_some(block.get(), 1 << 16))
+        bytes.append(reinterpret_cast<const char *>(block.get()), got);
     return bytes;
 }
 
-std::string read_file(const std::string &name) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(name.c_str(), "rb"), std::fclose);
-    if (!in) refuse(name, std::strerror(errno));
-    return read_all(in.get(), name);
+// Whole or not at all: a stop while it is written leaves whatever stood at
+// the name as it was.
+void write_file(program::FileSystem &files, const std::string &name, const std::string &bytes) {
+    program::ReplacementStart start = files.start_replacement(name, Role::working_copy);
+    if (start.lock == program::LockResult::held_elsewhere)
+        refuse(name, "another run is writing it; nothing written");
+    start.replacement->file().write_all(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
+    start.replacement->put_in_place(std::nullopt);
 }
 
-void write_standard_output(const std::string &bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
-        refuse("standard output", std::strerror(errno));
+bool asks_for_help(const std::string &argument, program::HostSpellings host) {
+    return argument == "-h" || argument == "--help" || (!host.help.empty() && argument == host.help);
 }
 
-bool asks_for_help(const std::string &argument) {
-    const std::string_view host_help = host::host_spellings().help;
-    return argument == "-h" || argument == "--help" || (!host_help.empty() && argument == host_help);
+struct Request {
+    std::optional<std::string> output_file;
+    std::vector<std::string> inputs;
+};
+
+Request request_of(const std::vector<std::string> &arguments) {
+    Request request;
+    bool options_ended = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (!options_ended && arguments[i] == "--") {
+            options_ended = true;
+        } else if (!options_ended && arguments[i] == "-o") {
+            if (i + 1 == arguments.size() || arguments[i + 1].empty()) refuse("", "-o needs a file name");
+            request.output_file = arguments[++i];
+        } else {
+            request.inputs.push_back(arguments[i]);
+        }
+    }
+    return request;
 }
 
-int run(std::vector<std::string> arguments, const char *program, const char *usage, Convert convert) {
-    if (!arguments.empty() && asks_for_help(arguments[0])) {
-        write_standard_output(std::string(usage) + "\n");
+int run(const std::vector<std::string> &arguments, program::FileSystem &files, Streams &streams,
+        program::HostSpellings host, const Converter &converter) {
+    if (!arguments.empty() && asks_for_help(arguments[0], host)) {
+        streams.line(converter.usage);
         return 0;
     }
     if (!arguments.empty() && (arguments[0] == "-V" || arguments[0] == "--version")) {
-        write_standard_output(std::string(program) + " " UNMINT_REMINT_VERSION "\n");
+        streams.line(std::string(converter.program) + " " UNMINT_REMINT_VERSION);
         return 0;
     }
-    if (!arguments.empty() && arguments[0] == "--") arguments.erase(arguments.begin());
-    if (arguments.size() > 1) refuse("", std::string("takes one file; ") + usage);
-    const std::string name = arguments.empty() ? "standard input" : arguments[0];
-    std::string output;
+    const Request request = request_of(arguments);
+    if (request.inputs.size() > 1) refuse("", std::string("takes one file; ") + converter.usage);
+    const std::string name = request.inputs.empty() ? "standard input" : request.inputs[0];
+    std::string output, note;
     try {
-        output = convert(arguments.empty() ? read_all(stdin, name) : read_file(name), name);
+        output =
+            converter.convert(request.inputs.empty() ? streams.read_input() : read_file(files, name), name, note);
     } catch (const std::bad_alloc &) {
         refuse(name, "too large to convert in memory");
     }
-    write_standard_output(output);
+    if (!note.empty()) streams.note(name, note);
+    if (request.output_file)
+        write_file(files, *request.output_file, output);
+    else
+        streams.write_output(output);
     return 0;
 }
 
@@ -65,14 +87,18 @@ int run(std::vector<std::string> arguments, const char *program, const char *usa
 
 void refuse(const std::string &subject, const std::string &reason) { throw Refusal{subject, reason}; }
 
-int run_converter(int argc, char **argv, const char *program, const char *usage, Convert convert) {
+int run_converter(const std::vector<std::string> &arguments, program::FileSystem &files, Streams &streams,
+                  program::HostSpellings host, const Converter &converter) {
     try {
-        return run(std::vector<std::string>(argv + 1, argv + argc), program, usage, convert);
+        return run(arguments, files, streams, host, converter);
     } catch (const Refusal &refusal) {
-        std::fprintf(stderr, "%s: %s%s%s\n", program, refusal.subject.c_str(), refusal.subject.empty() ? "" : ": ",
-                     refusal.reason.c_str());
-        return 1;
+        streams.note(refusal.subject, refusal.reason);
+    } catch (const program::ErrorStop &stop) {
+        streams.note(stop.subject, stop.reason);
+    } catch (const std::bad_alloc &) {
+        streams.note("", "out of memory");
     }
+    return 1;
 }
 
 } // namespace converter

@@ -4,21 +4,22 @@
 //
 //   sb7_to_srec ROM.SB7 > ROM.S3
 //   sb7_to_srec < ROM.SB7 > ROM.S3
+//   sb7_to_srec -o ROM.S3 ROM.SB7
 //
 // A binary record is its text record with the kind byte spelled '3' and
 // every byte after the kind written as two hex digits; count and checksum
 // mean the same in both. The whole file is judged before a line is written,
 // so a file it refuses leaves no half-converted output behind.
 #include "format/record_format.hpp"
-#include "tools/converter.hpp"
+#include "tools/converter_main.hpp"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr char usage[] = "usage: sb7_to_srec [FILE.sb7] > FILE.s3 (without FILE it reads standard input)";
+constexpr char usage[] =
+    "usage: sb7_to_srec [-o FILE.s3] [FILE.sb7] > FILE.s3 (without FILE it reads standard input)";
 
 using converter::refuse;
 
@@ -92,19 +93,18 @@ std::string text_form(const std::vector<std::uint8_t> &bytes, const std::string 
     return text;
 }
 
-// The text form, and a note on standard error of the records whose
+// The text form, and a note for standard error of the records whose
 // checksums are copied through wrong.
-std::string convert(const std::string &input, const std::string &name) {
+std::string convert(const std::string &input, const std::string &name, std::string &note) {
     WrongChecksums wrong;
     std::string text = text_form(std::vector<std::uint8_t>(input.begin(), input.end()), name, wrong);
     if (wrong.count > 0)
-        std::fprintf(
-            stderr,
-            "sb7_to_srec: %s: %zu data record%s a wrong checksum, the first at offset %zu; copied unchanged\n",
-            name.c_str(), wrong.count, wrong.count == 1 ? " has" : "s have", wrong.first_offset);
+        note = std::to_string(wrong.count) + (wrong.count == 1 ? " data record has" : " data records have") +
+               " a wrong checksum, the first at offset " + std::to_string(wrong.first_offset) +
+               "; copied unchanged";
     return text;
 }
 
 } // namespace
 
-int main(int argc, char **argv) { return converter::run_converter(argc, argv, "sb7_to_srec", usage, convert); }
+int main(int argc, char **argv) { return converter::run_on_host(argc, argv, {"sb7_to_srec", usage, convert}); }

@@ -4,6 +4,7 @@
 //
 //   srec_to_sb7 ROM.S19 > ROM.SB7
 //   srec_to_sb7 < ROM.HEX > ROM.SB7
+//   srec_to_sb7 -o ROM.SB7 ROM.S19
 //
 // Each text data line becomes one binary data record with the same
 // address and data (two when it holds more than a binary record can), in
@@ -17,7 +18,7 @@
 #include "format/record_format.hpp"
 #include "format/text_records.hpp"
 #include "report/findings_report.hpp"
-#include "tools/converter.hpp"
+#include "tools/converter_main.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,7 +27,8 @@
 
 namespace {
 
-constexpr char usage[] = "usage: srec_to_sb7 [FILE.s19|FILE.hex] > FILE.sb7 (without FILE it reads standard input)";
+constexpr char usage[] =
+    "usage: srec_to_sb7 [-o FILE.sb7] [FILE.s19|FILE.hex] > FILE.sb7 (without FILE it reads standard input)";
 
 using converter::refuse;
 
@@ -169,14 +171,12 @@ std::vector<std::uint8_t> binary_form(const std::string &text, const std::string
     return std::move(conversion.out);
 }
 
-// The binary form, and a note on standard error of what it leaves out.
-std::string convert(const std::string &text, const std::string &name) {
-    std::string dropped;
-    const std::vector<std::uint8_t> bytes = binary_form(text, name, dropped);
-    if (!dropped.empty()) std::fprintf(stderr, "srec_to_sb7: %s: %s\n", name.c_str(), dropped.c_str());
+// The binary form, and a note for standard error of what it leaves out.
+std::string convert(const std::string &text, const std::string &name, std::string &note) {
+    const std::vector<std::uint8_t> bytes = binary_form(text, name, note);
     return std::string(bytes.begin(), bytes.end());
 }
 
 } // namespace
 
-int main(int argc, char **argv) { return converter::run_converter(argc, argv, "srec_to_sb7", usage, convert); }
+int main(int argc, char **argv) { return converter::run_on_host(argc, argv, {"srec_to_sb7", usage, convert}); }

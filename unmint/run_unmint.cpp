@@ -59,9 +59,29 @@ void tell_dry_run_end(Screen &screen, program::FileSystem &files, const std::str
         screen.note(program::NoteId::earlier_result_exists, image_name, report::left_as_it_was());
 }
 
+// The record file the argument names: itself, or where the host leaves
+// patterns to the program, the first file that a pattern in its last part
+// matches, the others named on standard error. A pattern that matches
+// nothing stops the run as a missing file does.
+std::string record_file_named(program::FileSystem &files, Screen &screen, const std::string &argument,
+                              program::HostSpellings host) {
+    if (!host.unmint_matches_patterns ||
+        argument.find_first_of("*?", files.file_name_start(argument)) == std::string::npos)
+        return argument;
+    const std::optional<program::FoundFile> found = files.find_first_file(argument);
+    if (!found)
+        program::error_stop(program::code::file_not_found, Role::record_file, program::Operation::open, argument,
+                            report::why_not_found(files.why_not_found(argument)));
+    if (found->other_match_count > 0)
+        screen.note(program::NoteId::several_matches, argument,
+                    report::other_matches(found->name, found->other_matches, found->other_match_count));
+    return found->path;
+}
+
 // The run after its options; `json`, when set, is `screen` too.
 int run(const program::Options &options, program::FileSystem &files, Screen &screen, program::Breaks &breaks,
-        const KeyOpener &open_keys, const report::ViewSink *sink, report::JsonRun *json) {
+        const KeyOpener &open_keys, program::HostSpellings host, const report::ViewSink *sink,
+        report::JsonRun *json) {
     if (!options.quiet) program::show(screen, text::banner);
     const std::optional<std::uint8_t> chosen_fill =
         options.fill ? program::fill_byte_named(*options.fill) : std::nullopt;
@@ -74,11 +94,13 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
         if (mistake.empty() && options.positional.size() > 1)
             screen.note(program::NoteId::usage, "",
                         report::too_many_names(options.positional.size(), "one record file"));
+        if (mistake.empty() && options.positional.empty())
+            screen.note(program::NoteId::usage, "", report::unmint_takes_a_drop());
         if (json) json->refused(std::string(text::usage));
         screen.line(text::usage);
         return 1;
     }
-    const std::string &record_name = options.positional[0];
+    const std::string &argument = options.positional[0];
 
     std::uint8_t fill = chosen_fill.value_or(0);
     if (!chosen_fill) {
@@ -91,6 +113,7 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
         fill = answer.fill_byte;
     }
     if (!options.dry_run && !options.quiet) screen.line(text::please_wait);
+    const std::string record_name = record_file_named(files, screen, argument, host);
     const auto image = std::make_unique<format::Image>();
     image->fill(fill);
     const std::string image_name =
@@ -210,12 +233,13 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
     if (options.help)
         return program::show_help(screen, program::Program::unmint, text::help_head, text::help_tail, host), 0;
     if (options.version) return screen.line(text::version), 0;
-    if (!options.json) return run(options, files, screen, breaks, open_keys, sink, nullptr);
+    if (!options.json) return run(options, files, screen, breaks, open_keys, host, sink, nullptr);
     const std::optional<std::uint8_t> fill = options.fill ? program::fill_byte_named(*options.fill) : std::nullopt;
     report::JsonRun json(screen, "unmint", UNMINT_REMINT_VERSION, false, options.dry_run, fill);
     json.names(options.positional.empty() ? std::nullopt : std::optional<std::string>(options.positional[0]),
                options.output);
-    return report::run_as_json(json, [&] { return run(options, files, json, breaks, open_keys, sink, &json); });
+    return report::run_as_json(json,
+                               [&] { return run(options, files, json, breaks, open_keys, host, sink, &json); });
 }
 
 } // namespace unmint

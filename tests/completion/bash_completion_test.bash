@@ -99,7 +99,7 @@ check including "--json|--quiet|-q" unmint -
 check exactly "--json" remint --j
 # A flag takes no value: the word after it is the record file.
 check exactly "-dash.sb7|ROM2.SB7|fw|my rom.sb7|rom.sb7" unmint --json -q ""
-check exactly "--|--help|-h" sb7_to_srec -
+check exactly "--|--help|-h|-o" sb7_to_srec -
 # After "--" every word is a file name, even one that starts with "-".
 check exactly "-dash.sb7" unmint -- -
 check exactly "EDIT.BIN|fw|rom.bin" remint -- -dash.sb7 ""
@@ -116,7 +116,7 @@ check exactly "text/FW.HEX|text/FW.S28|text/fw.hex|text/fw.mot|text/fw.s19|text/
 check exactly "text/fw.bin" remint text/fw.s19 text/
 check exactly "text/FW.HEX|text/FW.S28|text/fw.hex|text/fw.mot|text/fw.s19|text/fw.s37|text/fw.srec" srec_to_sb7 text/
 check exactly "text/fw.sb7" sb7_to_srec text/
-check exactly "--|--help|-h" srec_to_sb7 -
+check exactly "--|--help|-h|-o" srec_to_sb7 -
 
 if ((failures)); then
     echo "$failures failed"

@@ -252,14 +252,60 @@ INSTANTIATE_TEST_SUITE_P(
                     AbortCase{"record_file_missing", {"gone.sb7", "m.bin"}},
                     AbortCase{"image_missing", {"o.sb7", "gone.bin"}},
                     AbortCase{"both_missing", {"gone.sb7", "gone.bin"}},
-                    AbortCase{"absolute_record_path", {"{here}/o.sb7", "m.bin"}},
-                    AbortCase{"absolute_image_path", {"o.sb7", "{here}/m.bin"}},
                     AbortCase{"record_file_is_a_folder", {"x.sb7", "m.bin"}, {}, {"x.sb7"}},
                     AbortCase{"image_is_a_folder", {"o.sb7", "x.bin"}, {}, {"x.bin"}},
                     AbortCase{"folder_part_missing", {"none/o.sb7", "m.bin"}},
                     AbortCase{"pattern_matches_no_file", {"*.SB7", "m.bin"}, {}, {}, case_sensitive},
                     AbortCase{"pattern_does_not_find_hidden_files", {"*h.sb7", "m.bin"}, {".h.sb7"}},
                     AbortCase{"upper_case_name_is_another_file", {"O.sb7", "m.bin"}, {}, {}, case_sensitive}),
+    test_support::CaseName());
+
+// Names in full, as a drop or a paste gives them, with the inputs in the
+// folder fw below the current one: the copy goes beside a record file named
+// in full, whichever order two full names come in; a relative record file
+// keeps it in the current folder, and -o names it in either case.
+struct FullPathCase {
+    const char *name;
+    std::vector<std::string> arguments; // "{here}" stands for the current folder's full path
+    std::string copy;                   // where the copy lands, relative to the current folder
+    std::string listed_record = "o.sb7";
+};
+
+void PrintTo(const FullPathCase &c, std::ostream *out) { *out << c.name; }
+
+class RemintFullPaths : public Remint, public testing::WithParamInterface<FullPathCase> {};
+
+TEST_P(RemintFullPaths, PutTheCopyBesideARecordFileNamedInFull) {
+    const FullPathCase &c = GetParam();
+    fs::create_directory(folder / "fw");
+    put_inputs("fw/o.sb7", "fw/m.bin");
+    std::vector<std::string> arguments = c.arguments;
+    for (auto &argument : arguments)
+        if (argument.rfind("{here}", 0) == 0) argument = folder.path() + argument.substr(6);
+    const Outcome outcome = remint(arguments);
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
+    EXPECT_EQ(outcome.output, text(banner + listing(c.listed_record, "m.bin") + complete));
+    EXPECT_EQ(contents(c.copy), expected);
+    // The closing line names the copy as it was written: by its path when
+    // it is not in the current folder.
+    const std::string copy_named = c.copy.rfind("fw/", 0) == 0 ? folder.path() + "/" + c.copy : c.copy;
+    EXPECT_NE(outcome.errors.find("remint: " + copy_named + ": "), std::string::npos) << outcome.errors;
+    for (const std::string &other : {std::string("updated.sb7"), std::string("fw/updated.sb7")})
+        if (other != c.copy) {
+            EXPECT_FALSE(file_exists(folder / other)) << other;
+        }
+    EXPECT_EQ(contents("fw/o.sb7"), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RemintFullPaths,
+    testing::Values(
+        FullPathCase{"both_in_full", {"{here}/fw/o.sb7", "{here}/fw/m.bin"}, "fw/updated.sb7"},
+        FullPathCase{"both_in_full_image_first", {"{here}/fw/m.bin", "{here}/fw/o.sb7"}, "fw/updated.sb7"},
+        FullPathCase{"record_file_in_full", {"{here}/fw/o.sb7", "fw/m.bin"}, "fw/updated.sb7"},
+        FullPathCase{"image_in_full", {"fw/o.sb7", "{here}/fw/m.bin"}, "updated.sb7"},
+        FullPathCase{"pattern_in_full", {"{here}/fw/*.sb7", "{here}/fw/m.bin"}, "fw/updated.sb7"},
+        FullPathCase{"output_named", {"-o", "new.sb7", "{here}/fw/o.sb7", "{here}/fw/m.bin"}, "new.sb7"}),
     test_support::CaseName());
 
 // updated.sb7 already reaching one of the inputs: nothing is written.

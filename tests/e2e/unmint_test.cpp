@@ -132,7 +132,17 @@ const Bytes lead = data_record(0x10, {0x01});
 const DataRun lead_data = {0x10, {0x01}};
 
 const RunCase cases[] = {
-    {"usage_without_argument", {record_file}, {}, "2", usage, 1},
+    // Started by a click on its icon: how to name the file or drop it.
+    {"usage_without_argument",
+     {record_file},
+     {},
+     "2",
+     usage,
+     1,
+     "",
+     {},
+     complaint("unmint", "no record file given: name it (unmint ROM.SB7), or drop the record file on the program's "
+                         "icon; the image is written beside it")},
     {"usage_with_two_arguments",
      {record_file},
      {"rom.sb7", "rom.sb7"},

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -244,5 +246,85 @@ TEST(ConvertersRoundTrip, CarryTheStartAddress) {
             << back.output;
     }
 }
+
+// -o: the output in the file and nothing on standard output, the same
+// bytes standard output gets; a refusal leaves an earlier file at the name
+// as it was and nothing beside it.
+struct OutputFileCase {
+    const char *name;
+    const char *converter;
+    std::string input; // the file in.txt
+    std::vector<std::string> arguments;
+    std::string error; // empty when the run converts
+};
+
+void PrintTo(const OutputFileCase &c, std::ostream *out) { *out << c.name; }
+
+const std::string sample_text = "S0030000FC\nS30700000100AABB92\nS70500000000FA\n";
+
+const OutputFileCase output_file_cases[] = {
+    {"text_to_binary", SREC_TO_SB7_PATH, sample_text, {"-o", "out", "in.txt"}, ""},
+    {"binary_to_text", SB7_TO_SREC_PATH, text_of(joined({record_a, end_binary})), {"-o", "out", "in.txt"}, ""},
+    {"after_the_input", SREC_TO_SB7_PATH, sample_text, {"in.txt", "-o", "out"}, ""},
+    {"the_input_itself", SREC_TO_SB7_PATH, sample_text, {"-o", "in.txt", "in.txt"}, ""},
+    {"refused_input",
+     SREC_TO_SB7_PATH,
+     "S30700000100AABB93\n",
+     {"-o", "out", "in.txt"},
+     "srec_to_sb7: in.txt: line 1: wrong checksum 0x93, expected 0x92\n"},
+    {"refused_binary_input",
+     SB7_TO_SREC_PATH,
+     "hello",
+     {"-o", "out", "in.txt"},
+     "sb7_to_srec: in.txt: not a binary record file: no record at offset 0\n"},
+    {"no_name_after_o", SREC_TO_SB7_PATH, sample_text, {"in.txt", "-o"}, "srec_to_sb7: -o needs a file name\n"},
+    {"a_missing_folder",
+     SREC_TO_SB7_PATH,
+     sample_text,
+     {"-o", "gone/out", "in.txt"},
+     "srec_to_sb7: gone/out: No such file or directory\n"},
+    {"a_folder_at_the_name",
+     SREC_TO_SB7_PATH,
+     sample_text,
+     {"-o", "sub", "in.txt"},
+     "srec_to_sb7: sub: Is a directory\n"},
+};
+
+class ConverterOutputFile : public testing::TestWithParam<OutputFileCase> {};
+
+TEST_P(ConverterOutputFile, IsWrittenWholeOrNotAtAll) {
+    const OutputFileCase &c = GetParam();
+    TempFolder folder;
+    const Bytes input(c.input.begin(), c.input.end());
+    const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    write_file(folder / "in.txt", input);
+    write_file(folder / "out", earlier);
+    std::filesystem::create_directory(folder / "sub");
+    const Outcome expected = run_program(c.converter, {"in.txt"}, folder.path());
+    const Outcome outcome = run_program(c.converter, c.arguments, folder.path());
+    EXPECT_EQ(outcome.output, "");
+    const std::string written = c.arguments[0] == "-o" ? c.arguments[1] : "out";
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"in.txt", "out", "sub"})) << "a file left beside the output";
+    if (c.error.empty()) {
+        ASSERT_EQ(expected.exit_code, 0) << expected.errors;
+        EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
+        EXPECT_EQ(outcome.errors, expected.errors);
+        EXPECT_EQ(text_of(read_file(folder / written)), expected.output);
+    } else {
+        EXPECT_EQ(outcome.exit_code, 1);
+        EXPECT_EQ(outcome.errors, c.error);
+        EXPECT_EQ(read_file(folder / "in.txt"), input);
+        EXPECT_EQ(read_file(folder / "out"), earlier);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ConverterOutputFile, testing::ValuesIn(output_file_cases),
+                         [](const testing::TestParamInfo<OutputFileCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -327,13 +327,23 @@ const ReportCase report_cases[] = {
      nullptr,
      {},
      {"updated.sb7"}},
+    {"remint_no_arguments",
+     Program::remint,
+     {},
+     {{"rom.sb7", two_records}},
+     1,
+     abort_notice,
+     {"no record file given", "name the record file and the image (remint ROM.SB7 ROM.BIN), or drop both together "
+                              "on the program's icon; the copy is written beside the record file"}},
     {"remint_no_image_argument",
      Program::remint,
      {"rom.sb7"},
      {{"rom.sb7", two_records}},
      1,
      abort_notice,
-     {"no image file given"}},
+     // One file dropped on the program: how to give both.
+     {"no image file given", "name the record file and the image (remint ROM.SB7 ROM.BIN), or drop both together "
+                             "on the program's icon; the copy is written beside the record file"}},
     {"remint_nothing_matches",
      Program::remint,
      {"rom.sb7", "*.BIN"},
@@ -927,6 +937,7 @@ class RecordReadsFail final : public program::FileSystem {
         return folder_.find_first_file(argument);
     }
     std::size_t file_name_start(std::string_view path) override { return folder_.file_name_start(path); }
+    bool is_full_path(std::string_view path) override { return folder_.is_full_path(path); }
     program::SearchMiss why_not_found(std::string_view argument) override {
         return folder_.why_not_found(argument);
     }
@@ -995,23 +1006,27 @@ TEST(Options, HelpAndVersionComeAloneAndBeforeAnyPrompt) {
     }
 }
 
-// A refused absolute name: how to give it relative where the host says
-// it has a drive, the plain refusal elsewhere.
-TEST(SearchMissReport, AbsoluteNameWithADriveSaysWhereToChangeTo) {
+// Why a search found nothing: a folder named in full is named as given,
+// the current folder in words.
+TEST(SearchMissReport, NamesTheFolderAsGiven) {
     using Kind = program::SearchMiss::Kind;
-    program::SearchMiss with_drive{Kind::absolute_path, "C:\\My Firmware", ""};
-    with_drive.has_drive = true;
-    with_drive.name = "ROM.SB7";
-    EXPECT_EQ(report::why_not_found(program::SearchMiss{Kind::nothing_of_that_name, "", ""}),
-              "nothing of that name in the current folder");
+    const struct {
+        program::SearchMiss miss;
+        const char *report;
+    } rows[] = {
+        {{Kind::no_name, "", ""}, "no name given"},
+        {{Kind::nothing_matches, "", ""}, "nothing matches in the current folder"},
+        {{Kind::nothing_matches, "C:\\My Firmware\\", ""}, "nothing matches in the folder C:\\My Firmware\\"},
+        {{Kind::nothing_of_that_name, "/home/fw/", ""}, "nothing of that name in the folder /home/fw/"},
+        {{Kind::nothing_of_that_name, "c:", ""}, "nothing of that name in the folder c:"},
+        {{Kind::folder_unsearchable, "\\\\server\\share\\", "Access is denied."},
+         "the folder \\\\server\\share\\ cannot be searched: Access is denied."},
+    };
+    for (const auto &row : rows) EXPECT_EQ(report::why_not_found(row.miss), row.report) << row.report;
     program::SearchMiss in_other_case{Kind::nothing_of_that_name, "fw/", ""};
     in_other_case.differs_in_case = "fw/ROM.sb7";
     EXPECT_EQ(report::why_not_found(in_other_case),
               "nothing of that name in the folder fw/; did you mean fw/ROM.sb7?");
-    EXPECT_EQ(report::why_not_found(with_drive), "an absolute path; give it relative to the current folder: "
-                                                 "cd /d \"C:\\My Firmware\", then name it ROM.SB7");
-    EXPECT_EQ(report::why_not_found({Kind::absolute_path, "", ""}),
-              "an absolute path; give it relative to the current folder");
 }
 
 } // namespace

@@ -51,6 +51,10 @@ std::size_t data_records() {
     test_support::for_each_data_record(records, [&](std::size_t, std::uint8_t, std::uint32_t) { ++count; });
     return count;
 }
+bool ends_with(const std::string &text, const std::string &end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 const Bytes garbage = {'n', 'o', 't', ' ', 'a', ' ', 'r', 'e', 'c', 'o', 'r', 'd'};
 
 Bytes edited(Bytes image) {
@@ -185,7 +189,28 @@ TEST_F(Windows, UnmintWithoutArgumentsShowsItsUsage) {
     const Outcome outcome = unmint({}, "");
     EXPECT_EQ(outcome.exit_code, 1u);
     EXPECT_EQ(outcome.output, text(unmint_banner + Lines{"Usage: unmint.exe <*.sb7 file>"}));
-    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(outcome.errors, "unmint: no record file given: name it (unmint ROM.SB7), or drop the record file on "
+                              "the program's icon; the image is written beside it\r\n");
+}
+
+// cmd passes "*" and "?" on as typed: unmint matches them as remint does,
+// takes the first match in ordinal order, names the others, and makes the
+// image's name from the name it took.
+TEST_F(Windows, UnmintMatchesThePatternThatCmdLeavesToIt) {
+    put("fw\\b.SB7", garbage);
+    put("fw\\Rom.Sb7", records);
+    put("fw\\a.txt", garbage);
+    const Outcome outcome = unmint({"fw\\*.sb7"});
+    EXPECT_EQ(outcome.exit_code, 0u) << outcome.errors;
+    EXPECT_EQ(outcome.output, text(please_wait));
+    EXPECT_EQ(outcome.errors, "unmint: fw\\*.sb7: took Rom.Sb7; also matches b.SB7\r\n" +
+                                  test_support::unmint_written("fw\\Rom.bin", data_records(), 0xFF));
+    EXPECT_EQ(contents("fw\\Rom.bin"), test_support::image_of(records, 0xFF));
+
+    const Outcome none = unmint({"r?m.sb7"});
+    EXPECT_EQ(none.exit_code, 2u);
+    EXPECT_EQ(none.output, text(please_wait + Lines{"Runtime error 002 at 0001:0001."}));
+    EXPECT_EQ(none.errors, "unmint: r?m.sb7: nothing matches in the current folder\r\n");
 }
 
 TEST_F(Windows, UnmintQuitWritesNothing) {
@@ -308,6 +333,8 @@ TEST_F(Windows, UnmintImageHeldWithoutSharingIsAnErrorStopThatTouchesNothing) {
     // The existing image is read first, to keep it if it holds edits.
     EXPECT_EQ(outcome.output, text(please_wait + Lines{"Runtime error 005 at 0002:0001."}));
     EXPECT_EQ(outcome.errors.rfind("unmint: rom.bin: ", 0), 0u) << outcome.errors;
+    EXPECT_TRUE(ends_with(outcome.errors, "; close the program that holds it open, then run again\r\n"))
+        << outcome.errors;
     EXPECT_EQ(contents("rom.bin"), garbage);
     EXPECT_EQ(contents("rom.sb7"), records);
 }
@@ -470,35 +497,60 @@ TEST_P(RemintAborts, WithTheNoticeAndNoWorkingCopy) {
 
 const std::vector<Entry> inputs = {{"o.sb7", records}, {"m.bin", image}};
 
-INSTANTIATE_TEST_SUITE_P(
-    Refusals, RemintAborts,
-    testing::Values(AbortCase{"record_file_by_drive_and_folder",
-                              inputs,
-                              {"@\\o.sb7", "m.bin"},
-                              "remint: @\\o.sb7: an absolute path; give it relative to the current folder: "
-                              "cd /d \"@\", then name it o.sb7\r\n"},
-                    AbortCase{"image_by_drive_and_folder",
-                              inputs,
-                              {"o.sb7", "@\\m.bin"},
-                              "remint: @\\m.bin: an absolute path; give it relative to the current folder: "
-                              "cd /d \"@\", then name it m.bin\r\n"},
-                    AbortCase{"drive_relative_name",
-                              inputs,
-                              {"c:o.sb7", "m.bin"},
-                              "remint: c:o.sb7: an absolute path; give it relative to the current folder: "
-                              "cd /d \"c:\", then name it o.sb7\r\n"},
-                    AbortCase{"leading_backslash", inputs, {"\\o.sb7", "m.bin"}},
-                    AbortCase{"unc_name",
-                              inputs,
-                              {"\\\\server\\share\\o.sb7", "m.bin"},
-                              "remint: \\\\server\\share\\o.sb7: an absolute path; give it relative to the "
-                              "current folder\r\n"},
-                    AbortCase{"unc_name_with_slashes", inputs, {"o.sb7", "//server/share/m.bin"}},
-                    AbortCase{"only_a_hidden_match",
-                              {{"h.sb7", records, FILE_ATTRIBUTE_HIDDEN}, {"m.bin", image}},
-                              {"*.sb7", "m.bin"}},
-                    AbortCase{"missing_image", {{"o.sb7", records}}, {"o.sb7", "m.bin"}}),
-    test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Refusals, RemintAborts,
+                         testing::Values(AbortCase{"leading_backslash", inputs, {"\\o.sb7", "m.bin"}},
+                                         AbortCase{"unc_name", inputs, {"\\\\server\\share\\o.sb7", "m.bin"}},
+                                         AbortCase{
+                                             "unc_name_with_slashes", inputs, {"o.sb7", "//server/share/m.bin"}},
+                                         AbortCase{"only_a_hidden_match",
+                                                   {{"h.sb7", records, FILE_ATTRIBUTE_HIDDEN}, {"m.bin", image}},
+                                                   {"*.sb7", "m.bin"}},
+                                         AbortCase{"missing_image", {{"o.sb7", records}}, {"o.sb7", "m.bin"}}),
+                         test_support::CaseName());
+
+// Full names, as Explorer hands two dropped files over (in the order of
+// the file the user dragged by) and as users paste them: from another
+// current folder, the copy lands beside the record file. "@" stands for
+// the folder that holds the inputs, "~" for it without its drive.
+struct FullPathCase {
+    const char *name;
+    std::vector<std::string> arguments;
+    bool from_the_inputs_folder = false; // else from another folder
+};
+
+std::ostream &operator<<(std::ostream &out, const FullPathCase &c) { return out << c.name; }
+
+class RemintFullPaths : public Windows, public testing::WithParamInterface<FullPathCase> {};
+
+TEST_P(RemintFullPaths, PutTheCopyBesideTheRecordFile) {
+    const FullPathCase &c = GetParam();
+    put("My Firmware\\o.sb7", records);
+    put("My Firmware\\m.bin", image);
+    const std::string inputs = folder / "My Firmware";
+    std::vector<std::string> arguments = c.arguments;
+    for (std::string &argument : arguments) {
+        if (argument[0] == '@') argument = inputs + argument.substr(1);
+        if (argument[0] == '~') argument = inputs.substr(2) + argument.substr(1);
+    }
+    if (arguments[0].rfind("c:", 0) == 0 && (inputs[0] & ~0x20) != 'C') GTEST_SKIP() << "the folder is not on C:";
+    TempFolder elsewhere;
+    const Outcome outcome = run(remint_path(), arguments, c.from_the_inputs_folder ? inputs : elsewhere.path());
+    EXPECT_EQ(outcome.exit_code, 0u) << outcome.errors;
+    EXPECT_EQ(outcome.output, text(listing("o.sb7", "m.bin") + complete));
+    EXPECT_EQ(contents("My Firmware\\updated.sb7"), patched);
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::u8path(elsewhere.path())));
+    const std::string record = arguments[arguments[0].find(".sb7") != std::string::npos ? 0 : 1];
+    const std::string copy = record.substr(0, record.find_last_of("\\/:") + 1) + "updated.sb7";
+    EXPECT_NE(outcome.errors.find("remint: " + copy + ": "), std::string::npos) << outcome.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops, RemintFullPaths,
+                         testing::Values(FullPathCase{"record_file_first", {"@\\o.sb7", "@\\m.bin"}},
+                                         FullPathCase{"image_first", {"@\\m.bin", "@\\o.sb7"}},
+                                         FullPathCase{"slashes", {"@/m.bin", "@/o.sb7"}},
+                                         FullPathCase{"without_the_drive", {"~\\o.sb7", "~\\m.bin"}},
+                                         FullPathCase{"drive_relative", {"c:o.sb7", "c:m.bin"}, true}),
+                         test_support::CaseName());
 
 TEST_F(Windows, RemintInputThatIsTheWorkingCopyInAnotherCaseIsRefused) {
     put("UPDATED.SB7", records);
@@ -715,6 +767,9 @@ TEST_P(WholeFiles, FileHeldOpenWithShareDeleteIsNotReplaced) {
     const std::string left = program() + ": " + w.written + ": left as it was\r\n";
     EXPECT_EQ(outcome.errors.rfind(left + program() + ": " + w.written + ": ", 0), 0u) << outcome.errors;
     EXPECT_EQ(outcome.errors.find("\r\n", left.size()), outcome.errors.size() - 2) << outcome.errors;
+    // The editor that holds it is to be closed (remint adds its -o).
+    EXPECT_NE(outcome.errors.find("; close the program that holds it open, then run again"), std::string::npos)
+        << outcome.errors;
     EXPECT_EQ(contents(w.written), w.plain_earlier);
     EXPECT_EQ(names_in(folder.path()), inputs_and({w.written}));
 }

@@ -42,6 +42,46 @@ std::string manifest_of(const std::wstring &path) {
     return text;
 }
 
+// The icon group with the lowest number is the one Explorer shows; the
+// resources name it 1. Its directory lists each image's size and number.
+std::vector<IconImage> icon_of(const std::wstring &path) {
+    const HMODULE module =
+        ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module) return {};
+    const auto resource = [&](LPCWSTR name, LPCWSTR type) {
+        std::string bytes;
+        if (const HRSRC found = ::FindResourceW(module, name, type)) {
+            const HGLOBAL loaded = ::LoadResource(module, found);
+            const char *data = loaded ? static_cast<const char *>(::LockResource(loaded)) : nullptr;
+            if (data) bytes.assign(data, ::SizeofResource(module, found));
+        }
+        return bytes;
+    };
+    std::vector<IconImage> images;
+    const std::string group = resource(MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)); // RT_GROUP_ICON
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(group[at]) |
+                                     static_cast<unsigned char>(group[at + 1]) << 8);
+    };
+    const std::size_t count = group.size() >= 6 ? u16(4) : 0;
+    for (std::size_t i = 0; i < count && 6 + 14 * (i + 1) <= group.size(); ++i) {
+        const std::size_t entry = 6 + 14 * i;
+        IconImage image;
+        image.width = static_cast<unsigned char>(group[entry]);
+        image.height = static_cast<unsigned char>(group[entry + 1]);
+        image.bytes = resource(MAKEINTRESOURCEW(u16(entry + 12)), MAKEINTRESOURCEW(3)); // RT_ICON
+        if (const HICON icon = ::CreateIconFromResourceEx(
+                reinterpret_cast<PBYTE>(image.bytes.data()), static_cast<DWORD>(image.bytes.size()), TRUE,
+                0x00030000, static_cast<int>(image.width), static_cast<int>(image.height), LR_DEFAULTCOLOR)) {
+            image.loads = true;
+            ::DestroyIcon(icon);
+        }
+        images.push_back(std::move(image));
+    }
+    ::FreeLibrary(module);
+    return images;
+}
+
 } // namespace
 
 std::optional<FileProperties> read_file_properties(const std::string &path) {
@@ -82,6 +122,7 @@ std::optional<FileProperties> read_file_properties(const std::string &path) {
     properties.copyright = string_value(block, table, L"LegalCopyright");
     properties.original_filename = string_value(block, table, L"OriginalFilename");
     properties.manifest = manifest_of(wide);
+    properties.icon = icon_of(wide);
     return properties;
 }
 

@@ -4,8 +4,17 @@
 // and VerQueryValue), and the manifest Windows reads when it starts it.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace windows_test {
+
+// One image of the program's icon, as its resource holds it: the bytes
+// an .ico file holds for that size.
+struct IconImage {
+    unsigned width = 0, height = 0;
+    std::string bytes;
+    bool loads = false; // whether Windows makes an icon of it
+};
 
 struct FileProperties {
     std::string file_description;
@@ -19,6 +28,7 @@ struct FileProperties {
     unsigned code_page = 0;        // of the strings shown, 1200 for Unicode
     std::string file_version_text; // the FileVersion string
     std::string manifest;          // empty when there is none
+    std::vector<IconImage> icon;   // the first icon group's, the one Explorer shows; empty without one
 };
 
 // None when the file holds no version resource.

@@ -1,7 +1,8 @@
 // The Windows path rules: both separators, drive letters, UNC names, and
-// what a refused absolute name tells.
+// the folder a full name is searched in.
 #include "host/directory_search.hpp"
 #include "host/path.hpp"
+#include "host/search_rules.hpp"
 #include "tests/support/case_name.hpp"
 #include "unmint/image_name.hpp"
 
@@ -49,43 +50,35 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"digit_is_no_drive_letter", "1:rom.sb7", 0, false, "1:rom.bin"}),
     test_support::CaseName());
 
-// What remint's refusal of an absolute name needs to say how to give it
-// relative: with a drive, the folder to change to and the name from there.
-struct AbsoluteCase {
+// A full name is searched in the folder it names, as given: the drive,
+// its current folder, a share; the last part may still be a pattern.
+struct FullNameCase {
     const char *name;
     const char *argument;
-    bool has_drive;
     const char *folder;
-    const char *relative_name;
+    const char *pattern;
 };
 
-std::ostream &operator<<(std::ostream &out, const AbsoluteCase &c) { return out << c.argument; }
+std::ostream &operator<<(std::ostream &out, const FullNameCase &c) { return out << c.argument; }
 
-class WindowsAbsoluteName : public testing::TestWithParam<AbsoluteCase> {};
+class WindowsFullName : public testing::TestWithParam<FullNameCase> {};
 
-TEST_P(WindowsAbsoluteName, IsRefusedWithTheFolderToChangeTo) {
-    const AbsoluteCase &c = GetParam();
-    const program::SearchMiss miss = host::why_not_found(c.argument);
-    EXPECT_EQ(miss.kind, program::SearchMiss::Kind::absolute_path);
-    EXPECT_EQ(miss.has_drive, c.has_drive);
-    EXPECT_EQ(miss.folder, c.folder);
-    EXPECT_EQ(miss.name, c.relative_name);
+TEST_P(WindowsFullName, IsSearchedInTheFolderItNames) {
+    const FullNameCase &c = GetParam();
+    const std::optional<host::SearchTarget> target = host::search_target(c.argument);
+    ASSERT_TRUE(target.has_value());
+    EXPECT_EQ(target->folder, c.folder);
+    EXPECT_EQ(target->pattern, c.pattern);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, WindowsAbsoluteName,
-                         testing::Values(AbsoluteCase{"drive_and_folder", "C:\\My Firmware\\ROM.SB7", true,
-                                                      "C:\\My Firmware", "ROM.SB7"},
-                                         AbsoluteCase{"slashes", "d:/fw/v2/*.bin", true, "d:/fw/v2", "*.bin"},
-                                         AbsoluteCase{"drive_root", "C:\\rom.sb7", true, "C:\\", "rom.sb7"},
-                                         AbsoluteCase{"drive_relative", "c:rom.sb7", true, "c:", "rom.sb7"},
-                                         // cmd cannot change to these with cd /d.
-                                         AbsoluteCase{"leading_backslash", "\\fw\\rom.sb7", false, "", ""},
-                                         AbsoluteCase{"unc_share", "\\\\server\\share\\rom.sb7", false, "", ""},
-                                         AbsoluteCase{"device_prefix", "\\\\?\\C:\\rom.sb7", false, "", ""},
-                                         // No name to give from there.
-                                         AbsoluteCase{"drive_and_folder_only", "C:\\fw\\", false, "", ""}),
-                         [](const testing::TestParamInfo<AbsoluteCase> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Names, WindowsFullName,
+    testing::Values(FullNameCase{"drive_and_folder", "C:\\My Firmware\\ROM.SB7", "C:\\My Firmware\\", "ROM.SB7"},
+                    FullNameCase{"slashes", "d:/fw/v2/*.bin", "d:/fw/v2/", "*.bin"},
+                    FullNameCase{"drive_root", "C:\\rom.sb7", "C:\\", "rom.sb7"},
+                    FullNameCase{"drive_relative", "c:rom.sb7", "c:", "rom.sb7"},
+                    FullNameCase{"leading_backslash", "\\fw\\rom.sb7", "\\fw\\", "rom.sb7"},
+                    FullNameCase{"unc_share", "\\\\server\\share\\r?m.sb7", "\\\\server\\share\\", "r?m.sb7"}),
+    [](const testing::TestParamInfo<FullNameCase> &info) { return std::string(info.param.name); });
 
 } // namespace

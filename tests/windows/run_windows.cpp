@@ -133,6 +133,9 @@ Outcome run_started(const std::string &program, const std::vector<std::string> &
 std::string unmint_path() { return (module_folder() / PROGRAMS_FROM_TESTS / "unmint.exe").u8string(); }
 std::string remint_path() { return (module_folder() / PROGRAMS_FROM_TESTS / "remint.exe").u8string(); }
 std::string sb7_to_srec_path() { return (module_folder() / PROGRAMS_FROM_TESTS / "sb7_to_srec.exe").u8string(); }
+std::string icons_folder() { return (module_folder() / ICONS_FROM_TESTS).u8string(); }
+std::string readme_path() { return (module_folder() / README_FROM_TESTS).u8string(); }
+std::string srec_to_sb7_path() { return (module_folder() / PROGRAMS_FROM_TESTS / "srec_to_sb7.exe").u8string(); }
 
 TempFolder::TempFolder() {
     static unsigned counter = 0;

@@ -36,10 +36,16 @@ Outcome run_started(const std::string &program, const std::vector<std::string> &
 // One argument as the C runtime will split it back out of a command line.
 std::wstring quoted_argument(const std::wstring &argument);
 
-// unmint.exe, remint.exe and sb7_to_srec.exe beside this test's build.
+// unmint.exe, remint.exe, sb7_to_srec.exe and srec_to_sb7.exe beside this
+// test's build.
 std::string unmint_path();
 std::string remint_path();
 std::string sb7_to_srec_path();
+std::string srec_to_sb7_path();
+// packaging/windows/icons and packaging/windows/README.txt of the source
+// tree.
+std::string icons_folder();
+std::string readme_path();
 
 // A fresh folder under the user's temporary folder, removed with what it
 // holds, attributes and all, when the object goes.

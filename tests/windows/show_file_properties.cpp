@@ -4,6 +4,7 @@
 #include "tests/windows/file_properties.hpp"
 
 #include <cstdio>
+#include <string>
 
 int main(int argc, char **argv) {
     int status = 0;
@@ -24,6 +25,11 @@ int main(int argc, char **argv) {
         std::printf("  Language           %s\n", p.language.c_str());
         std::printf("  Original filename  %s\n", p.original_filename.c_str());
         std::printf("  Manifest           %zu bytes\n", p.manifest.size());
+        std::string sizes;
+        for (const windows_test::IconImage &image : p.icon)
+            sizes +=
+                (sizes.empty() ? "" : ", ") + std::to_string(image.width) + (image.loads ? "" : " (unreadable)");
+        std::printf("  Icon               %s\n", sizes.empty() ? "none" : (sizes + " pixels").c_str());
     }
     return status;
 }

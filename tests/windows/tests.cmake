@@ -12,6 +12,8 @@ unmint_remint_discover_tests(windows_unit_tests unit "")
 # folders, as Windows users run them.
 unmint_remint_test_executable(windows_end_to_end_tests
   windows/end_to_end_test.cpp
+  windows/converter_test.cpp
+  windows/readme_test.cpp
   windows/version_resource_test.cpp
   windows/call_stop.cpp
   windows/file_properties.cpp
@@ -19,9 +21,13 @@ unmint_remint_test_executable(windows_end_to_end_tests
 target_include_directories(windows_end_to_end_tests PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/generated)
 file(RELATIVE_PATH programs_from_tests ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_BINARY_DIR})
 target_compile_definitions(windows_end_to_end_tests PRIVATE PROGRAMS_FROM_TESTS="${programs_from_tests}")
+file(RELATIVE_PATH icons_from_tests ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/packaging/windows/icons)
+target_compile_definitions(windows_end_to_end_tests PRIVATE ICONS_FROM_TESTS="${icons_from_tests}")
+file(RELATIVE_PATH readme_from_tests ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt)
+target_compile_definitions(windows_end_to_end_tests PRIVATE README_FROM_TESTS="${readme_from_tests}")
 target_compile_definitions(windows_end_to_end_tests PRIVATE UNMINT_REMINT_VERSION="${PROJECT_VERSION}")
 target_link_libraries(windows_end_to_end_tests PRIVATE record_generator GTest::gtest_main version)
-add_dependencies(windows_end_to_end_tests unmint remint sb7_to_srec)
+add_dependencies(windows_end_to_end_tests unmint remint sb7_to_srec srec_to_sb7)
 
 # Details as Explorer's Properties show them, read back from any program:
 # scripts/test shows those of the zip's programs.

@@ -55,10 +55,37 @@ TEST_P(VersionResource, HasAManifestThatRunsAsInvokerAndTakesLongPaths) {
     EXPECT_NE(found->manifest.find(">true</longPathAware>"), std::string::npos) << found->manifest;
 }
 
+// The icon Explorer shows: the one drawn for the program (its .ico in
+// packaging/windows/icons), each size an image Windows makes an icon of.
+TEST_P(VersionResource, CarriesItsOwnIcon) {
+    const Program &program = GetParam();
+    const std::optional<FileProperties> found = read_file_properties(program.path());
+    ASSERT_TRUE(found);
+    const Bytes ico = read_file(icons_folder() + "\\" + program.name + ".ico");
+    ASSERT_GE(ico.size(), 6u);
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(ico[at] | ico[at + 1] << 8 | ico[at + 2] << 16 | ico[at + 3] << 24);
+    };
+    const std::size_t count = ico[4] | ico[5] << 8;
+    ASSERT_EQ(found->icon.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t entry = 6 + 16 * i;
+        const IconImage &image = found->icon[i];
+        EXPECT_EQ(image.width, ico[entry]);
+        EXPECT_EQ(image.height, ico[entry + 1]);
+        EXPECT_TRUE(image.bytes ==
+                    std::string(ico.begin() + u32(entry + 12), ico.begin() + u32(entry + 12) + u32(entry + 8)))
+            << program.name << ": the " << image.width << " pixel image is not the drawn one";
+        EXPECT_TRUE(image.loads) << image.width;
+    }
+    EXPECT_EQ(found->icon.size(), 3u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, VersionResource,
                          testing::Values(Program{"unmint", unmint_path, "unmint - "},
                                          Program{"remint", remint_path, "remint - "},
-                                         Program{"sb7_to_srec", sb7_to_srec_path, "sb7_to_srec - "}),
+                                         Program{"sb7_to_srec", sb7_to_srec_path, "sb7_to_srec - "},
+                                         Program{"srec_to_sb7", srec_to_sb7_path, "srec_to_sb7 - "}),
                          [](const testing::TestParamInfo<Program> &info) { return std::string(info.param.name); });
 
 // What --version prints and what Properties show are the same version.

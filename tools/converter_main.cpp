@@ -1,0 +1,30 @@
+#include "tools/converter_main.hpp"
+
+#include "host/arguments.hpp"
+#include "host/console.hpp"
+#include "host/host_file.hpp"
+
+namespace converter {
+
+namespace {
+
+class HostStreams final : public Streams {
+  public:
+    std::string read_input() override { return host::read_standard_input(); }
+    void write_output(std::string_view bytes) override { host::write_standard_output_bytes(bytes); }
+    void line(std::string_view text) override { host::console_line(text); }
+    void note(std::string_view subject, std::string_view text) override {
+        host::tell_on_standard_error(subject, text);
+    }
+};
+
+} // namespace
+
+int run_on_host(int argc, char **argv, const Converter &converter) {
+    host::start_program(converter.program);
+    HostStreams streams;
+    return run_converter(host::command_line_arguments(argc, argv), host::host_file_system(), streams,
+                         host::host_spellings(), converter);
+}
+
+} // namespace converter
