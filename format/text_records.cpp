@@ -1,5 +1,6 @@
 #include "format/text_records.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace format {
@@ -237,6 +238,16 @@ bool TextWalk::take_line(const std::uint8_t *line, std::size_t length, TextRecor
         linear_base_ = record.field << 16;
         segment_last_ = false;
     }
+    // A count line that disagrees with the data lines before it tells of
+    // lines lost or added: the file is not what was written.
+    if (record.kind == TextKind::count) {
+        const std::uint64_t counted = data_lines_ & (record.field_length == 2 ? 0xFFFFu : 0xFFFFFFu);
+        if (counted != record.field) {
+            fault_ = fault_of(form_, TextFault::Kind::wrong_lines, record.field,
+                              static_cast<std::uint32_t>(std::min<std::uint64_t>(data_lines_, 0xFFFFFFFFu)));
+            return false;
+        }
+    }
     if (record.kind != TextKind::data) return true;
     const std::size_t length_of_data = record.data_length;
     std::uint64_t address = record.field;
@@ -261,6 +272,7 @@ bool TextWalk::take_line(const std::uint8_t *line, std::size_t length, TextRecor
         fault_ = fault_of(form_, TextFault::Kind::past_image, static_cast<std::uint32_t>(address));
         return false;
     }
+    ++data_lines_;
     data.record.load_address = static_cast<std::uint32_t>(address);
     data.record.data = record.bytes + record.data_index;
     data.record.data_present = length_of_data;

@@ -60,6 +60,7 @@ struct TextFault {
         past_image,     // data from `value` on reach past the image
         wraps_page,     // Intel HEX: data from page offset `value` wrap past the page's end
         mixed_bases,    // Intel HEX: both a segment (02) and a linear (04) base bear on the line
+        wrong_lines,    // S5 S6: `value` data lines counted, `other` before it
         too_long,       // longer than any record
     };
     Kind kind = Kind::none;
@@ -164,7 +165,8 @@ class TextWalk {
     // Intel HEX: the bases that 02 and 04 set, and which came last.
     std::uint32_t segment_base_ = 0, linear_base_ = 0;
     bool segment_last_ = false;
-    bool lower_ = false; // the case of the last line whose letters told it
+    std::uint64_t data_lines_ = 0; // for the S5 or S6 count line to be held to
+    bool lower_ = false;           // the case of the last line whose letters told it
     TextFault fault_;
     std::uint8_t decoded_[longest_text_record];
 };

@@ -164,6 +164,10 @@ std::string text_fault(const format::TextFault &fault) {
     case Kind::mixed_bases:
         return "both a type 02 segment line and a type 04 page line set its base, and readers do not agree on "
                "how they combine";
+    case Kind::wrong_lines:
+        return "it counts " + counted(fault.value, "data line", "data lines") + " before it, but " +
+               std::to_string(fault.other) + (fault.other == 1 ? " comes" : " come") +
+               ": lines are missing or added";
     case Kind::too_long: return "longer than any record";
     }
     return "";

@@ -136,6 +136,7 @@ inline TextModel model_text(const std::vector<std::uint8_t> &file) {
     // them not zero, is refused.
     std::uint32_t segment = 0, page = 0;
     bool segment_last = false;
+    std::uint64_t data_lines = 0;
     bool lower = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string &line = lines[i];
@@ -156,6 +157,12 @@ inline TextModel model_text(const std::vector<std::uint8_t> &file) {
             segment_last = p.kind == 'B';
             (segment_last ? segment : page) = p.value * (segment_last ? 16 : 65536);
         }
+        // A count line is held to the data lines before it.
+        if (p.kind == 'C' && p.value != (data_lines & (p.data_from == 3 ? 0xFFFFu : 0xFFFFFFu))) {
+            model.end = TextModel::End::rejected;
+            model.stop_line = i + 1;
+            return model;
+        }
         if (p.kind == 'E' || (p.kind == 'S' && !model.intel)) {
             model.end = TextModel::End::end_line;
             return model;
@@ -169,6 +176,7 @@ inline TextModel model_text(const std::vector<std::uint8_t> &file) {
             model.stop_line = i + 1;
             return model;
         }
+        ++data_lines;
         TextModelLine data;
         data.number = i + 1;
         data.offset = starts[i];

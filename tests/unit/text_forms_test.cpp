@@ -305,6 +305,13 @@ const RefusedCase refused_cases[] = {
     // A CR LF is one line end, blank or not.
     {"bad_hex_after_cr_lf_lines", "fw.s19", "S10400207F5C\r\n\r\nS1040020XF5C\r\n",
      "no valid record at line 3: \"X\" is not a hex digit", "line 3"},
+    // A count line held to the data lines before it: one is missing.
+    {"a_count_line_that_disagrees", "fw.s19", "S10400207F5C\nS5030002FA\nS9030000FC\n",
+     "no valid record at line 2: it counts 2 data lines before it, but 1 comes: lines are missing or added",
+     "line 2"},
+    {"a_24_bit_count_line_that_disagrees", "fw.s28", "S10400207F5C\nS10400217F5B\nS604000001FA\n",
+     "no valid record at line 3: it counts 1 data line before it, but 2 come: lines are missing or added",
+     "line 3"},
     {"a_line_that_is_no_record", "fw.s19", "S10400207F5C\nhello\n",
      "no valid record at line 2: does not start with \"S\"", "line 2"},
     {"an_intel_hex_line_among_s_records", "fw.s19", "S10400207F5C\n:01000800995E\n",
