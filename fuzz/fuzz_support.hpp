@@ -5,7 +5,6 @@
 // (tests/support/record_model.hpp).
 #include "format/block_feed.hpp"
 #include "format/record_format.hpp"
-#include "host/memory_host.hpp"
 #include "tests/support/record_model.hpp"
 #include "tests/support/scripted_source.hpp"
 
