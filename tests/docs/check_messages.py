@@ -158,25 +158,27 @@ def page_text(path):
     return collapsed(" ".join(words))
 
 
-# Where each source's words go: the sources, the manual pages that must
-# hold them, and which of their literals to leave out (their declaration's
-# name starts with it). Help is its own document; json_run's literals are
-# the object's syntax; the views are standard output's, which the pages
-# describe with --changes and --map.
+# Where each source's words go: the sources and the manual pages that must
+# hold them. json_run's literals are the syntax of --json's object, whose
+# keys README's JSON and the pages' JSON OUTPUT describe.
 pages = {path.name: page_text(path) for path in sorted((root / "man").glob("*.1"))}
+report = set((root / "report").glob("*.cpp")) | set((root / "report").glob("*.hpp"))
 SOURCES = [
-    (sorted(set((root / "report").glob("*.cpp")) - {root / "report/json_run.cpp"}), list(pages), None),
-    ([root / "unmint/screen_texts.hpp"], ["unmint.1"], "help_"),
-    ([root / "remint/screen_texts.hpp"], ["remint.1"], "help_"),
+    (sorted(report - {root / "report/json_run.cpp"}), list(pages)),
+    ([root / "unmint/screen_texts.hpp"], ["unmint.1"]),
+    ([root / "remint/screen_texts.hpp"], ["remint.1"]),
 ]
+# Help is a document of its own: the texts declared under a name that
+# starts with this are left out.
+HELP = "help_"
 
 readme = readme_messages()
 missing = 0
 checked = 0
-for files, page_names, left_out in SOURCES:
+for files, page_names in SOURCES:
     for path in files:
         for text, declaration in literals(path.read_text(encoding="utf-8")):
-            if left_out and declaration.startswith(left_out):
+            if declaration.startswith(HELP):
                 continue
             for piece in pieces(text):
                 checked += 1
