@@ -247,6 +247,27 @@ TEST(OptionTable, ManualPagesListEveryOptionOfTheirProgram) {
     EXPECT_EQ(page_spellings("remint.1", "SYNOPSIS"), table_spellings(Program::remint));
 }
 
+// README's list of options under "Using them" names every spelling that
+// either program takes, each in backquotes as a user would type it.
+TEST(OptionTable, ReadmeListsEveryOption) {
+    std::ifstream in(std::string(PROJECT_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(in);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    const std::string readme = whole.str();
+    const std::size_t start = readme.find("\n## Using them\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::string section = readme.substr(start, readme.find("\n## ", start + 1) - start);
+    for (const Program program : {Program::unmint, Program::remint}) {
+        for (const std::string &spelling : table_spellings(program)) {
+            bool listed = false;
+            for (const char after : {'`', ' ', '/'})
+                listed = listed || section.find("`" + spelling + after) != std::string::npos;
+            EXPECT_TRUE(listed) << spelling << " is not in README's Using them";
+        }
+    }
+}
+
 // Every line of help fits an 80-column terminal, the help text of each
 // option starts in one column, and every option a program takes is listed.
 TEST(OptionTable, HelpLinesListEachOptionInOneColumn) {
