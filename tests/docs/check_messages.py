@@ -177,6 +177,8 @@ missing = 0
 checked = 0
 for files, page_names in SOURCES:
     for path in files:
+        if not path.is_file():
+            sys.exit(f"{path.relative_to(root)} is gone: name in SOURCES where its words are now")
         for text, declaration in literals(path.read_text(encoding="utf-8")):
             if declaration.startswith(HELP):
                 continue
