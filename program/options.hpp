@@ -73,9 +73,10 @@ constexpr std::string_view end_of_options_help = "the rest are file names, even 
 
 // Why the options cannot be used, as facts: report/ words them.
 struct OptionMistake {
-    enum class Kind { none, needs_value, needs_file_name };
+    enum class Kind { none, needs_value, needs_file_name, fill_not_understood };
     Kind kind = Kind::none;
     std::string spelling; // of the option
+    std::string value;    // the value it was given, where that is the mistake
 };
 
 // What a host's command line adds to the table: another spelling of help,
@@ -100,9 +101,13 @@ struct Options {
     bool quiet = false;
     bool json = false;
     std::optional<std::string> output;
-    std::optional<std::string> fill;
+    // The byte --fill names; unset when it is not given or not understood
+    // (then the mistake says so).
+    std::optional<std::uint8_t> fill;
     std::vector<std::string> positional;
-    OptionMistake mistake; // the first one met
+    // The first one met; a --fill value not understood ranks after every
+    // other mistake.
+    OptionMistake mistake;
 };
 
 Options parse_options(const std::vector<std::string> &arguments, Program program, HostSpellings host = {});

@@ -57,7 +57,6 @@ std::string copy_name_for(program::FileSystem &files, const std::string &record_
 // Why the arguments do not name a record file and an image, or nothing.
 std::string argument_mistake(const program::Options &options) {
     if (std::string mistake = report::option_mistake(options.mistake); !mistake.empty()) return mistake;
-    if (options.fill && !program::fill_byte_named(*options.fill)) return report::fill_not_understood(*options.fill);
     const std::string record = program::argument(options.positional, 0);
     const std::string image = program::argument(options.positional, 1);
     if (record.empty()) return report::no_record_file_given();
@@ -227,8 +226,7 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
     if (json) json->found(record->path, image->path);
     if (!options.quiet) list_found_files(screen, record->name, image->name);
 
-    const std::optional<std::uint8_t> known_fill =
-        options.fill ? program::fill_byte_named(*options.fill) : std::nullopt;
+    const std::optional<std::uint8_t> known_fill = options.fill;
     breaks.defer();
     // Everything that can fail comes before the working copy is touched,
     // so that a failure leaves an earlier copy as it was.
@@ -347,8 +345,7 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     if (options.version) return screen.line(text::version), 0;
     take_dropped_files_in_their_roles(options, files);
     if (!options.json) return run(options, files, screen, breaks, sink, nullptr);
-    const std::optional<std::uint8_t> fill = options.fill ? program::fill_byte_named(*options.fill) : std::nullopt;
-    report::JsonRun json(screen, "remint", UNMINT_REMINT_VERSION, true, options.dry_run, fill);
+    report::JsonRun json(screen, "remint", UNMINT_REMINT_VERSION, true, options.dry_run, options.fill);
     const auto given = [&](std::size_t index) {
         return index < options.positional.size() ? std::optional<std::string>(options.positional[index])
                                                  : std::nullopt;

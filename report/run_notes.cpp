@@ -12,11 +12,10 @@ std::string option_mistake(const program::OptionMistake &mistake) {
     case Kind::none: return "";
     case Kind::needs_value: return mistake.spelling + " needs a value";
     case Kind::needs_file_name: return mistake.spelling + " needs a file name";
+    case Kind::fill_not_understood: return mistake.spelling + " takes 00 or FF, not " + mistake.value;
     }
     return "";
 }
-
-std::string fill_not_understood(const std::string &value) { return "--fill takes 00 or FF, not " + value; }
 
 std::string no_fill_chosen() { return "no fill byte chosen before the end of input"; }
 

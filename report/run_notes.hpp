@@ -13,7 +13,6 @@ namespace report {
 
 // A mistake in the options; empty when there is none.
 std::string option_mistake(const program::OptionMistake &mistake);
-std::string fill_not_understood(const std::string &value);
 std::string no_fill_chosen();
 // unmint --json without --fill, which asks no key.
 std::string json_needs_fill();

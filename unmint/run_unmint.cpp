@@ -83,10 +83,8 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
         const KeyOpener &open_keys, program::HostSpellings host, const report::ViewSink *sink,
         report::JsonRun *json) {
     if (!options.quiet) program::show(screen, text::banner);
-    const std::optional<std::uint8_t> chosen_fill =
-        options.fill ? program::fill_byte_named(*options.fill) : std::nullopt;
+    const std::optional<std::uint8_t> chosen_fill = options.fill;
     std::string mistake = report::option_mistake(options.mistake);
-    if (mistake.empty() && options.fill && !chosen_fill) mistake = report::fill_not_understood(*options.fill);
     // A script's run asks nothing.
     if (mistake.empty() && json && !options.fill) mistake = report::json_needs_fill();
     if (!mistake.empty() || options.positional.size() != 1) {
@@ -234,8 +232,7 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
         return program::show_help(screen, program::Program::unmint, text::help_head, text::help_tail, host), 0;
     if (options.version) return screen.line(text::version), 0;
     if (!options.json) return run(options, files, screen, breaks, open_keys, host, sink, nullptr);
-    const std::optional<std::uint8_t> fill = options.fill ? program::fill_byte_named(*options.fill) : std::nullopt;
-    report::JsonRun json(screen, "unmint", UNMINT_REMINT_VERSION, false, options.dry_run, fill);
+    report::JsonRun json(screen, "unmint", UNMINT_REMINT_VERSION, false, options.dry_run, options.fill);
     json.names(options.positional.empty() ? std::nullopt : std::optional<std::string>(options.positional[0]),
                options.output);
     return report::run_as_json(json,
