@@ -104,6 +104,11 @@ std::size_t leading_blank_lines(const std::uint8_t *bytes, std::size_t size, std
 // whole as an S-record or an Intel HEX line, otherwise binary.
 RecordForm form_of(const std::uint8_t *bytes, std::size_t size);
 
+// The text form `bytes` start as: "S" and a digit, S-records; ":", Intel
+// HEX; binary for anything else. Whether the line then parses whole is
+// form_of's to say.
+RecordForm form_started(const std::uint8_t *bytes, std::size_t size);
+
 // Why a binary file's first line that is not blank would not do as text,
 // when it starts as a text line does ("S" and a digit, or ":");
 // Kind::none when it does not.

@@ -3,6 +3,7 @@
 // both help texts; a test holds the manual pages against it. Only these
 // exact spellings are options, and "--" ends them; every other argument
 // is positional, so file names that start with "-" keep working.
+#include "program/copy_name.hpp"
 #include "program/screen.hpp"
 
 #include <cstdint>
@@ -40,7 +41,7 @@ constexpr OptionRow option_table[] = {
      "the fill byte the image was made with, so that edits\n"
      "where no record reaches are found exactly"},
     {OptionName::output, "-o", "", "FILE", "write the image to FILE",
-     "write the copy to FILE instead of updated.sb7"},
+     "write the copy to FILE instead of " REMINT_COPY_NAME},
     {OptionName::strict, "", "--strict", "", "write nothing when the record file has wrong checksums",
      "write nothing when an edit would be lost, the image is\n"
      "too long, another file's or shifted, or the record file\n"

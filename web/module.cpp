@@ -528,6 +528,18 @@ val record_extensions() {
     return out;
 }
 
+// The numbers views_to_js gives the map's marks, by the names the page
+// draws them by.
+val map_marks() {
+    val out = val::object();
+    out.set("notCovered", static_cast<int>(format::Cell::not_covered));
+    out.set("partlyCovered", static_cast<int>(format::Cell::partly_covered));
+    out.set("covered", static_cast<int>(format::Cell::all_covered));
+    out.set("changed", static_cast<int>(format::Cell::changed));
+    out.set("lost", static_cast<int>(format::Cell::lost_edit));
+    return out;
+}
+
 } // namespace
 
 } // namespace web
@@ -538,4 +550,5 @@ EMSCRIPTEN_BINDINGS(unmint_remint) {
     emscripten::function("version", &web::version_lines);
     emscripten::function("kindOfName", &web::kind_of_name);
     emscripten::function("recordExtensions", &web::record_extensions);
+    emscripten::function("mapMarks", &web::map_marks);
 }
