@@ -230,7 +230,7 @@ TextFault first_line_fault(const std::uint8_t *bytes, std::size_t size) {
     return parse_text_line(form, bytes, length, decoded, record);
 }
 
-bool TextWalk::take_line(const std::uint8_t *line, std::size_t length, TextRecord &record, TextDataLine &data) {
+bool TextWalk::parse_line(const std::uint8_t *line, std::size_t length, TextRecord &record, TextDataLine &data) {
     fault_ = parse_text_line(form_, line, length, decoded_, record);
     if (fault_.kind != TextFault::Kind::none) return false;
     if (record.letters == LetterCase::lower || record.letters == LetterCase::upper)

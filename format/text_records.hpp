@@ -163,7 +163,7 @@ class TextWalk {
   private:
     // Judges one line; false for one the walk stops before. For a data
     // line, fills `data`.
-    bool take_line(const std::uint8_t *line, std::size_t length, TextRecord &record, TextDataLine &data);
+    bool parse_line(const std::uint8_t *line, std::size_t length, TextRecord &record, TextDataLine &data);
 
     RecordForm form_;
     std::uint64_t line_ = 0;
@@ -199,7 +199,7 @@ WalkStep TextWalk::walk(const std::uint8_t *bytes, std::size_t size, std::uint64
         if (length > 0) {
             TextRecord record;
             TextDataLine data;
-            if (!take_line(bytes + at, length, record, data)) return {at, WalkEnd::rejected};
+            if (!parse_line(bytes + at, length, record, data)) return {at, WalkEnd::rejected};
             if (record.kind == TextKind::data) {
                 data.offset = offset + at;
                 data.number = line_;

@@ -66,7 +66,7 @@ class HostBreaks final : public program::Breaks {
         deferring = 1;
         for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) handle(signal_number);
     }
-    void take_deferred() override {
+    void stop_if_break_came() override {
         if (const int signal_number = pending_signal) throw program::BreakRequest{signal_number};
     }
 };

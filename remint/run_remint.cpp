@@ -39,7 +39,7 @@ bool names_image(std::string_view argument) {
 // Two files dropped together arrive by full name, in an order the user
 // cannot choose: then the extensions tell which is which. Names typed
 // relative keep their order, and a swap is pointed out.
-void take_dropped_files_in_their_roles(program::Options &options, program::FileSystem &files) {
+void order_dropped_files_by_extension(program::Options &options, program::FileSystem &files) {
     std::vector<std::string> &names = options.positional;
     if (names.size() == 2 && files.is_full_path(names[0]) && files.is_full_path(names[1]) &&
         !record_extension_in(names[0]) && names_image(names[0]) && record_extension_in(names[1]))
@@ -254,7 +254,7 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
             return 1;
         }
     }
-    breaks.take_deferred();
+    breaks.stop_if_break_came();
     WorkingCopy copy = start_working_copy(files, *original, image->path, copy_name, options.dry_run);
     if (copy.refusal != CopyRefusal::none) return refuse_working_copy(screen, copy.refusal, copy_name);
     tell_about_working_copy(screen, copy, copy_name);
@@ -343,7 +343,7 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     if (options.help)
         return program::show_help(screen, program::Program::remint, text::help_head, text::help_tail, host), 0;
     if (options.version) return screen.line(text::version), 0;
-    take_dropped_files_in_their_roles(options, files);
+    order_dropped_files_by_extension(options, files);
     if (!options.json) return run(options, files, screen, breaks, sink, nullptr);
     report::JsonRun json(screen, "remint", UNMINT_REMINT_VERSION, true, options.dry_run, options.fill);
     const auto given = [&](std::size_t index) {

@@ -34,7 +34,7 @@ bool write_image(program::FileSystem &files, Screen &screen, program::Breaks &br
     if (start.lock == program::LockResult::held_elsewhere) return false;
     try {
         start.replacement->file().write_all(image.data(), image.size());
-        breaks.take_deferred();
+        breaks.stop_if_break_came();
         start.replacement->put_in_place(backup);
     } catch (...) {
         // A device written in place keeps nothing to call incomplete.

@@ -268,9 +268,10 @@ format::FileWalk walk_end(const Bytes &records, format::LeadRead lead) {
         return end;
     }
     static_cast<format::WalkStep &>(end) =
-        lead == format::LeadRead::mark_alone
-            ? format::walk_records<format::LeadRead::mark_alone>(records.data(), records.size(), true, visit)
-            : format::walk_records<format::LeadRead::mark_with_kind>(records.data(), records.size(), true, visit);
+        lead == format::LeadRead::mark_judged_first
+            ? format::walk_records<format::LeadRead::mark_judged_first>(records.data(), records.size(), true, visit)
+            : format::walk_records<format::LeadRead::mark_read_with_kind>(records.data(), records.size(), true,
+                                                                          visit);
     return end;
 }
 
@@ -402,9 +403,9 @@ val unmint_page(const std::string &record_name, const val &record_bytes, const s
     const bool image_is_record_file =
         run.screen.output.find(std::string(unmint::text::image_is_record_file[0]) + image_name +
                                std::string(unmint::text::image_is_record_file[1])) != std::string::npos;
-    return run_to_js(
-        "unmint", run, files, run.output_name.empty() ? nullptr : files.find(run.output_name),
-        run_end(run, records, format::LeadRead::mark_alone, image_is_record_file ? "image-is-record-file" : ""));
+    return run_to_js("unmint", run, files, run.output_name.empty() ? nullptr : files.find(run.output_name),
+                     run_end(run, records, format::LeadRead::mark_judged_first,
+                             image_is_record_file ? "image-is-record-file" : ""));
 }
 
 // `fill`: "00", "FF", or empty for the fill the image shows (no --fill);
@@ -450,7 +451,7 @@ val remint_page(const std::string &record_name, const val &record_bytes, const s
     const Bytes &records = *files->files.at(record_name);
     // Held here, so that the map shows the image as given.
     const std::shared_ptr<const Bytes> image = files->files.at(image_name);
-    const val end = run_end(run, records, format::LeadRead::mark_with_kind,
+    const val end = run_end(run, records, format::LeadRead::mark_read_with_kind,
                             argument_refusal(run.screen, record_name, image_name, copy_name));
     if (end["kind"].as<std::string>() == "strict") {
         const auto [survey_files, survey] = run_once(false, true);
