@@ -139,7 +139,7 @@ bool notes_match(const std::vector<std::string> &notes, const std::vector<std::s
 void add_end_notes(std::vector<std::string> &notes, const Bytes &records, const test_support::ModelWalk &walk,
                    const Call &call, std::uint8_t fill) {
     const std::string stop = std::to_string(walk.stop);
-    const bool ends_well = walk.end == WalkEnd::end_record || walk.end == WalkEnd::end_of_file;
+    const bool ends_well = format::walked_all(walk.end);
     if (walk.records.empty() && ends_well)
         notes.push_back(call.record_file + ": holds no data record; the image is fill only");
     // A lone last byte is no record; a lone mark is a record cut after it.

@@ -31,8 +31,6 @@ constexpr std::string_view decode_aborted = "Internal error! Decode process abor
 // After the working copy's name.
 constexpr std::string_view input_is_working_copy = " is one of the input files! Nothing written.";
 constexpr std::string_view working_copy_in_use = " is in use by another run! Nothing written.";
-// A dry run's closing line, around the working copy's name.
-constexpr std::string_view dry_run_end[] = {"Dry run: nothing was written; a real run would write ", "."};
 constexpr std::string_view working_copy_not_a_file = " is no file to write the copy into! Nothing written.";
 
 constexpr std::string_view version = "remint " UNMINT_REMINT_VERSION;

@@ -58,6 +58,16 @@ std::string copy_is_an_input() { return "name another file for the copy with -o"
 std::string write_elsewhere_with_o() { return "; write the copy elsewhere with -o"; }
 
 std::string left_as_it_was() { return "exists and is left as it was; it is not this run's result"; }
+
+void tell_dry_run_end(program::Screen &screen, const std::string &name, program::NameKind kind, bool quiet,
+                      bool set_off) {
+    if (!quiet) {
+        if (set_off) screen.line("");
+        screen.line("Dry run: nothing was written; a real run would write " + name + ".");
+    }
+    if (kind == program::NameKind::regular_file || kind == program::NameKind::other)
+        screen.note(program::NoteId::earlier_result_exists, name, left_as_it_was());
+}
 std::string stands_as_it_was() { return "left as it was"; }
 std::string not_written() { return "not written"; }
 std::string written_in_place() {

@@ -4,6 +4,7 @@
 #include "format/record_findings.hpp"
 #include "program/file_system.hpp"
 #include "program/options.hpp"
+#include "program/screen.hpp"
 
 #include <cstdint>
 #include <string>
@@ -39,6 +40,12 @@ std::string write_elsewhere_with_o();
 
 // A dry run: the file a real run would write already exists.
 std::string left_as_it_was();
+// In place of a real run's closing line (on standard output, left out
+// when `quiet`): what it would have written to `name`, after a blank line
+// when `set_off`; then, when something of `kind` already stands at the
+// name, that it is not this run's.
+void tell_dry_run_end(program::Screen &screen, const std::string &name, program::NameKind kind, bool quiet,
+                      bool set_off);
 // A run that stopped before its file was whole: what stood at the name is
 // as it was, or nothing was made there.
 std::string stands_as_it_was();
