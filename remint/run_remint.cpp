@@ -298,14 +298,16 @@ Patched patch_copy(program::FileSystem &files, Screen &screen, program::Breaks &
 // record, or what changed and the closing lines; the views last.
 int tell_patch_end(Screen &screen, program::FileSystem &files, const program::Options &options,
                    const FoundFiles &found, const CopyPlan &plan, const Patched &patched,
-                   const format::RecordFindings &findings, const report::ViewRequest &views,
+                   const format::RecordFindings &findings, const program::ViewRequest &views,
                    const format::RecordCapture *capture, report::JsonRun *json) {
     const format::FileWalk &walk = patched.walk;
     const std::string &copy_name = plan.copy_name;
     const bool whole = format::walked_all(walk.end);
     const std::optional<std::uint8_t> known_fill = options.fill;
     const auto show_views = [&] {
-        report::show_views(screen, views, findings, capture, whole ? plan.image.get() : nullptr, true);
+        const format::Image *marked = whole ? plan.image.get() : nullptr;
+        report::show_views(screen, views, findings, capture, marked, true);
+        program::hand_to_sink(views, findings, capture, marked);
     };
     for (const Warning &warning : data_warnings(found.record.path, found.image.path, plan.image_size, *plan.image,
                                                 findings, plan.outcome, plan.places, whole, known_fill))
@@ -320,7 +322,8 @@ int tell_patch_end(Screen &screen, program::FileSystem &files, const program::Op
         if (is_text)
             report::tell_rejected_line(screen, found.record.path, walk.line, walk.fault);
         else
-            report::tell_rejected_record(screen, *plan.original, found.record.path, walk.consumed);
+            report::tell_rejected_record(screen, found.record.path,
+                                         program::rejected_record(*plan.original, walk.consumed));
         const report::Place place = is_text ? report::Place::line(walk.line) : report::Place(walk.consumed);
         screen.note(program::NoteId::incomplete, copy_name,
                     options.dry_run ? report::copy_would_be_incomplete_from(place)
@@ -346,7 +349,7 @@ int tell_patch_end(Screen &screen, program::FileSystem &files, const program::Op
 // The run after its options, in its steps: check the names, plan the
 // copy, write it, tell what came of it. `json`, when set, is `screen` too.
 int run(const program::Options &options, program::FileSystem &files, Screen &screen, program::Breaks &breaks,
-        const report::ViewSink *sink, report::JsonRun *json) {
+        const program::ViewSink *sink, report::JsonRun *json) {
     if (!options.quiet) program::show(screen, text::banner);
     if (const std::string mistake = argument_mistake(options); !mistake.empty())
         return refuse_arguments(screen, options, mistake);
@@ -363,8 +366,8 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
     if (copy.refusal != CopyRefusal::none) return refuse_working_copy(screen, copy.refusal, plan.copy_name);
     tell_about_working_copy(screen, copy, plan.copy_name);
     format::RecordFindings findings;
-    const report::ViewRequest views{options.changes && !json, options.map && !json, sink};
-    std::unique_ptr<format::RecordCapture> capture = report::capture_for(views);
+    const program::ViewRequest views{options.changes && !json, options.map && !json, sink};
+    std::unique_ptr<format::RecordCapture> capture = program::capture_for(views);
     // The object's changes are written as the walk finds them, not kept.
     if (json && !capture) capture = std::make_unique<format::RecordCapture>(format::RecordCapture::Keep{});
     if (json) capture->listener = json;
@@ -376,7 +379,7 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
     if (json && !options.dry_run) json->written(plan.copy_name);
     tell_where_the_earlier_copy_went(screen, patched.finished, plan.copy_name, found->record.path, options.dry_run);
     if (patched.walk.end == WalkEnd::cut) {
-        const report::CutEnd end = report::cut_end(*plan.original, patched.walk.consumed);
+        const report::CutEnd end = program::cut_end(*plan.original, patched.walk.consumed);
         // A dry run made no copy to call incomplete; the stop's own reason says where the file ends.
         if (!options.dry_run)
             screen.note(program::NoteId::incomplete, plan.copy_name,
@@ -390,7 +393,7 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
 } // namespace
 
 int run_remint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
-               program::Breaks &breaks, program::HostSpellings host, const report::ViewSink *sink) {
+               program::Breaks &breaks, program::HostSpellings host, const program::ViewSink *sink) {
     program::Options options = program::parse_options(arguments, program::Program::remint, host);
     if (options.help)
         return program::show_help(screen, program::Program::remint, text::help_head, text::help_tail, host), 0;

@@ -131,12 +131,6 @@ std::string edited_image_kept(const std::string &record_path, const std::string 
     return "holds bytes that " + record_path + " gives with neither fill, so it is kept as " + backup;
 }
 
-CutEnd cut_end(program::File &records, std::uint64_t offset) {
-    std::uint8_t first = 0;
-    if (records.size() != offset + 1 || records.read_at(offset, &first, 1) != 1) return CutEnd::inside_record;
-    return first == format::record_mark ? CutEnd::after_mark : CutEnd::stray_byte;
-}
-
 std::string ends_inside_record(CutEnd end, std::uint64_t offset) {
     const std::string at = std::to_string(offset);
     switch (end) {

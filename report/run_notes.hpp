@@ -4,6 +4,7 @@
 #include "format/record_findings.hpp"
 #include "program/file_system.hpp"
 #include "program/options.hpp"
+#include "program/record_form.hpp"
 #include "program/screen.hpp"
 
 #include <cstdint>
@@ -83,10 +84,7 @@ std::string edited_image_would_be_kept(const std::string &record_path, const std
 std::string copy_incomplete_in_place();
 std::string edited_image_kept(const std::string &record_path, const std::string &backup);
 
-// How a record file ends whose last record, at some offset, is cut short:
-// a lone byte that is no record mark, a lone mark, or more of a record.
-enum class CutEnd { stray_byte, after_mark, inside_record };
-CutEnd cut_end(program::File &records, std::uint64_t offset);
+using program::CutEnd;
 
 // The record file ends inside the record at `offset`.
 std::string ends_inside_record(CutEnd end, std::uint64_t offset);

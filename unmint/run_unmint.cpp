@@ -2,6 +2,7 @@
 
 #include "program/backup.hpp"
 #include "program/options.hpp"
+#include "program/record_form.hpp"
 #include "report/findings_report.hpp"
 #include "report/json_run.hpp"
 #include "report/record_views.hpp"
@@ -204,10 +205,13 @@ bool keep_and_write_image(program::FileSystem &files, Screen &screen, program::B
 // the views last.
 int tell_walk_end(Screen &screen, const program::Options &options, const NamedFiles &named,
                   const format::FileWalk &walk, const format::RecordFindings &findings, std::uint8_t fill,
-                  const report::ViewRequest &views, const format::RecordCapture *capture) {
+                  const program::ViewRequest &views, const format::RecordCapture *capture) {
     const std::string &record_name = named.record_name;
     const std::string &image_name = named.image_name;
-    const auto show_views = [&] { report::show_views(screen, views, findings, capture, nullptr, false); };
+    const auto show_views = [&] {
+        report::show_views(screen, views, findings, capture, nullptr, false);
+        program::hand_to_sink(views, findings, capture, nullptr);
+    };
     if (findings.data_records == 0 && format::walked_all(walk.end))
         screen.note(program::NoteId::no_data, record_name, report::holds_no_data_record("the image is fill only"));
     switch (walk.end) {
@@ -217,7 +221,8 @@ int tell_walk_end(Screen &screen, const program::Options &options, const NamedFi
         if (is_text)
             report::tell_rejected_line(screen, record_name, walk.line, walk.fault);
         else
-            report::tell_rejected_record(screen, *named.record_file, record_name, walk.consumed);
+            report::tell_rejected_record(screen, record_name,
+                                         program::rejected_record(*named.record_file, walk.consumed));
         const report::Place place = is_text ? report::Place::line(walk.line) : report::Place(walk.consumed);
         screen.note(program::NoteId::incomplete, image_name,
                     options.dry_run ? report::image_would_hold_records_before(place)
@@ -226,7 +231,7 @@ int tell_walk_end(Screen &screen, const program::Options &options, const NamedFi
         return 1;
     }
     case WalkEnd::cut: {
-        const report::CutEnd end = report::cut_end(*named.record_file, walk.consumed);
+        const report::CutEnd end = program::cut_end(*named.record_file, walk.consumed);
         screen.note(program::NoteId::incomplete, image_name,
                     options.dry_run ? report::image_would_hold_records_before_cut(end, walk.consumed)
                                     : report::image_holds_records_before_cut(end, walk.consumed));
@@ -245,7 +250,7 @@ int tell_walk_end(Screen &screen, const program::Options &options, const NamedFi
 // the fill, open the named files, extract the image, write it, tell how
 // the walk ended. `json`, when set, is `screen` too.
 int run(const program::Options &options, program::FileSystem &files, Screen &screen, program::Breaks &breaks,
-        const KeyOpener &open_keys, program::HostSpellings host, const report::ViewSink *sink,
+        const KeyOpener &open_keys, program::HostSpellings host, const program::ViewSink *sink,
         report::JsonRun *json) {
     if (!options.quiet) program::show(screen, text::banner);
     if (refused_usage(options, screen, json)) return 1;
@@ -262,8 +267,8 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
     const bool watches_coverage = options.map || sink || json;
     format::RecordFindings findings(watches_coverage ? format::RecordFindings::Watch::everything
                                                      : format::RecordFindings::Watch::checksums);
-    const report::ViewRequest views{false, options.map && !json, sink};
-    const std::unique_ptr<format::RecordCapture> capture = report::capture_for(views);
+    const program::ViewRequest views{false, options.map && !json, sink};
+    const std::unique_ptr<format::RecordCapture> capture = program::capture_for(views);
     findings.capture = capture.get();
     const format::FileWalk walk = extract_file(*named->record_file, *image, &findings);
     if (json) json->walked(findings, true);
@@ -277,7 +282,7 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
 
 int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
                program::Breaks &breaks, const KeyOpener &open_keys, program::HostSpellings host,
-               const report::ViewSink *sink) {
+               const program::ViewSink *sink) {
     const program::Options options = program::parse_options(arguments, program::Program::unmint, host);
     if (options.help)
         return program::show_help(screen, program::Program::unmint, text::help_head, text::help_tail, host), 0;

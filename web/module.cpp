@@ -226,8 +226,8 @@ Run run_flow(host::MemoryFileSystem &files, Flow &&flow, Facts &&facts,
     Run run;
     host::MemoryBreaks breaks;
     const std::map<std::string, std::shared_ptr<Bytes>> before = files.files;
-    const report::ViewSink sink = [&](const format::RecordFindings &findings, const format::RecordCapture &capture,
-                                      const format::Image *image) {
+    const program::ViewSink sink = [&](const format::RecordFindings &findings, const format::RecordCapture &capture,
+                                       const format::Image *image) {
         run.views = views_to_js(findings, capture, image, places);
         run.facts = facts(findings, image);
     };
@@ -386,7 +386,7 @@ val unmint_page(const std::string &record_name, const val &record_bytes, const s
     const report::Places places = report::places_of(format::form_of(records.data(), records.size()));
     const Run run = run_flow(
         files,
-        [&](auto &folder, auto &screen, auto &breaks, const report::ViewSink &sink) {
+        [&](auto &folder, auto &screen, auto &breaks, const program::ViewSink &sink) {
             return unmint::run_unmint(
                 {"--fill", fill, record_name}, folder, screen, breaks, [] { return std::make_unique<NoKeys>(); },
                 {}, &sink);
@@ -432,7 +432,7 @@ val remint_page(const std::string &record_name, const val &record_bytes, const s
         const std::optional<std::uint8_t> known_fill = program::fill_byte_named(fill);
         Run run = run_flow(
             *files,
-            [&](auto &folder, auto &screen, auto &breaks, const report::ViewSink &sink) {
+            [&](auto &folder, auto &screen, auto &breaks, const program::ViewSink &sink) {
                 return remint::run_remint(arguments, folder, screen, breaks, {}, &sink);
             },
             [&](const format::RecordFindings &findings, const format::Image *image) {
