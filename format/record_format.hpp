@@ -139,4 +139,8 @@ struct WalkStep {
     WalkEnd end;
 };
 
+// Whether a walk read every record the file holds: up to its end record,
+// or to the file's end at a record's start.
+constexpr bool walked_all(WalkEnd end) { return end == WalkEnd::end_record || end == WalkEnd::end_of_file; }
+
 } // namespace format

@@ -8,10 +8,10 @@ namespace format {
 enum class LeadRead {
     // The mark is judged on its own: a last byte that is no mark is a
     // rejected record, a lone mark a record cut at the end.
-    mark_alone,
+    mark_judged_first,
     // Mark and kind are read together, before either is judged: a lone last
     // byte is a record cut at the end, whatever it holds.
-    mark_with_kind,
+    mark_read_with_kind,
 };
 
 // The walk both programs run over one stretch of record bytes (see
@@ -32,7 +32,8 @@ WalkStep walk_records(const std::uint8_t *bytes, std::size_t size, bool final, V
     for (;;) {
         const std::size_t left = size - at;
         if (left == 0) return {at, final ? WalkEnd::end_of_file : WalkEnd::need_more};
-        if (lead == LeadRead::mark_with_kind && left < 2) return {at, final ? WalkEnd::cut : WalkEnd::need_more};
+        if (lead == LeadRead::mark_read_with_kind && left < 2)
+            return {at, final ? WalkEnd::cut : WalkEnd::need_more};
         const RecordScan record = scan_record(bytes + at, left);
         switch (record.status) {
         case RecordStatus::data_record:

@@ -210,14 +210,19 @@ RecordForm form_of(const std::uint8_t *bytes, std::size_t size) {
     return RecordForm::binary;
 }
 
+RecordForm form_started(const std::uint8_t *bytes, std::size_t size) {
+    if (size >= 2 && bytes[0] == 'S' && bytes[1] >= '0' && bytes[1] <= '9') return RecordForm::s_records;
+    if (size >= 1 && bytes[0] == ':') return RecordForm::intel_hex;
+    return RecordForm::binary;
+}
+
 TextFault first_line_fault(const std::uint8_t *bytes, std::size_t size) {
     std::uint64_t blank_lines = 0;
     const std::size_t blank = leading_blank_lines(bytes, size, blank_lines);
     bytes += blank;
     size -= blank;
-    const bool s_record = size >= 2 && bytes[0] == 'S' && bytes[1] >= '0' && bytes[1] <= '9';
-    if (!s_record && (size == 0 || bytes[0] != ':')) return {};
-    const RecordForm form = s_record ? RecordForm::s_records : RecordForm::intel_hex;
+    const RecordForm form = form_started(bytes, size);
+    if (form == RecordForm::binary) return {};
     std::size_t length = 0;
     if (!first_line(bytes, size, length)) return fault_of(form, TextFault::Kind::too_long);
     std::uint8_t decoded[longest_text_record];
@@ -225,7 +230,7 @@ TextFault first_line_fault(const std::uint8_t *bytes, std::size_t size) {
     return parse_text_line(form, bytes, length, decoded, record);
 }
 
-bool TextWalk::take_line(const std::uint8_t *line, std::size_t length, TextRecord &record, TextDataLine &data) {
+bool TextWalk::parse_line(const std::uint8_t *line, std::size_t length, TextRecord &record, TextDataLine &data) {
     fault_ = parse_text_line(form_, line, length, decoded_, record);
     if (fault_.kind != TextFault::Kind::none) return false;
     if (record.letters == LetterCase::lower || record.letters == LetterCase::upper)

@@ -104,6 +104,11 @@ std::size_t leading_blank_lines(const std::uint8_t *bytes, std::size_t size, std
 // whole as an S-record or an Intel HEX line, otherwise binary.
 RecordForm form_of(const std::uint8_t *bytes, std::size_t size);
 
+// The text form `bytes` start as: "S" and a digit, S-records; ":", Intel
+// HEX; binary for anything else. Whether the line then parses whole is
+// form_of's to say.
+RecordForm form_started(const std::uint8_t *bytes, std::size_t size);
+
 // Why a binary file's first line that is not blank would not do as text,
 // when it starts as a text line does ("S" and a digit, or ":");
 // Kind::none when it does not.
@@ -158,7 +163,7 @@ class TextWalk {
   private:
     // Judges one line; false for one the walk stops before. For a data
     // line, fills `data`.
-    bool take_line(const std::uint8_t *line, std::size_t length, TextRecord &record, TextDataLine &data);
+    bool parse_line(const std::uint8_t *line, std::size_t length, TextRecord &record, TextDataLine &data);
 
     RecordForm form_;
     std::uint64_t line_ = 0;
@@ -194,7 +199,7 @@ WalkStep TextWalk::walk(const std::uint8_t *bytes, std::size_t size, std::uint64
         if (length > 0) {
             TextRecord record;
             TextDataLine data;
-            if (!take_line(bytes + at, length, record, data)) return {at, WalkEnd::rejected};
+            if (!parse_line(bytes + at, length, record, data)) return {at, WalkEnd::rejected};
             if (record.kind == TextKind::data) {
                 data.offset = offset + at;
                 data.number = line_;

@@ -139,7 +139,7 @@ bool notes_match(const std::vector<std::string> &notes, const std::vector<std::s
 void add_end_notes(std::vector<std::string> &notes, const Bytes &records, const test_support::ModelWalk &walk,
                    const Call &call, std::uint8_t fill) {
     const std::string stop = std::to_string(walk.stop);
-    const bool ends_well = walk.end == WalkEnd::end_record || walk.end == WalkEnd::end_of_file;
+    const bool ends_well = format::walked_all(walk.end);
     if (walk.records.empty() && ends_well)
         notes.push_back(call.record_file + ": holds no data record; the image is fill only");
     // A lone last byte is no record; a lone mark is a record cut after it.
@@ -279,17 +279,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
 
+    // --strict refuses a record file with warnings: they, its refusal, and
+    // nothing written.
+    const auto refused_as_strict = [&](std::vector<std::string> notes) {
+        notes.push_back("nothing written, as --strict asks");
+        FUZZ_REQUIRE(!stop && code == 1);
+        FUZZ_REQUIRE(screen.output == output && screen.notes == notes);
+        FUZZ_REQUIRE(image_as_before());
+        return 0;
+    };
+
     // A text file, by the text model: the image, the notes (a rejected
     // line's reason only by its start) and the end.
     if (const test_support::TextModel text = test_support::model_text(records); text.text) {
         std::vector<std::string> notes = text_source_notes(text, call.record_file);
-        if (strict && !notes.empty()) {
-            notes.push_back("nothing written, as --strict asks");
-            FUZZ_REQUIRE(!stop && code == 1);
-            FUZZ_REQUIRE(screen.output == output && screen.notes == notes);
-            FUZZ_REQUIRE(image_as_before());
-            return 0;
-        }
+        if (strict && !notes.empty()) return refused_as_strict(notes);
         Bytes image(test_support::image_bytes, *fill);
         test_support::put_text_data(text, image.data());
         const Bytes *written = folder.find(call.image_file);
@@ -323,13 +327,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const test_support::ModelFindings found =
         test_support::model_findings(records, test_support::WalkRules::unmint);
     std::vector<std::string> notes = source_notes(found, call.record_file);
-    if (strict && !notes.empty()) {
-        notes.push_back("nothing written, as --strict asks");
-        FUZZ_REQUIRE(!stop && code == 1);
-        FUZZ_REQUIRE(screen.output == output && screen.notes == notes);
-        FUZZ_REQUIRE(image_as_before());
-        return 0;
-    }
+    if (strict && !notes.empty()) return refused_as_strict(notes);
 
     // The image, byte for byte, whatever the walk met.
     Bytes image(test_support::image_bytes, *fill);

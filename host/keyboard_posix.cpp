@@ -3,6 +3,7 @@
 #include "host/console.hpp"
 #include "host/host_error.hpp"
 #include "host/signals.hpp"
+#include "host/signals_posix.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -73,14 +74,6 @@ void set_handler(int signal_number, void (*handler)(int)) {
     ::sigaction(signal_number, &action, nullptr);
 }
 
-void raise_unblocked(int signal_number) {
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal_number);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signal_number);
-}
-
 extern "C" void on_prompt_break(int) {
     // Flushing on restore drops keys still waiting, so none of them
     // reaches the shell.
@@ -92,15 +85,13 @@ extern "C" void on_prompt_break(int) {
 
 extern "C" void on_prompt_ending(int signal_number) {
     restore_terminal(TCSANOW);
-    set_handler(signal_number, SIG_DFL);
-    raise_unblocked(signal_number);
+    raise_with_default_action(signal_number);
 }
 
 extern "C" void on_prompt_stop(int) {
     const int saved_errno = errno;
     restore_terminal(TCSANOW);
-    set_handler(SIGTSTP, SIG_DFL);
-    raise_unblocked(SIGTSTP);
+    raise_with_default_action(SIGTSTP);
     // Resumed in the foreground again: take the keys back.
     set_handler(SIGTSTP, on_prompt_stop);
     if (terminal) enter_key_mode();

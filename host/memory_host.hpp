@@ -210,7 +210,7 @@ class MemoryScreen final : public program::Screen {
 class MemoryBreaks final : public program::Breaks {
   public:
     void defer() override {}
-    void take_deferred() override {}
+    void stop_if_break_came() override {}
 };
 
 } // namespace host

@@ -310,7 +310,7 @@ class WindowsReplacement final : public program::Replacement {
         // put its file there since this one looked.
         const std::optional<DWORD> earlier = file_attributes(plan_.target);
         if (backup && earlier) keep_as(*backup);
-        take_attributes(earlier);
+        give_earlier_attributes(earlier);
         // A close of the console meanwhile finds the file either still
         // beside its name, and removes it, or in place, and leaves it.
         const CleanUpHeldOff held_off;
@@ -332,7 +332,7 @@ class WindowsReplacement final : public program::Replacement {
 
     // The earlier file's attributes, or a new file's; never the temporary
     // file's hidden one.
-    void take_attributes(const std::optional<DWORD> &earlier) {
+    void give_earlier_attributes(const std::optional<DWORD> &earlier) {
         FILE_BASIC_INFO basic{}; // times of 0 stay as they are
         basic.FileAttributes = earlier ? *earlier & kept_attributes : FILE_ATTRIBUTE_ARCHIVE;
         if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;

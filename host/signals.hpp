@@ -21,7 +21,7 @@ bool ignored_at_start(int signal_number);
 // code 255, which users and their scripts expect of it.
 void watch_breaks();
 
-// The host's signals as a run's breaks: defer() and take_deferred() of
+// The host's signals as a run's breaks: defer() and stop_if_break_came() of
 // program::Breaks.
 program::Breaks &host_breaks();
 

@@ -66,7 +66,7 @@ class HostBreaks final : public program::Breaks {
         deferring = 1;
         for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) handle(signal_number);
     }
-    void take_deferred() override {
+    void stop_if_break_came() override {
         if (const int signal_number = pending_signal) throw program::BreakRequest{signal_number};
     }
 };
@@ -78,17 +78,19 @@ program::Breaks &host_breaks() {
     return host;
 }
 
-namespace {
-
-// The signal's own end: its default action, unblocked.
-void raise_default(int signal_number) {
-    std::signal(signal_number, SIG_DFL);
+void raise_with_default_action(int signal_number) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal_number, &action, nullptr);
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal_number);
     ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
     ::raise(signal_number);
 }
+
+namespace {
 
 // The temporary file to remove and the note to write when a signal ends
 // the program; kept where a handler can reach them without a memory
@@ -104,7 +106,7 @@ extern "C" void on_ending_signal(int signal_number) {
         ssize_t ignored = ::write(STDERR_FILENO, clean_up_note, clean_up_note_length);
         (void)ignored;
     }
-    raise_default(signal_number);
+    raise_with_default_action(signal_number);
 }
 
 // The signals whose default ends the program and that no run defers; the
@@ -158,7 +160,7 @@ EndingSignalsHeld::~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, n
 
 int end_by_break(int signal_number) {
     if (signal_number == SIGINT) return break_exit_code;
-    raise_default(signal_number);
+    raise_with_default_action(signal_number);
     return 128 + signal_number;
 }
 

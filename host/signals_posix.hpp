@@ -5,6 +5,10 @@
 
 namespace host {
 
+// The signal's own end, or stop: its default action, unblocked. Safe in a
+// signal handler.
+void raise_with_default_action(int signal_number);
+
 // While one lives, the signals that end the program at once wait, so that
 // a temporary file made meanwhile is handed to clean_up_on_signal before
 // one of them can come and leave the file behind.

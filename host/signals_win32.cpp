@@ -100,7 +100,7 @@ class HostBreaks final : public program::Breaks {
         deferring = 1;
         watch();
     }
-    void take_deferred() override {
+    void stop_if_break_came() override {
         if (const int signal_number = static_cast<int>(pending_signal)) throw program::BreakRequest{signal_number};
     }
 };

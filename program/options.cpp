@@ -1,6 +1,7 @@
 #include "program/options.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace program {
 
@@ -27,7 +28,7 @@ struct Place {
     bool *flag = nullptr;
     std::optional<std::string> *value = nullptr;
 };
-Place place_of(Options &options, OptionName name) {
+Place place_of(Options &options, std::optional<std::string> &fill_text, OptionName name) {
     switch (name) {
     case OptionName::help: return {&options.help};
     case OptionName::version: return {&options.version};
@@ -38,13 +39,14 @@ Place place_of(Options &options, OptionName name) {
     case OptionName::quiet: return {&options.quiet};
     case OptionName::json: return {&options.json};
     case OptionName::output: return {nullptr, &options.output};
-    case OptionName::fill: return {nullptr, &options.fill};
+    case OptionName::fill: return {nullptr, &fill_text};
     }
     return {};
 }
 
-void note_mistake(Options &options, OptionMistake::Kind kind, std::string_view spelling) {
-    if (options.mistake.kind == OptionMistake::Kind::none) options.mistake = {kind, std::string(spelling)};
+void note_mistake(Options &options, OptionMistake::Kind kind, std::string_view spelling, std::string value = "") {
+    if (options.mistake.kind == OptionMistake::Kind::none)
+        options.mistake = {kind, std::string(spelling), std::move(value)};
 }
 
 // One option's help: its spelling in the column, then the help text, each
@@ -65,6 +67,8 @@ void add_help(std::vector<std::string> &lines, std::string_view spelling, std::s
 
 Options parse_options(const std::vector<std::string> &arguments, Program program, HostSpellings host) {
     Options options;
+    // The last --fill's text, read as a byte once every argument is seen.
+    std::optional<std::string> fill_text;
     bool ended = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
@@ -73,7 +77,7 @@ Options parse_options(const std::vector<std::string> &arguments, Program program
             ended = true;
         } else if (!row) {
             options.positional.push_back(argument);
-        } else if (const Place place = place_of(options, row->name); place.flag) {
+        } else if (const Place place = place_of(options, fill_text, row->name); place.flag) {
             *place.flag = true;
         } else if (i + 1 == arguments.size()) {
             note_mistake(options, OptionMistake::Kind::needs_value, argument);
@@ -83,6 +87,10 @@ Options parse_options(const std::vector<std::string> &arguments, Program program
     }
     if (options.output && options.output->empty())
         note_mistake(options, OptionMistake::Kind::needs_file_name, "-o");
+    if (fill_text) {
+        options.fill = fill_byte_named(*fill_text);
+        if (!options.fill) note_mistake(options, OptionMistake::Kind::fill_not_understood, "--fill", *fill_text);
+    }
     return options;
 }
 

@@ -3,6 +3,7 @@
 // both help texts; a test holds the manual pages against it. Only these
 // exact spellings are options, and "--" ends them; every other argument
 // is positional, so file names that start with "-" keep working.
+#include "program/copy_name.hpp"
 #include "program/screen.hpp"
 
 #include <cstdint>
@@ -40,7 +41,7 @@ constexpr OptionRow option_table[] = {
      "the fill byte the image was made with, so that edits\n"
      "where no record reaches are found exactly"},
     {OptionName::output, "-o", "", "FILE", "write the image to FILE",
-     "write the copy to FILE instead of updated.sb7"},
+     "write the copy to FILE instead of " REMINT_COPY_NAME},
     {OptionName::strict, "", "--strict", "", "write nothing when the record file has wrong checksums",
      "write nothing when an edit would be lost, the image is\n"
      "too long, another file's or shifted, or the record file\n"
@@ -73,9 +74,10 @@ constexpr std::string_view end_of_options_help = "the rest are file names, even 
 
 // Why the options cannot be used, as facts: report/ words them.
 struct OptionMistake {
-    enum class Kind { none, needs_value, needs_file_name };
+    enum class Kind { none, needs_value, needs_file_name, fill_not_understood };
     Kind kind = Kind::none;
     std::string spelling; // of the option
+    std::string value;    // the value it was given, where that is the mistake
 };
 
 // What a host's command line adds to the table: another spelling of help,
@@ -100,9 +102,13 @@ struct Options {
     bool quiet = false;
     bool json = false;
     std::optional<std::string> output;
-    std::optional<std::string> fill;
+    // The byte --fill names; unset when it is not given or not understood
+    // (then the mistake says so).
+    std::optional<std::uint8_t> fill;
     std::vector<std::string> positional;
-    OptionMistake mistake; // the first one met
+    // The first one met; a --fill value not understood ranks after every
+    // other mistake.
+    OptionMistake mistake;
 };
 
 Options parse_options(const std::vector<std::string> &arguments, Program program, HostSpellings host = {});

@@ -28,4 +28,41 @@ inline format::RecordForm form_of_file(File &file) {
     return format::form_of(first, read_first_line(file, first, line));
 }
 
+// How a record file ends whose last record, at some offset, is cut short:
+// a lone byte that is no record mark, a lone mark, or more of a record.
+enum class CutEnd { stray_byte, after_mark, inside_record };
+
+inline CutEnd cut_end(File &records, std::uint64_t offset) {
+    std::uint8_t first = 0;
+    if (records.size() != offset + 1 || records.read_at(offset, &first, 1) != 1) return CutEnd::inside_record;
+    return first == format::record_mark ? CutEnd::after_mark : CutEnd::stray_byte;
+}
+
+// What the report of a binary file's rejected record tells of the file.
+struct RejectedRecord {
+    std::uint64_t offset = 0;
+    bool last_byte = false; // the record is the file's lone last byte
+    // Of the first record only: when the file's first line that is not
+    // blank starts as a text line does, why that line is no record, its
+    // number and its first two bytes; Kind::none otherwise.
+    format::TextFault first_line;
+    std::uint64_t line = 0;
+    std::uint8_t lead[2] = {0, 0};
+};
+
+inline RejectedRecord rejected_record(File &records, std::uint64_t offset) {
+    RejectedRecord rejected;
+    rejected.offset = offset;
+    rejected.last_byte = records.size() == offset + 1;
+    if (offset != 0) return rejected;
+    std::uint8_t first[format::longest_text_line];
+    const std::size_t got = read_first_line(records, first, rejected.line);
+    rejected.first_line = format::first_line_fault(first, got);
+    if (rejected.first_line.kind != format::TextFault::Kind::none) {
+        rejected.lead[0] = first[0];
+        rejected.lead[1] = got > 1 ? first[1] : 0;
+    }
+    return rejected;
+}
+
 } // namespace program

@@ -155,7 +155,7 @@ format::WalkStep patch_text_records(format::TextWalk &walk, const std::uint8_t *
 format::WalkStep patch_records(const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final,
                                const format::Image &image, PatchSink &sink, format::RecordFindings *findings) {
     Patch patch(bytes, offset, image, sink, findings);
-    return format::walk_records<format::LeadRead::mark_with_kind>(bytes, size, final, patch);
+    return format::walk_records<format::LeadRead::mark_read_with_kind>(bytes, size, final, patch);
 }
 
 } // namespace remint

@@ -145,7 +145,7 @@ format::FileWalk patch_working_copy(program::File &original, program::File *copy
     FormWalk form(program::form_of_file(original));
     const format::WalkStep walk = format::feed_in_blocks(
         source, [&](std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
-            breaks.take_deferred();
+            breaks.stop_if_break_came();
             patch.start(bytes, offset);
             const format::WalkStep step = form.patch(bytes, size, offset, final, image, patch, &findings);
             // A walk that goes on hands the block's unfinished record over
@@ -159,7 +159,7 @@ format::FileWalk patch_working_copy(program::File &original, program::File *copy
         // After the walk's end the rest is copied as it is.
         const std::unique_ptr<std::uint8_t[]> rest(new std::uint8_t[block_size]);
         while (const std::size_t got = source.read_some(rest.get(), block_size)) {
-            breaks.take_deferred();
+            breaks.stop_if_break_came();
             if (copy) copy->write_all(rest.get(), got);
         }
     }
@@ -169,15 +169,15 @@ format::FileWalk patch_working_copy(program::File &original, program::File *copy
 
 format::FileWalk survey_records(program::File &records, const format::Image &image,
                                 format::RecordFindings &findings) {
-    class Nowhere final : public PatchSink {
+    class DiscardWrites final : public PatchSink {
       public:
         void write(std::uint64_t, const std::uint8_t *, std::size_t) override {}
-    } nowhere;
+    } discard;
     ReadAndCompare source(records, nullptr);
     FormWalk form(program::form_of_file(records));
     return form.ending(format::feed_in_blocks(
         source, [&](std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
-            return form.patch(bytes, size, offset, final, image, nowhere, &findings);
+            return form.patch(bytes, size, offset, final, image, discard, &findings);
         }));
 }
 

@@ -39,7 +39,7 @@ bool names_image(std::string_view argument) {
 // Two files dropped together arrive by full name, in an order the user
 // cannot choose: then the extensions tell which is which. Names typed
 // relative keep their order, and a swap is pointed out.
-void take_dropped_files_in_their_roles(program::Options &options, program::FileSystem &files) {
+void order_dropped_files_by_extension(program::Options &options, program::FileSystem &files) {
     std::vector<std::string> &names = options.positional;
     if (names.size() == 2 && files.is_full_path(names[0]) && files.is_full_path(names[1]) &&
         !record_extension_in(names[0]) && names_image(names[0]) && record_extension_in(names[1]))
@@ -57,7 +57,6 @@ std::string copy_name_for(program::FileSystem &files, const std::string &record_
 // Why the arguments do not name a record file and an image, or nothing.
 std::string argument_mistake(const program::Options &options) {
     if (std::string mistake = report::option_mistake(options.mistake); !mistake.empty()) return mistake;
-    if (options.fill && !program::fill_byte_named(*options.fill)) return report::fill_not_understood(*options.fill);
     const std::string record = program::argument(options.positional, 0);
     const std::string image = program::argument(options.positional, 1);
     if (record.empty()) return report::no_record_file_given();
@@ -170,20 +169,6 @@ void tell_where_the_earlier_copy_went(Screen &screen, const FinishedCopy &finish
     screen.note(program::NoteId::backup_kept, copy_name, report::earlier_copy_kept(record_path, *finished.kept_as));
 }
 
-bool walked_all(WalkEnd end) { return end == WalkEnd::end_record || end == WalkEnd::end_of_file; }
-
-// In place of a real run's closing lines: what it would have written, and
-// that a copy already there is not this run's.
-void tell_dry_run_end(Screen &screen, program::FileSystem &files, const std::string &copy_name, bool quiet) {
-    if (!quiet) {
-        screen.line("");
-        screen.line(std::string(text::dry_run_end[0]) + copy_name + std::string(text::dry_run_end[1]));
-    }
-    if (const program::NameKind kind = files.kind_of(copy_name);
-        kind == program::NameKind::regular_file || kind == program::NameKind::other)
-        screen.note(program::NoteId::earlier_result_exists, copy_name, report::left_as_it_was());
-}
-
 // The other files a pattern matched, so that a user sees which one was taken.
 void tell_other_matches(Screen &screen, const std::string &argument, const program::FoundFile &found) {
     if (found.other_match_count > 0)
@@ -191,25 +176,32 @@ void tell_other_matches(Screen &screen, const std::string &argument, const progr
                     report::other_matches(found.name, found.other_matches, found.other_match_count));
 }
 
-// The run after its options; `json`, when set, is `screen` too.
-int run(const program::Options &options, program::FileSystem &files, Screen &screen, program::Breaks &breaks,
-        const report::ViewSink *sink, report::JsonRun *json) {
-    if (!options.quiet) program::show(screen, text::banner);
-    if (const std::string mistake = argument_mistake(options); !mistake.empty()) {
-        screen.note(program::NoteId::usage, "", mistake);
-        // Started with no name or one, as a click on the icon or a single
-        // dropped file starts it.
-        if (options.positional.size() < 2 &&
-            (mistake == report::no_record_file_given() || mistake == report::no_image_file_given()))
-            screen.note(program::NoteId::usage, "", report::remint_takes_a_drop());
-        // The text forms' extensions would do as well.
-        if (const std::string record = program::argument(options.positional, 0);
-            mistake == report::lacks_extension(record, ".sb7", ".SB7"))
-            screen.note(program::NoteId::usage, "",
-                        report::lacks_text_extension(
-                            record, {std::begin(record_extensions) + 1, std::end(record_extensions)}));
-        return abort_update(screen);
-    }
+// Arguments that name no record file and image: why, and how to start
+// the program instead.
+int refuse_arguments(Screen &screen, const program::Options &options, const std::string &mistake) {
+    screen.note(program::NoteId::usage, "", mistake);
+    // Started with no name or one, as a click on the icon or a single
+    // dropped file starts it.
+    if (options.positional.size() < 2 &&
+        (mistake == report::no_record_file_given() || mistake == report::no_image_file_given()))
+        screen.note(program::NoteId::usage, "", report::remint_takes_a_drop());
+    // The text forms' extensions would do as well.
+    if (const std::string record = program::argument(options.positional, 0);
+        mistake == report::lacks_extension(record, ".sb7", ".SB7"))
+        screen.note(
+            program::NoteId::usage, "",
+            report::lacks_text_extension(record, {std::begin(record_extensions) + 1, std::end(record_extensions)}));
+    return abort_update(screen);
+}
+
+struct FoundFiles {
+    program::FoundFile record, image;
+};
+
+// The files the two arguments name, each told missing or, when a pattern
+// matched several, which one was taken; nothing when either is missing.
+std::optional<FoundFiles> find_named_files(const program::Options &options, program::FileSystem &files,
+                                           Screen &screen, report::JsonRun *json) {
     const std::string &record_argument = options.positional[0];
     const std::string &image_argument = options.positional[1];
     if (options.positional.size() > 2)
@@ -221,114 +213,131 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
         if (!*found)
             screen.note(program::NoteId::not_found, *argument,
                         report::why_not_found(files.why_not_found(*argument)));
-    if (!record || !image) return abort_update(screen);
+    if (!record || !image) return std::nullopt;
     tell_other_matches(screen, record_argument, *record);
     tell_other_matches(screen, image_argument, *image);
     if (json) json->found(record->path, image->path);
     if (!options.quiet) list_found_files(screen, record->name, image->name);
+    return FoundFiles{*record, *image};
+}
 
-    const std::optional<std::uint8_t> known_fill =
-        options.fill ? program::fill_byte_named(*options.fill) : std::nullopt;
-    breaks.defer();
-    // Everything that can fail comes before the working copy is touched,
-    // so that a failure leaves an earlier copy as it was.
-    const std::unique_ptr<program::File> original = files.open_existing(record->path, program::Role::record_file);
+// What the run reads and where it writes, all read before the working
+// copy is touched, so that a failure leaves an earlier copy as it was.
+struct CopyPlan {
+    std::unique_ptr<program::File> original;
+    std::unique_ptr<format::Image> image;
+    std::uint64_t image_size = 0;
+    format::RecordForm form = format::RecordForm::binary;
+    report::Places places = report::Places::offsets;
+    std::string copy_name;
+    // What the warnings say becomes of the source's faults.
+    report::SourceOutcome outcome;
+};
+
+CopyPlan plan_copy(program::FileSystem &files, const program::Options &options, const FoundFiles &found) {
+    CopyPlan plan;
+    plan.original = files.open_existing(found.record.path, program::Role::record_file);
     // Left unset: load_image fills every byte or stops the run.
-    const std::unique_ptr<format::Image> image_data(new format::Image);
-    const std::uint64_t image_size = load_image(files, image->path, *image_data, *original, record->path);
+    plan.image.reset(new format::Image);
+    plan.image_size = load_image(files, found.image.path, *plan.image, *plan.original, found.record.path);
     // Told by the file's first line, which also names the copy.
-    const format::RecordForm form = program::form_of_file(*original);
-    const report::Places places = report::places_of(form);
-    const std::string copy_name = options.output.value_or(copy_name_for(files, record_argument, form));
-    // What the warnings say becomes of the source's faults; a dry run
-    // writes no copy to correct them in.
-    const report::SourceOutcome outcome =
-        options.dry_run ? report::dry_patch_outcome(copy_name) : report::patch_outcome(copy_name);
-    if (options.strict) {
-        // Judged before anything is written, at the cost of a second read.
-        format::RecordFindings survey;
-        const WalkEnd end = survey_records(*original, *image_data, survey).end;
-        const auto warnings = data_warnings(record->path, image->path, image_size, *image_data, survey, outcome,
-                                            places, walked_all(end), known_fill);
-        for (const Warning &warning : warnings) screen.note(warning.id, warning.subject, warning.text);
-        if (!warnings.empty()) {
-            screen.note(program::NoteId::strict_refusal, "", report::nothing_written_as_strict_asks());
-            return 1;
-        }
-    }
-    breaks.take_deferred();
-    WorkingCopy copy = start_working_copy(files, *original, image->path, copy_name, options.dry_run);
-    if (copy.refusal != CopyRefusal::none) return refuse_working_copy(screen, copy.refusal, copy_name);
-    tell_about_working_copy(screen, copy, copy_name);
+    plan.form = program::form_of_file(*plan.original);
+    plan.places = report::places_of(plan.form);
+    plan.copy_name = options.output.value_or(copy_name_for(files, options.positional[0], plan.form));
+    // A dry run writes no copy to correct them in.
+    plan.outcome =
+        options.dry_run ? report::dry_patch_outcome(plan.copy_name) : report::patch_outcome(plan.copy_name);
+    return plan;
+}
 
-    format::RecordFindings findings;
-    const report::ViewRequest views{options.changes && !json, options.map && !json, sink};
-    std::unique_ptr<format::RecordCapture> capture = report::capture_for(views);
-    // The object's changes are written as the walk finds them, not kept.
-    if (json && !capture) capture = std::make_unique<format::RecordCapture>(format::RecordCapture::Keep{});
-    if (json) capture->listener = json;
-    findings.capture = capture.get();
+// --strict's judgement, before anything is written, at the cost of a
+// second read: true when it refuses the run.
+bool refused_as_strict(Screen &screen, const FoundFiles &found, const CopyPlan &plan,
+                       std::optional<std::uint8_t> known_fill) {
+    format::RecordFindings survey;
+    const WalkEnd end = survey_records(*plan.original, *plan.image, survey).end;
+    const auto warnings = data_warnings(found.record.path, found.image.path, plan.image_size, *plan.image, survey,
+                                        plan.outcome, plan.places, format::walked_all(end), known_fill);
+    for (const Warning &warning : warnings) screen.note(warning.id, warning.subject, warning.text);
+    if (warnings.empty()) return false;
+    screen.note(program::NoteId::strict_refusal, "", report::nothing_written_as_strict_asks());
+    return true;
+}
+
+struct Patched {
     format::FileWalk walk;
     FinishedCopy finished;
+};
+
+// The working copy written whole from the original and the image, and
+// what became of an earlier one.
+Patched patch_copy(program::FileSystem &files, Screen &screen, program::Breaks &breaks, const FoundFiles &found,
+                   CopyPlan &plan, WorkingCopy &copy, format::RecordFindings &findings) {
+    Patched patched;
     try {
         bool earlier_differs = false;
-        walk = patch_working_copy(*original, copy.replacement ? &copy.replacement->file() : nullptr,
-                                  copy.earlier.get(), breaks, *image_data, findings, earlier_differs);
-        finished = finish_working_copy(files, copy, *original, image->path, copy_name, earlier_differs);
+        patched.walk = patch_working_copy(*plan.original, copy.replacement ? &copy.replacement->file() : nullptr,
+                                          copy.earlier.get(), breaks, *plan.image, findings, earlier_differs);
+        patched.finished =
+            finish_working_copy(files, copy, *plan.original, found.image.path, plan.copy_name, earlier_differs);
     } catch (...) {
         // Only a copy written in place can be left cut; beside, the earlier
         // file stands, and so does the name's emptiness.
         if (copy.replacement && copy.replacement->placement() == program::Placement::in_place)
-            screen.note(program::NoteId::incomplete_in_place, copy_name, report::copy_incomplete_in_place());
+            screen.note(program::NoteId::incomplete_in_place, plan.copy_name, report::copy_incomplete_in_place());
         else if (copy.replacement)
-            screen.note(program::NoteId::left_as_it_was, copy_name,
+            screen.note(program::NoteId::left_as_it_was, plan.copy_name,
                         copy.earlier_exists ? report::stands_as_it_was() : report::not_written());
         throw;
     }
     copy.replacement.reset();
-    if (finished.refusal != CopyRefusal::none) return refuse_working_copy(screen, finished.refusal, copy_name);
-    if (json && !options.dry_run) json->written(copy_name);
-    tell_where_the_earlier_copy_went(screen, finished, copy_name, record->path, options.dry_run);
-    if (walk.end == WalkEnd::cut) {
-        const report::CutEnd end = report::cut_end(*original, walk.consumed);
-        // A dry run made no copy to call incomplete; the stop's own reason says where the file ends.
-        if (!options.dry_run)
-            screen.note(program::NoteId::incomplete, copy_name, report::copy_incomplete_cut(end, walk.consumed));
-        program::error_stop(program::code::short_read, program::Role::working_copy, program::Operation::read,
-                            record->path, report::ends_inside_record(end, walk.consumed));
-    }
-    const auto show_views = [&] {
-        report::show_views(screen, views, findings, capture.get(),
-                           walked_all(walk.end) ? image_data.get() : nullptr, true);
-    };
+    return patched;
+}
 
-    for (const Warning &warning : data_warnings(record->path, image->path, image_size, *image_data, findings,
-                                                outcome, places, walked_all(walk.end), known_fill))
+// What the patch found and how it ended: the warnings, then a rejected
+// record, or what changed and the closing lines; the views last.
+int tell_patch_end(Screen &screen, program::FileSystem &files, const program::Options &options,
+                   const FoundFiles &found, const CopyPlan &plan, const Patched &patched,
+                   const format::RecordFindings &findings, const program::ViewRequest &views,
+                   const format::RecordCapture *capture, report::JsonRun *json) {
+    const format::FileWalk &walk = patched.walk;
+    const std::string &copy_name = plan.copy_name;
+    const bool whole = format::walked_all(walk.end);
+    const std::optional<std::uint8_t> known_fill = options.fill;
+    const auto show_views = [&] {
+        const format::Image *marked = whole ? plan.image.get() : nullptr;
+        report::show_views(screen, views, findings, capture, marked, true);
+        program::hand_to_sink(views, findings, capture, marked);
+    };
+    for (const Warning &warning : data_warnings(found.record.path, found.image.path, plan.image_size, *plan.image,
+                                                findings, plan.outcome, plan.places, whole, known_fill))
         screen.note(warning.id, warning.subject, warning.text);
     if (json) {
         json->walked(findings, true);
-        if (walked_all(walk.end))
-            json->lost(findings.lost_edits(*image_data, format::image_size, known_fill), known_fill.has_value());
+        if (whole)
+            json->lost(findings.lost_edits(*plan.image, format::image_size, known_fill), known_fill.has_value());
     }
     if (walk.end == WalkEnd::rejected) {
-        const bool is_text = form != format::RecordForm::binary;
+        const bool is_text = plan.form != format::RecordForm::binary;
         if (is_text)
-            report::tell_rejected_line(screen, record->path, walk.line, walk.fault);
+            report::tell_rejected_line(screen, found.record.path, walk.line, walk.fault);
         else
-            report::tell_rejected_record(screen, *original, record->path, walk.consumed);
+            report::tell_rejected_record(screen, found.record.path,
+                                         program::rejected_record(*plan.original, walk.consumed));
         const report::Place place = is_text ? report::Place::line(walk.line) : report::Place(walk.consumed);
         screen.note(program::NoteId::incomplete, copy_name,
                     options.dry_run ? report::copy_would_be_incomplete_from(place)
                                     : report::copy_incomplete_from(place));
         screen.line("");
         screen.line(text::decode_aborted);
-        if (options.dry_run) tell_dry_run_end(screen, files, copy_name, options.quiet);
+        if (options.dry_run)
+            report::tell_dry_run_end(screen, copy_name, files.kind_of(copy_name), options.quiet, true);
         show_views();
         return 1;
     }
-    tell_what_changed(screen, findings, record->path, image->path, copy_name, options.dry_run);
+    tell_what_changed(screen, findings, found.record.path, found.image.path, copy_name, options.dry_run);
     if (options.dry_run) {
-        tell_dry_run_end(screen, files, copy_name, options.quiet);
+        report::tell_dry_run_end(screen, copy_name, files.kind_of(copy_name), options.quiet, true);
     } else if (walk.end == WalkEnd::end_record && !options.quiet) {
         screen.line("");
         screen.line(text::update_complete);
@@ -337,18 +346,61 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
     return 0;
 }
 
+// The run after its options, in its steps: check the names, plan the
+// copy, write it, tell what came of it. `json`, when set, is `screen` too.
+int run(const program::Options &options, program::FileSystem &files, Screen &screen, program::Breaks &breaks,
+        const program::ViewSink *sink, report::JsonRun *json) {
+    if (!options.quiet) program::show(screen, text::banner);
+    if (const std::string mistake = argument_mistake(options); !mistake.empty())
+        return refuse_arguments(screen, options, mistake);
+    const std::optional<FoundFiles> found = find_named_files(options, files, screen, json);
+    if (!found) return abort_update(screen);
+
+    breaks.defer();
+    CopyPlan plan = plan_copy(files, options, *found);
+    if (options.strict && refused_as_strict(screen, *found, plan, options.fill)) return 1;
+    breaks.stop_if_break_came();
+
+    WorkingCopy copy =
+        start_working_copy(files, *plan.original, found->image.path, plan.copy_name, options.dry_run);
+    if (copy.refusal != CopyRefusal::none) return refuse_working_copy(screen, copy.refusal, plan.copy_name);
+    tell_about_working_copy(screen, copy, plan.copy_name);
+    format::RecordFindings findings;
+    const program::ViewRequest views{options.changes && !json, options.map && !json, sink};
+    std::unique_ptr<format::RecordCapture> capture = program::capture_for(views);
+    // The object's changes are written as the walk finds them, not kept.
+    if (json && !capture) capture = std::make_unique<format::RecordCapture>(format::RecordCapture::Keep{});
+    if (json) capture->listener = json;
+    findings.capture = capture.get();
+    const Patched patched = patch_copy(files, screen, breaks, *found, plan, copy, findings);
+
+    if (patched.finished.refusal != CopyRefusal::none)
+        return refuse_working_copy(screen, patched.finished.refusal, plan.copy_name);
+    if (json && !options.dry_run) json->written(plan.copy_name);
+    tell_where_the_earlier_copy_went(screen, patched.finished, plan.copy_name, found->record.path, options.dry_run);
+    if (patched.walk.end == WalkEnd::cut) {
+        const report::CutEnd end = program::cut_end(*plan.original, patched.walk.consumed);
+        // A dry run made no copy to call incomplete; the stop's own reason says where the file ends.
+        if (!options.dry_run)
+            screen.note(program::NoteId::incomplete, plan.copy_name,
+                        report::copy_incomplete_cut(end, patched.walk.consumed));
+        program::error_stop(program::code::short_read, program::Role::working_copy, program::Operation::read,
+                            found->record.path, report::ends_inside_record(end, patched.walk.consumed));
+    }
+    return tell_patch_end(screen, files, options, *found, plan, patched, findings, views, capture.get(), json);
+}
+
 } // namespace
 
 int run_remint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
-               program::Breaks &breaks, program::HostSpellings host, const report::ViewSink *sink) {
+               program::Breaks &breaks, program::HostSpellings host, const program::ViewSink *sink) {
     program::Options options = program::parse_options(arguments, program::Program::remint, host);
     if (options.help)
         return program::show_help(screen, program::Program::remint, text::help_head, text::help_tail, host), 0;
     if (options.version) return screen.line(text::version), 0;
-    take_dropped_files_in_their_roles(options, files);
+    order_dropped_files_by_extension(options, files);
     if (!options.json) return run(options, files, screen, breaks, sink, nullptr);
-    const std::optional<std::uint8_t> fill = options.fill ? program::fill_byte_named(*options.fill) : std::nullopt;
-    report::JsonRun json(screen, "remint", UNMINT_REMINT_VERSION, true, options.dry_run, fill);
+    report::JsonRun json(screen, "remint", UNMINT_REMINT_VERSION, true, options.dry_run, options.fill);
     const auto given = [&](std::size_t index) {
         return index < options.positional.size() ? std::optional<std::string>(options.positional[index])
                                                  : std::nullopt;

@@ -2,8 +2,8 @@
 #include "program/breaks.hpp"
 #include "program/file_system.hpp"
 #include "program/options.hpp"
+#include "program/run_views.hpp"
 #include "program/screen.hpp"
-#include "report/record_views.hpp"
 
 #include <string>
 #include <vector>
@@ -16,6 +16,6 @@ namespace remint {
 // ".BIN", anywhere and in exactly that case. A `sink` is handed the
 // walk's findings where the run shows its views.
 int run_remint(const std::vector<std::string> &arguments, program::FileSystem &files, program::Screen &screen,
-               program::Breaks &breaks, program::HostSpellings host = {}, const report::ViewSink *sink = nullptr);
+               program::Breaks &breaks, program::HostSpellings host = {}, const program::ViewSink *sink = nullptr);
 
 } // namespace remint

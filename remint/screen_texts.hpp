@@ -2,6 +2,8 @@
 // Every fixed line that remint prints. Users and their scripts match these
 // lines, so their wording and spelling, slips included, are part of the
 // interface.
+#include "program/copy_name.hpp"
+
 #include <string_view>
 
 namespace remint::text {
@@ -10,7 +12,7 @@ constexpr std::string_view banner[] = {
     "This program is remint updater.",
     "",
     "Writes an edited 128 KiB image back into a copy of its record file,",
-    "updated.sb7, changing only data bytes and checksums.",
+    REMINT_COPY_NAME ", changing only data bytes and checksums.",
     "See remint --help for the options, such as -n to try a run first.",
     "Teamwork... zizadi! ;-)",
 };
@@ -29,15 +31,13 @@ constexpr std::string_view decode_aborted = "Internal error! Decode process abor
 // After the working copy's name.
 constexpr std::string_view input_is_working_copy = " is one of the input files! Nothing written.";
 constexpr std::string_view working_copy_in_use = " is in use by another run! Nothing written.";
-// A dry run's closing line, around the working copy's name.
-constexpr std::string_view dry_run_end[] = {"Dry run: nothing was written; a real run would write ", "."};
 constexpr std::string_view working_copy_not_a_file = " is no file to write the copy into! Nothing written.";
 
 constexpr std::string_view version = "remint " UNMINT_REMINT_VERSION;
 // Help: these lines, the option lines from the options table, then the tail.
 constexpr std::string_view help_head[] = {
     "Usage: remint [options] ORIGINAL.sb7 MODIFIED.bin",
-    "Writes a changed flat image back into updated.sb7, a copy of the record",
+    "Writes a changed flat image back into " REMINT_COPY_NAME ", a copy of the record",
     "file in the current folder in which only data bytes and checksums change.",
     "Both names are taken relative to the current folder; the last part of",
     "each may use * and ?.",

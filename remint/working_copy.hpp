@@ -1,5 +1,6 @@
 #pragma once
 #include "format/text_records.hpp"
+#include "program/copy_name.hpp"
 #include "program/file_system.hpp"
 
 #include <memory>
@@ -9,7 +10,7 @@
 
 namespace remint {
 
-constexpr const char *working_copy_name = "updated.sb7";
+constexpr const char *working_copy_name = REMINT_COPY_NAME;
 
 // The extensions a record file's name may hold, each all in lower or all
 // in upper case: the binary form's first, then the text forms'.

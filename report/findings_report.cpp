@@ -87,27 +87,24 @@ SourceOutcome patch_outcome(const std::string &copy_name) {
     return {"corrected in " + copy_name, "every record there now holds the image's byte"};
 }
 
-void tell_rejected_record(program::Screen &screen, program::File &records, const std::string &name,
-                          std::uint64_t offset) {
+void tell_rejected_record(program::Screen &screen, const std::string &name, const program::RejectedRecord &record) {
     // A lone last byte is worded as remint words it, which reads it as a
     // record cut short.
-    if (records.size() == offset + 1)
-        screen.note(program::NoteId::rejected_record, name, ends_with_stray_byte(offset));
+    if (record.last_byte)
+        screen.note(program::NoteId::rejected_record, name, ends_with_stray_byte(record.offset));
     else
-        screen.note(program::NoteId::rejected_record, name, "no valid record at offset " + std::to_string(offset));
-    if (offset != 0) return;
+        screen.note(program::NoteId::rejected_record, name,
+                    "no valid record at offset " + std::to_string(record.offset));
     // A file that starts as text does, but whose first line is no record,
     // is read as binary: say what keeps that line from being one.
-    std::uint8_t first[format::longest_text_line];
-    std::uint64_t line = 0;
-    const std::size_t got = program::read_first_line(records, first, line);
-    const format::TextFault fault = format::first_line_fault(first, got);
+    const format::TextFault &fault = record.first_line;
     if (fault.kind == format::TextFault::Kind::none) return;
-    const std::string start = first[0] == ':' ? std::string(":") : std::string("S") + static_cast<char>(first[1]);
+    const bool intel_hex = record.lead[0] == ':';
+    const std::string start = intel_hex ? std::string(":") : std::string("S") + static_cast<char>(record.lead[1]);
     screen.note(program::NoteId::text_first_line, name,
-                "starts with \"" + start + "\" as a text " + (first[0] == ':' ? "Intel HEX" : "S-record") +
-                    " file does, but its line " + std::to_string(line) + " is no record: " + text_fault(fault) +
-                    "; so it is read as a binary record file");
+                "starts with \"" + start + "\" as a text " + (intel_hex ? "Intel HEX" : "S-record") +
+                    " file does, but its line " + std::to_string(record.line) +
+                    " is no record: " + text_fault(fault) + "; so it is read as a binary record file");
 }
 
 void tell_rejected_line(program::Screen &screen, const std::string &name, std::uint64_t line,

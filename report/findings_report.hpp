@@ -4,6 +4,7 @@
 #include "format/text_records.hpp"
 #include "program/file_system.hpp"
 #include "program/note_id.hpp"
+#include "program/record_form.hpp"
 #include "program/screen.hpp"
 
 #include <cstdint>
@@ -53,10 +54,9 @@ SourceOutcome patch_outcome(const std::string &copy_name);
 // What a dry run, which writes no copy, says instead.
 SourceOutcome dry_patch_outcome(const std::string &copy_name);
 
-// That the record at `offset` of `records` is none, and, for the first
-// record, what the file may be instead.
-void tell_rejected_record(program::Screen &screen, program::File &records, const std::string &name,
-                          std::uint64_t offset);
+// That the rejected record is none, and, for the first record, what the
+// file may be instead.
+void tell_rejected_record(program::Screen &screen, const std::string &name, const program::RejectedRecord &record);
 // That line `line` of the text file `name` is no record, or one the
 // programs cannot take, and why.
 void tell_rejected_line(program::Screen &screen, const std::string &name, std::uint64_t line,

@@ -92,21 +92,15 @@ std::vector<std::string> coverage_lines(const format::Coverage &coverage, bool s
     return lines;
 }
 
-std::unique_ptr<format::RecordCapture> capture_for(const ViewRequest &request) {
-    if (request.sink) return std::make_unique<format::RecordCapture>(format::RecordCapture::Keep{true, true, true});
-    if (!request.changes && !request.map) return nullptr;
-    return std::make_unique<format::RecordCapture>(format::RecordCapture::Keep{request.changes, request.map});
-}
-
-void show_views(program::Screen &screen, const ViewRequest &request, const format::RecordFindings &findings,
-                const format::RecordCapture *capture, const format::Image *image, bool shows_edits) {
+void show_views(program::Screen &screen, const program::ViewRequest &request,
+                const format::RecordFindings &findings, const format::RecordCapture *capture,
+                const format::Image *image, bool shows_edits) {
     if (!capture) return;
     if (request.changes)
         for (const format::RecordChange &change : capture->changes()) screen.line(change_line(change));
     if (request.map)
         for (const std::string &line : coverage_lines(format::coverage_of(findings, *capture, image), shows_edits))
             screen.line(line);
-    if (request.sink) (*request.sink)(findings, *capture, image);
 }
 
 } // namespace report

@@ -2,10 +2,9 @@
 // The standard-output views a run shows when asked: the list of changed
 // records (--changes) and the map of what the records cover (--map).
 #include "format/record_changes.hpp"
+#include "program/run_views.hpp"
 #include "program/screen.hpp"
 
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,28 +30,10 @@ std::vector<std::string> coverage_lines(const format::Coverage &coverage, bool s
 // The character of each kind of cell.
 char cell_mark(format::Cell cell);
 
-// A caller that draws the views itself, as the page does: it is handed
-// the run's own findings, a capture that kept everything, and the image
-// whose lost edits the map marks (null where the run shows none), where
-// the run shows its views, whatever it shows on standard output.
-using ViewSink = std::function<void(const format::RecordFindings &findings, const format::RecordCapture &capture,
-                                    const format::Image *image)>;
-
-// What a run asked to see after its own lines, and who else sees it.
-struct ViewRequest {
-    bool changes = false;
-    bool map = false;
-    const ViewSink *sink = nullptr;
-};
-
-// The capture a walk needs for `request`; null when it asks for nothing,
-// so that the walk keeps nothing.
-std::unique_ptr<format::RecordCapture> capture_for(const ViewRequest &request);
-
-// The views of `request` on standard output, changes first, then to its
-// sink. `image`, for remint's map, marks the lost edits; `shows_edits` is
-// remint's legend.
-void show_views(program::Screen &screen, const ViewRequest &request, const format::RecordFindings &findings,
-                const format::RecordCapture *capture, const format::Image *image, bool shows_edits);
+// The views of `request` on standard output, changes first. `image`, for
+// remint's map, marks the lost edits; `shows_edits` is remint's legend.
+void show_views(program::Screen &screen, const program::ViewRequest &request,
+                const format::RecordFindings &findings, const format::RecordCapture *capture,
+                const format::Image *image, bool shows_edits);
 
 } // namespace report

@@ -12,11 +12,10 @@ std::string option_mistake(const program::OptionMistake &mistake) {
     case Kind::none: return "";
     case Kind::needs_value: return mistake.spelling + " needs a value";
     case Kind::needs_file_name: return mistake.spelling + " needs a file name";
+    case Kind::fill_not_understood: return mistake.spelling + " takes 00 or FF, not " + mistake.value;
     }
     return "";
 }
-
-std::string fill_not_understood(const std::string &value) { return "--fill takes 00 or FF, not " + value; }
 
 std::string no_fill_chosen() { return "no fill byte chosen before the end of input"; }
 
@@ -59,6 +58,16 @@ std::string copy_is_an_input() { return "name another file for the copy with -o"
 std::string write_elsewhere_with_o() { return "; write the copy elsewhere with -o"; }
 
 std::string left_as_it_was() { return "exists and is left as it was; it is not this run's result"; }
+
+void tell_dry_run_end(program::Screen &screen, const std::string &name, program::NameKind kind, bool quiet,
+                      bool set_off) {
+    if (!quiet) {
+        if (set_off) screen.line("");
+        screen.line("Dry run: nothing was written; a real run would write " + name + ".");
+    }
+    if (kind == program::NameKind::regular_file || kind == program::NameKind::other)
+        screen.note(program::NoteId::earlier_result_exists, name, left_as_it_was());
+}
 std::string stands_as_it_was() { return "left as it was"; }
 std::string not_written() { return "not written"; }
 std::string written_in_place() {
@@ -120,12 +129,6 @@ std::string edited_image_would_be_kept(const std::string &record_path, const std
 std::string copy_incomplete_in_place() { return "incomplete: written in place, it was cut short by the stop"; }
 std::string edited_image_kept(const std::string &record_path, const std::string &backup) {
     return "holds bytes that " + record_path + " gives with neither fill, so it is kept as " + backup;
-}
-
-CutEnd cut_end(program::File &records, std::uint64_t offset) {
-    std::uint8_t first = 0;
-    if (records.size() != offset + 1 || records.read_at(offset, &first, 1) != 1) return CutEnd::inside_record;
-    return first == format::record_mark ? CutEnd::after_mark : CutEnd::stray_byte;
 }
 
 std::string ends_inside_record(CutEnd end, std::uint64_t offset) {

@@ -4,6 +4,8 @@
 #include "format/record_findings.hpp"
 #include "program/file_system.hpp"
 #include "program/options.hpp"
+#include "program/record_form.hpp"
+#include "program/screen.hpp"
 
 #include <cstdint>
 #include <string>
@@ -13,7 +15,6 @@ namespace report {
 
 // A mistake in the options; empty when there is none.
 std::string option_mistake(const program::OptionMistake &mistake);
-std::string fill_not_understood(const std::string &value);
 std::string no_fill_chosen();
 // unmint --json without --fill, which asks no key.
 std::string json_needs_fill();
@@ -40,6 +41,12 @@ std::string write_elsewhere_with_o();
 
 // A dry run: the file a real run would write already exists.
 std::string left_as_it_was();
+// In place of a real run's closing line (on standard output, left out
+// when `quiet`): what it would have written to `name`, after a blank line
+// when `set_off`; then, when something of `kind` already stands at the
+// name, that it is not this run's.
+void tell_dry_run_end(program::Screen &screen, const std::string &name, program::NameKind kind, bool quiet,
+                      bool set_off);
 // A run that stopped before its file was whole: what stood at the name is
 // as it was, or nothing was made there.
 std::string stands_as_it_was();
@@ -77,10 +84,7 @@ std::string edited_image_would_be_kept(const std::string &record_path, const std
 std::string copy_incomplete_in_place();
 std::string edited_image_kept(const std::string &record_path, const std::string &backup);
 
-// How a record file ends whose last record, at some offset, is cut short:
-// a lone byte that is no record mark, a lone mark, or more of a record.
-enum class CutEnd { stray_byte, after_mark, inside_record };
-CutEnd cut_end(program::File &records, std::uint64_t offset);
+using program::CutEnd;
 
 // The record file ends inside the record at `offset`.
 std::string ends_inside_record(CutEnd end, std::uint64_t offset);

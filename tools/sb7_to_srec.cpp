@@ -11,6 +11,7 @@
 // mean the same in both. The whole file is judged before a line is written,
 // so a file it refuses leaves no half-converted output behind.
 #include "format/record_format.hpp"
+#include "format/text_records.hpp"
 #include "tools/converter_main.hpp"
 
 #include <string>
@@ -45,7 +46,7 @@ std::string rejection(const std::vector<std::uint8_t> &bytes, std::size_t at, co
     default: break;
     }
     if (at > 0) return "no record at " + where;
-    if (bytes.size() >= 2 && bytes[1] >= '0' && bytes[1] <= '9')
+    if (format::form_started(bytes.data(), bytes.size()) == format::RecordForm::s_records)
         return std::string("starts with \"S") + static_cast<char>(bytes[1]) +
                "\": it is a text S-record file already";
     return "not a binary record file: no record at offset 0";

@@ -77,7 +77,7 @@ format::WalkStep extract_text_records(format::TextWalk &walk, const std::uint8_t
 format::WalkStep extract_records(const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final,
                                  format::Image &image, format::RecordFindings *findings) {
     Extraction extraction(offset, image, findings);
-    return format::walk_records<format::LeadRead::mark_alone>(bytes, size, final, extraction);
+    return format::walk_records<format::LeadRead::mark_judged_first>(bytes, size, final, extraction);
 }
 
 } // namespace unmint

@@ -12,8 +12,8 @@ using program::Role;
 namespace {
 
 // The record file extracted again, with the other fill.
-bool gives_with_fill(program::FileSystem &files, program::File &existing, const std::string &record_name,
-                     std::uint8_t fill) {
+bool matches_extraction_with_fill(program::FileSystem &files, program::File &existing,
+                                  const std::string &record_name, std::uint8_t fill) {
     const auto image = std::make_unique<format::Image>();
     image->fill(fill);
     const std::unique_ptr<program::File> record_file = files.open_existing(record_name, Role::record_file);
@@ -30,7 +30,7 @@ EditedImageBackup backup_of_edited_image(program::FileSystem &files, const std::
     if (files.kind_of(image_name) != program::NameKind::regular_file) return {};
     const std::unique_ptr<program::File> existing = files.open_existing(image_name, Role::image_file);
     if (program::holds_exactly(*existing, image.data(), image.size()) ||
-        gives_with_fill(files, *existing, record_name, static_cast<std::uint8_t>(fill ^ 0xFF)))
+        matches_extraction_with_fill(files, *existing, record_name, static_cast<std::uint8_t>(fill ^ 0xFF)))
         return {};
     const std::optional<std::string> backup =
         program::free_backup_name(files, *existing, image_name, Role::image_file);

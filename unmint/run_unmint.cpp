@@ -2,6 +2,7 @@
 
 #include "program/backup.hpp"
 #include "program/options.hpp"
+#include "program/record_form.hpp"
 #include "report/findings_report.hpp"
 #include "report/json_run.hpp"
 #include "report/record_views.hpp"
@@ -34,7 +35,7 @@ bool write_image(program::FileSystem &files, Screen &screen, program::Breaks &br
     if (start.lock == program::LockResult::held_elsewhere) return false;
     try {
         start.replacement->file().write_all(image.data(), image.size());
-        breaks.take_deferred();
+        breaks.stop_if_break_came();
         start.replacement->put_in_place(backup);
     } catch (...) {
         // A device written in place keeps nothing to call incomplete.
@@ -48,15 +49,6 @@ bool write_image(program::FileSystem &files, Screen &screen, program::Breaks &br
     // Once the image is in place, a break has nothing left to cut: the run
     // ends as it would have.
     return true;
-}
-
-// In place of a real run's closing line: what it would have written, and
-// that an image already there is not this run's.
-void tell_dry_run_end(Screen &screen, program::FileSystem &files, const std::string &image_name, bool quiet) {
-    if (!quiet) screen.line(std::string(text::dry_run_end[0]) + image_name + std::string(text::dry_run_end[1]));
-    if (const program::NameKind kind = files.kind_of(image_name);
-        kind == program::NameKind::regular_file || kind == program::NameKind::other)
-        screen.note(program::NoteId::earlier_result_exists, image_name, report::left_as_it_was());
 }
 
 // The record file the argument names: itself, or where the host leaves
@@ -78,94 +70,110 @@ std::string record_file_named(program::FileSystem &files, Screen &screen, const 
     return found->path;
 }
 
-// The run after its options; `json`, when set, is `screen` too.
-int run(const program::Options &options, program::FileSystem &files, Screen &screen, program::Breaks &breaks,
-        const KeyOpener &open_keys, program::HostSpellings host, const report::ViewSink *sink,
-        report::JsonRun *json) {
-    if (!options.quiet) program::show(screen, text::banner);
-    const std::optional<std::uint8_t> chosen_fill =
-        options.fill ? program::fill_byte_named(*options.fill) : std::nullopt;
+// Options that leave the run nothing to do: why, and the usage line.
+// False when there are none.
+bool refused_usage(const program::Options &options, Screen &screen, report::JsonRun *json) {
     std::string mistake = report::option_mistake(options.mistake);
-    if (mistake.empty() && options.fill && !chosen_fill) mistake = report::fill_not_understood(*options.fill);
     // A script's run asks nothing.
     if (mistake.empty() && json && !options.fill) mistake = report::json_needs_fill();
-    if (!mistake.empty() || options.positional.size() != 1) {
-        if (!mistake.empty()) screen.note(program::NoteId::usage, "", mistake);
-        if (mistake.empty() && options.positional.size() > 1)
-            screen.note(program::NoteId::usage, "",
-                        report::too_many_names(options.positional.size(), "one record file"));
-        if (mistake.empty() && options.positional.empty())
-            screen.note(program::NoteId::usage, "", report::unmint_takes_a_drop());
-        if (json) json->refused(std::string(text::usage));
-        screen.line(text::usage);
-        return 1;
-    }
-    const std::string &argument = options.positional[0];
+    if (mistake.empty() && options.positional.size() == 1) return false;
+    if (!mistake.empty()) screen.note(program::NoteId::usage, "", mistake);
+    if (mistake.empty() && options.positional.size() > 1)
+        screen.note(program::NoteId::usage, "",
+                    report::too_many_names(options.positional.size(), "one record file"));
+    if (mistake.empty() && options.positional.empty())
+        screen.note(program::NoteId::usage, "", report::unmint_takes_a_drop());
+    if (json) json->refused(std::string(text::usage));
+    screen.line(text::usage);
+    return true;
+}
 
-    std::uint8_t fill = chosen_fill.value_or(0);
-    if (!chosen_fill) {
-        const PromptAnswer answer = ask_fill_byte(screen, open_keys);
-        if (answer.end == PromptEnd::quit) return 0;
-        if (answer.end == PromptEnd::end_of_input) {
-            screen.note(program::NoteId::no_fill_chosen, "", report::no_fill_chosen());
-            return 1;
-        }
-        fill = answer.fill_byte;
+// The fill byte: --fill's, or the one the user chooses; none when the
+// user quits (exit code 0) or the input ends first (1).
+struct FillChoice {
+    std::optional<std::uint8_t> fill;
+    int exit_code = 0;
+};
+FillChoice choose_fill(const program::Options &options, Screen &screen, const KeyOpener &open_keys) {
+    if (options.fill) return {options.fill};
+    const PromptAnswer answer = ask_fill_byte(screen, open_keys);
+    if (answer.end == PromptEnd::quit) return {std::nullopt, 0};
+    if (answer.end == PromptEnd::end_of_input) {
+        screen.note(program::NoteId::no_fill_chosen, "", report::no_fill_chosen());
+        return {std::nullopt, 1};
     }
-    if (!options.dry_run && !options.quiet) screen.line(text::please_wait);
-    const std::string record_name = record_file_named(files, screen, argument, host);
-    const auto image = std::make_unique<format::Image>();
-    image->fill(fill);
-    const std::string image_name =
-        options.output.value_or(image_name_for(record_name, files.file_name_start(record_name)));
+    return {answer.fill_byte};
+}
+
+struct NamedFiles {
+    std::string record_name, image_name;
+    std::unique_ptr<program::File> record_file;
+};
+
+// The record file opened and the image's name, or a refusal when that
+// name is the record file's or a standard stream's.
+std::optional<NamedFiles> open_named_files(const program::Options &options, program::FileSystem &files,
+                                           Screen &screen, program::HostSpellings host, report::JsonRun *json) {
+    NamedFiles named;
+    named.record_name = record_file_named(files, screen, options.positional[0], host);
+    const std::string &record_name = named.record_name;
+    named.image_name = options.output.value_or(image_name_for(record_name, files.file_name_start(record_name)));
+    const std::string &image_name = named.image_name;
     if (json) json->names(record_name, image_name);
-
     // A name typed in the wrong case still stops as a missing file does;
     // the file meant is named first.
     if (files.kind_of(record_name) == program::NameKind::absent)
         if (const program::SearchMiss miss = files.why_not_found(record_name); !miss.differs_in_case.empty())
             screen.note(program::NoteId::name_in_other_case, record_name,
                         report::did_you_mean(miss.differs_in_case));
-    const std::unique_ptr<program::File> record_file = files.open_existing(record_name, Role::record_file);
+    named.record_file = files.open_existing(record_name, Role::record_file);
     if (files.same_file(record_name, image_name)) {
         const std::string refusal =
             std::string(text::image_is_record_file[0]) + image_name + std::string(text::image_is_record_file[1]);
         if (json) json->refused(refusal);
         screen.line(refusal);
-        return 1;
+        return std::nullopt;
     }
     if (files.is_standard_stream(image_name)) {
         screen.line(std::string(text::image_is_standard_stream[0]) + image_name +
                     std::string(text::image_is_standard_stream[1]));
         screen.note(program::NoteId::standard_stream, image_name, report::standard_stream_named("image"));
-        return 1;
+        return std::nullopt;
     }
-    // Coverage costs a big file's walk dearly, so it is watched only for a map.
-    const bool watches_coverage = options.map || sink || json;
-    format::RecordFindings findings(watches_coverage ? format::RecordFindings::Watch::everything
-                                                     : format::RecordFindings::Watch::checksums);
-    const report::ViewRequest views{false, options.map && !json, sink};
-    const std::unique_ptr<format::RecordCapture> capture = report::capture_for(views);
-    findings.capture = capture.get();
-    const format::FileWalk walk = extract_file(*record_file, *image, &findings);
-    if (json) json->walked(findings, true);
+    return named;
+}
+
+// The walk's warnings about the record file; true when --strict then
+// refuses the run.
+bool tell_source_warnings(Screen &screen, const program::Options &options, const NamedFiles &named,
+                          const format::FileWalk &walk, const format::RecordFindings &findings,
+                          bool watches_coverage) {
     const std::vector<report::Warning> warnings =
         report::source_warnings(findings, report::extraction_outcome(), report::places_of(walk.form));
-    for (const report::Warning &warning : warnings) screen.note(warning.id, record_name, warning.text);
+    for (const report::Warning &warning : warnings) screen.note(warning.id, named.record_name, warning.text);
     if (options.strict && !warnings.empty()) {
         screen.note(program::NoteId::strict_refusal, "", report::nothing_written_as_strict_asks());
-        return 1;
+        return true;
     }
     if (watches_coverage)
         if (const std::string both = report::contradictions(findings, report::extraction_of_contradictions(),
                                                             report::places_of(walk.form));
             !both.empty())
-            screen.note(program::NoteId::contradictions, record_name, both);
-    const EditedImageBackup backup = backup_of_edited_image(files, image_name, *image, fill, record_name);
+            screen.note(program::NoteId::contradictions, named.record_name, both);
+    return false;
+}
+
+// The image written, an edited one at its name kept first; or for a dry
+// run, what would be. False when the run is refused.
+bool keep_and_write_image(program::FileSystem &files, Screen &screen, program::Breaks &breaks,
+                          const program::Options &options, const NamedFiles &named, const format::Image &image,
+                          std::uint8_t fill, report::JsonRun *json) {
+    const std::string &image_name = named.image_name;
+    const EditedImageBackup backup = backup_of_edited_image(files, image_name, image, fill, named.record_name);
     if (backup.kind == EditedImageBackup::Kind::no_free_name) {
         screen.note(program::NoteId::no_free_backup_name, image_name,
                     report::no_free_backup_name(backup.name, program::numbered_backups));
-        return 1;
+        return false;
     }
     if (backup.kind == EditedImageBackup::Kind::kept)
         files.check_replaceable(backup.name, Role::image_file, program::Replaced::backup);
@@ -173,25 +181,38 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
         files.check_replaceable(image_name, Role::image_file, program::Replaced::file);
         if (backup.kind == EditedImageBackup::Kind::kept)
             screen.note(program::NoteId::backup_kept, image_name,
-                        report::edited_image_would_be_kept(record_name, backup.name));
-        tell_dry_run_end(screen, files, image_name, options.quiet);
-    } else {
-        const std::optional<std::string> kept_as =
-            backup.kind == EditedImageBackup::Kind::kept ? std::optional<std::string>(backup.name) : std::nullopt;
-        const bool backup_was_a_link = kept_as && files.is_link(*kept_as);
-        if (!write_image(files, screen, breaks, image_name, *image, kept_as)) {
-            screen.note(program::NoteId::lock_held_elsewhere, image_name, report::lock_held_elsewhere());
-            return 1;
-        }
-        if (json) json->written(image_name);
-        if (backup_was_a_link)
-            screen.note(program::NoteId::backup_replaced_link, *kept_as, report::backup_replaced_link());
-        if (kept_as)
-            screen.note(program::NoteId::backup_kept, image_name, report::edited_image_kept(record_name, *kept_as));
+                        report::edited_image_would_be_kept(named.record_name, backup.name));
+        report::tell_dry_run_end(screen, image_name, files.kind_of(image_name), options.quiet, false);
+        return true;
     }
-    const auto show_views = [&] { report::show_views(screen, views, findings, capture.get(), nullptr, false); };
+    const std::optional<std::string> kept_as =
+        backup.kind == EditedImageBackup::Kind::kept ? std::optional<std::string>(backup.name) : std::nullopt;
+    const bool backup_was_a_link = kept_as && files.is_link(*kept_as);
+    if (!write_image(files, screen, breaks, image_name, image, kept_as)) {
+        screen.note(program::NoteId::lock_held_elsewhere, image_name, report::lock_held_elsewhere());
+        return false;
+    }
+    if (json) json->written(image_name);
+    if (backup_was_a_link)
+        screen.note(program::NoteId::backup_replaced_link, *kept_as, report::backup_replaced_link());
+    if (kept_as)
+        screen.note(program::NoteId::backup_kept, image_name,
+                    report::edited_image_kept(named.record_name, *kept_as));
+    return true;
+}
 
-    if (findings.data_records == 0 && (walk.end == WalkEnd::end_record || walk.end == WalkEnd::end_of_file))
+// How the walk ended: the closing note, a rejected record or a cut one;
+// the views last.
+int tell_walk_end(Screen &screen, const program::Options &options, const NamedFiles &named,
+                  const format::FileWalk &walk, const format::RecordFindings &findings, std::uint8_t fill,
+                  const program::ViewRequest &views, const format::RecordCapture *capture) {
+    const std::string &record_name = named.record_name;
+    const std::string &image_name = named.image_name;
+    const auto show_views = [&] {
+        report::show_views(screen, views, findings, capture, nullptr, false);
+        program::hand_to_sink(views, findings, capture, nullptr);
+    };
+    if (findings.data_records == 0 && format::walked_all(walk.end))
         screen.note(program::NoteId::no_data, record_name, report::holds_no_data_record("the image is fill only"));
     switch (walk.end) {
     case WalkEnd::rejected: {
@@ -200,7 +221,8 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
         if (is_text)
             report::tell_rejected_line(screen, record_name, walk.line, walk.fault);
         else
-            report::tell_rejected_record(screen, *record_file, record_name, walk.consumed);
+            report::tell_rejected_record(screen, record_name,
+                                         program::rejected_record(*named.record_file, walk.consumed));
         const report::Place place = is_text ? report::Place::line(walk.line) : report::Place(walk.consumed);
         screen.note(program::NoteId::incomplete, image_name,
                     options.dry_run ? report::image_would_hold_records_before(place)
@@ -209,7 +231,7 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
         return 1;
     }
     case WalkEnd::cut: {
-        const report::CutEnd end = report::cut_end(*record_file, walk.consumed);
+        const report::CutEnd end = program::cut_end(*named.record_file, walk.consumed);
         screen.note(program::NoteId::incomplete, image_name,
                     options.dry_run ? report::image_would_hold_records_before_cut(end, walk.consumed)
                                     : report::image_holds_records_before_cut(end, walk.consumed));
@@ -224,18 +246,49 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
     }
 }
 
+// The run after its options, in its steps: check the options and choose
+// the fill, open the named files, extract the image, write it, tell how
+// the walk ended. `json`, when set, is `screen` too.
+int run(const program::Options &options, program::FileSystem &files, Screen &screen, program::Breaks &breaks,
+        const KeyOpener &open_keys, program::HostSpellings host, const program::ViewSink *sink,
+        report::JsonRun *json) {
+    if (!options.quiet) program::show(screen, text::banner);
+    if (refused_usage(options, screen, json)) return 1;
+    const FillChoice choice = choose_fill(options, screen, open_keys);
+    if (!choice.fill) return choice.exit_code;
+    const std::uint8_t fill = *choice.fill;
+    if (!options.dry_run && !options.quiet) screen.line(text::please_wait);
+    const std::optional<NamedFiles> named = open_named_files(options, files, screen, host, json);
+    if (!named) return 1;
+
+    const auto image = std::make_unique<format::Image>();
+    image->fill(fill);
+    // Coverage costs a big file's walk dearly, so it is watched only for a map.
+    const bool watches_coverage = options.map || sink || json;
+    format::RecordFindings findings(watches_coverage ? format::RecordFindings::Watch::everything
+                                                     : format::RecordFindings::Watch::checksums);
+    const program::ViewRequest views{false, options.map && !json, sink};
+    const std::unique_ptr<format::RecordCapture> capture = program::capture_for(views);
+    findings.capture = capture.get();
+    const format::FileWalk walk = extract_file(*named->record_file, *image, &findings);
+    if (json) json->walked(findings, true);
+    if (tell_source_warnings(screen, options, *named, walk, findings, watches_coverage)) return 1;
+
+    if (!keep_and_write_image(files, screen, breaks, options, *named, *image, fill, json)) return 1;
+    return tell_walk_end(screen, options, *named, walk, findings, fill, views, capture.get());
+}
+
 } // namespace
 
 int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
                program::Breaks &breaks, const KeyOpener &open_keys, program::HostSpellings host,
-               const report::ViewSink *sink) {
+               const program::ViewSink *sink) {
     const program::Options options = program::parse_options(arguments, program::Program::unmint, host);
     if (options.help)
         return program::show_help(screen, program::Program::unmint, text::help_head, text::help_tail, host), 0;
     if (options.version) return screen.line(text::version), 0;
     if (!options.json) return run(options, files, screen, breaks, open_keys, host, sink, nullptr);
-    const std::optional<std::uint8_t> fill = options.fill ? program::fill_byte_named(*options.fill) : std::nullopt;
-    report::JsonRun json(screen, "unmint", UNMINT_REMINT_VERSION, false, options.dry_run, fill);
+    report::JsonRun json(screen, "unmint", UNMINT_REMINT_VERSION, false, options.dry_run, options.fill);
     json.names(options.positional.empty() ? std::nullopt : std::optional<std::string>(options.positional[0]),
                options.output);
     return report::run_as_json(json,

@@ -2,8 +2,8 @@
 #include "program/breaks.hpp"
 #include "program/file_system.hpp"
 #include "program/options.hpp"
+#include "program/run_views.hpp"
 #include "program/screen.hpp"
-#include "report/record_views.hpp"
 #include "unmint/fill_prompt.hpp"
 
 #include <string>
@@ -18,6 +18,6 @@ namespace unmint {
 // run with --map reports (addresses two records give different values).
 int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &files, program::Screen &screen,
                program::Breaks &breaks, const KeyOpener &open_keys, program::HostSpellings host = {},
-               const report::ViewSink *sink = nullptr);
+               const program::ViewSink *sink = nullptr);
 
 } // namespace unmint

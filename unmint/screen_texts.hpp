@@ -17,8 +17,6 @@ constexpr std::string_view fill_prompt[] = {
     "        Q - Quit",
 };
 constexpr std::string_view please_wait = "Please wait !!! ";
-// A dry run's closing line, in place of please_wait, around the image's name.
-constexpr std::string_view dry_run_end[] = {"Dry run: nothing was written; a real run would write ", "."};
 constexpr std::string_view source_error = "Error in sourse file";
 constexpr std::string_view version = "unmint " UNMINT_REMINT_VERSION;
 // Help: these lines, the option lines from the options table, then the tail.

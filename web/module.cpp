@@ -226,8 +226,8 @@ Run run_flow(host::MemoryFileSystem &files, Flow &&flow, Facts &&facts,
     Run run;
     host::MemoryBreaks breaks;
     const std::map<std::string, std::shared_ptr<Bytes>> before = files.files;
-    const report::ViewSink sink = [&](const format::RecordFindings &findings, const format::RecordCapture &capture,
-                                      const format::Image *image) {
+    const program::ViewSink sink = [&](const format::RecordFindings &findings, const format::RecordCapture &capture,
+                                       const format::Image *image) {
         run.views = views_to_js(findings, capture, image, places);
         run.facts = facts(findings, image);
     };
@@ -268,9 +268,10 @@ format::FileWalk walk_end(const Bytes &records, format::LeadRead lead) {
         return end;
     }
     static_cast<format::WalkStep &>(end) =
-        lead == format::LeadRead::mark_alone
-            ? format::walk_records<format::LeadRead::mark_alone>(records.data(), records.size(), true, visit)
-            : format::walk_records<format::LeadRead::mark_with_kind>(records.data(), records.size(), true, visit);
+        lead == format::LeadRead::mark_judged_first
+            ? format::walk_records<format::LeadRead::mark_judged_first>(records.data(), records.size(), true, visit)
+            : format::walk_records<format::LeadRead::mark_read_with_kind>(records.data(), records.size(), true,
+                                                                          visit);
     return end;
 }
 
@@ -385,7 +386,7 @@ val unmint_page(const std::string &record_name, const val &record_bytes, const s
     const report::Places places = report::places_of(format::form_of(records.data(), records.size()));
     const Run run = run_flow(
         files,
-        [&](auto &folder, auto &screen, auto &breaks, const report::ViewSink &sink) {
+        [&](auto &folder, auto &screen, auto &breaks, const program::ViewSink &sink) {
             return unmint::run_unmint(
                 {"--fill", fill, record_name}, folder, screen, breaks, [] { return std::make_unique<NoKeys>(); },
                 {}, &sink);
@@ -402,9 +403,9 @@ val unmint_page(const std::string &record_name, const val &record_bytes, const s
     const bool image_is_record_file =
         run.screen.output.find(std::string(unmint::text::image_is_record_file[0]) + image_name +
                                std::string(unmint::text::image_is_record_file[1])) != std::string::npos;
-    return run_to_js(
-        "unmint", run, files, run.output_name.empty() ? nullptr : files.find(run.output_name),
-        run_end(run, records, format::LeadRead::mark_alone, image_is_record_file ? "image-is-record-file" : ""));
+    return run_to_js("unmint", run, files, run.output_name.empty() ? nullptr : files.find(run.output_name),
+                     run_end(run, records, format::LeadRead::mark_judged_first,
+                             image_is_record_file ? "image-is-record-file" : ""));
 }
 
 // `fill`: "00", "FF", or empty for the fill the image shows (no --fill);
@@ -431,7 +432,7 @@ val remint_page(const std::string &record_name, const val &record_bytes, const s
         const std::optional<std::uint8_t> known_fill = program::fill_byte_named(fill);
         Run run = run_flow(
             *files,
-            [&](auto &folder, auto &screen, auto &breaks, const report::ViewSink &sink) {
+            [&](auto &folder, auto &screen, auto &breaks, const program::ViewSink &sink) {
                 return remint::run_remint(arguments, folder, screen, breaks, {}, &sink);
             },
             [&](const format::RecordFindings &findings, const format::Image *image) {
@@ -450,7 +451,7 @@ val remint_page(const std::string &record_name, const val &record_bytes, const s
     const Bytes &records = *files->files.at(record_name);
     // Held here, so that the map shows the image as given.
     const std::shared_ptr<const Bytes> image = files->files.at(image_name);
-    const val end = run_end(run, records, format::LeadRead::mark_with_kind,
+    const val end = run_end(run, records, format::LeadRead::mark_read_with_kind,
                             argument_refusal(run.screen, record_name, image_name, copy_name));
     if (end["kind"].as<std::string>() == "strict") {
         const auto [survey_files, survey] = run_once(false, true);
@@ -528,6 +529,18 @@ val record_extensions() {
     return out;
 }
 
+// The numbers views_to_js gives the map's marks, by the names the page
+// draws them by.
+val map_marks() {
+    val out = val::object();
+    out.set("notCovered", static_cast<int>(format::Cell::not_covered));
+    out.set("partlyCovered", static_cast<int>(format::Cell::partly_covered));
+    out.set("covered", static_cast<int>(format::Cell::all_covered));
+    out.set("changed", static_cast<int>(format::Cell::changed));
+    out.set("lost", static_cast<int>(format::Cell::lost_edit));
+    return out;
+}
+
 } // namespace
 
 } // namespace web
@@ -538,4 +551,5 @@ EMSCRIPTEN_BINDINGS(unmint_remint) {
     emscripten::function("version", &web::version_lines);
     emscripten::function("kindOfName", &web::kind_of_name);
     emscripten::function("recordExtensions", &web::record_extensions);
+    emscripten::function("mapMarks", &web::map_marks);
 }

@@ -18,19 +18,32 @@
   const lensWidth = 32;
   const lensHeight = 8;
   const lensCell = 12;
-  // What an address shows, as the module numbers the map's marks: not
-  // covered, partly covered (only ever a cell of --map's text, never one
-  // address), covered, changed, lost edit.
-  const mark = { notCovered: 0, covered: 2, changed: 3, lost: 4 };
-  const cellColours = [
-    [0xc8, 0xc8, 0xc8],
-    null,
-    [0x1f, 0x5f, 0xa8],
-    [0xff, 0xd0, 0x00],
-    [0xd0, 0x10, 0x10],
-  ];
-  const cellWords = ['not covered', null, 'covered', 'changed by the write-back', 'an edit that is lost'];
-  const cellCss = cellColours.map((colour) => colour && `rgb(${colour.join(',')})`);
+  // What an address shows, by the name the module gives each of the map's
+  // marks; the numbers the views hold are the module's own, learnt when it
+  // loads. A cell partly covered is only ever one of --map's text, never an
+  // address, and has no look here.
+  const markLooks = {
+    notCovered: { colour: [0xc8, 0xc8, 0xc8], words: 'not covered', css: 'not-covered' },
+    covered: { colour: [0x1f, 0x5f, 0xa8], words: 'covered', css: 'covered' },
+    changed: { colour: [0xff, 0xd0, 0x00], words: 'changed by the write-back', css: 'changed' },
+    lost: { colour: [0xd0, 0x10, 0x10], words: 'an edit that is lost', css: 'lost' },
+  };
+  // Name -> number, and by number each mark's colour, words, CSS colour and
+  // class.
+  let mark = null;
+  const cellColours = [];
+  const cellWords = [];
+  const cellCss = [];
+  const cellClasses = [];
+  function learnMarks(numbers) {
+    mark = numbers;
+    for (const [name, looks] of Object.entries(markLooks)) {
+      cellColours[mark[name]] = looks.colour;
+      cellWords[mark[name]] = looks.words;
+      cellCss[mark[name]] = `rgb(${looks.colour.join(',')})`;
+      cellClasses[mark[name]] = 'kind-' + looks.css;
+    }
+  }
 
   // The halves of the page and the file slots each one runs on.
   const halves = { unmint: ['unmint-records'], remint: ['remint-records', 'remint-image'] };
@@ -94,6 +107,7 @@
       }
       Promise.resolve().then(() => createUnmintRemint()).then((module) => {
         programs = module;
+        learnMarks(module.mapMarks());
         $('#version').textContent = 'Version: ' + module.version().trim().split('\n').join(', ');
         document.body.dataset.ready = 'yes';
         updateButtons();
@@ -535,8 +549,7 @@
   // one word of it, in the byte order of this machine.
   let mapPicture = null;
   let mapWords = null;
-  const cellWords32 = cellColours.map((colour) => (colour
-    ? new Uint32Array(new Uint8Array([...colour, 255]).buffer)[0] : 0));
+  let cellWords32 = null;
 
   // A run that stopped before its views (a refusal, a cut record) has none.
   function showMap(view) {
@@ -550,6 +563,8 @@
     if (!mapPicture) {
       mapPicture = context.createImageData(mapWidth, mapHeight);
       mapWords = new Uint32Array(mapPicture.data.buffer);
+      cellWords32 = Array.from(cellColours, (colour) => (colour
+        ? new Uint32Array(new Uint8Array([...colour, 255]).buffer)[0] : 0));
     }
     for (let address = 0; address < cells.length; ++address) {
       const cell = cells[address];
@@ -681,7 +696,7 @@
         if (address === cursor && firstDigit !== null) imageText = firstDigit + '\u00b7';
         cell.firstChild.textContent = imageText;
         cell.lastChild.textContent = covered ? hexPair(views.source[address]) : '\u00b7\u00b7';
-        cell.className = 'hex-cell kind-' + kind + (address === cursor ? ' cursor' : '') +
+        cell.className = 'hex-cell ' + cellClasses[kind] + (address === cursor ? ' cursor' : '') +
           (holder >= 0 && (address === 0 || views.holders[address - 1] !== holder) ? ' record-start' : '');
         cell.dataset.address = String(address);
       }

@@ -209,7 +209,7 @@ const WalkCase cut_cases[] = {
     cut_after("before_last_data_byte", 10, WalkEnd::cut),
     // The checksum is never read, so a record lacking only it is whole.
     cut_after("only_checksum_missing", 11, WalkEnd::end_of_file),
-    literal("mark_alone", {'S'}, WalkEnd::cut, 0, {}),
+    literal("mark_judged_first", {'S'}, WalkEnd::cut, 0, {}),
     literal("inside_count_255_data", first_bytes(data_record(0x800, counting(250)), 7 + 200), WalkEnd::cut, 0,
             bytes_at(0x800, counting(200))),
     literal("count_255_missing_only_checksum", first_bytes(data_record(0x800, counting(250)), 257),

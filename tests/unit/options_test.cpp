@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -23,10 +24,12 @@ struct ParseCase {
     std::vector<std::string> arguments;
     // What the parse must give.
     bool help = false, version = false, strict = false;
-    std::optional<std::string> output = {}, fill = {};
+    std::optional<std::string> output = {};
+    std::optional<std::uint8_t> fill = {};
     std::vector<std::string> positional = {};
     OptionMistake::Kind mistake = OptionMistake::Kind::none;
     std::string mistake_spelling = "";
+    std::string mistake_value = "";
 };
 
 const ParseCase parse_cases[] = {
@@ -41,7 +44,7 @@ const ParseCase parse_cases[] = {
      false,
      false,
      "out.bin",
-     "FF",
+     0xFF,
      {"r.sb7"}},
     {"value_may_look_like_an_option",
      Program::unmint,
@@ -70,7 +73,7 @@ const ParseCase parse_cases[] = {
      {},
      {},
      {"a.sb7", "b.bin"}},
-    {"remint_takes_the_fill", Program::remint, {"--fill", "FF", "a.sb7"}, false, false, false, {}, "FF", {"a.sb7"}},
+    {"remint_takes_the_fill", Program::remint, {"--fill", "FF", "a.sb7"}, false, false, false, {}, 0xFF, {"a.sb7"}},
     {"unknown_spellings_are_names",
      Program::unmint,
      {"-x", "--Help", "-help", "-"},
@@ -125,6 +128,33 @@ const ParseCase parse_cases[] = {
      OptionMistake::Kind::needs_value,
      "--fill"},
     {"last_value_wins", Program::unmint, {"-o", "a", "-o", "b"}, false, false, false, "b"},
+    // A fill is read as a byte once the arguments are seen: the last one
+    // counts, and one not understood is a mistake after every other.
+    {"fill_spellings", Program::unmint, {"--fill", "0x00"}, false, false, false, {}, 0x00},
+    {"last_fill_wins", Program::remint, {"--fill", "7", "--fill", "ff"}, false, false, false, {}, 0xFF},
+    {"fill_not_understood",
+     Program::remint,
+     {"--fill", "0xF", "a.sb7"},
+     false,
+     false,
+     false,
+     {},
+     {},
+     {"a.sb7"},
+     OptionMistake::Kind::fill_not_understood,
+     "--fill",
+     "0xF"},
+    {"other_mistakes_before_the_fill",
+     Program::unmint,
+     {"--fill", "7", "-o", "", "x.sb7"},
+     false,
+     false,
+     false,
+     "",
+     {},
+     {"x.sb7"},
+     OptionMistake::Kind::needs_file_name,
+     "-o"},
 };
 
 class ParseOptions : public testing::TestWithParam<ParseCase> {};
@@ -140,6 +170,7 @@ TEST_P(ParseOptions, GivesWhatTheArgumentsSay) {
     EXPECT_EQ(options.positional, c.positional);
     EXPECT_EQ(options.mistake.kind, c.mistake);
     EXPECT_EQ(options.mistake.spelling, c.mistake_spelling);
+    EXPECT_EQ(options.mistake.value, c.mistake_value);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ParseOptions, testing::ValuesIn(parse_cases),
@@ -203,14 +234,15 @@ TEST(OptionTable, EachOptionSetsItsOwnFieldOnly) {
     struct Field {
         program::OptionName name;
         bool program::Options::*flag;
-        std::optional<std::string> program::Options::*value;
+        std::optional<std::string> program::Options::*text;
+        std::optional<std::uint8_t> program::Options::*byte = nullptr;
     };
     using N = program::OptionName;
     using O = program::Options;
     const Field fields[] = {
-        {N::help, &O::help, nullptr},       {N::version, &O::version, nullptr}, {N::strict, &O::strict, nullptr},
-        {N::dry_run, &O::dry_run, nullptr}, {N::changes, &O::changes, nullptr}, {N::map, &O::map, nullptr},
-        {N::output, nullptr, &O::output},   {N::fill, nullptr, &O::fill},       {N::quiet, &O::quiet, nullptr},
+        {N::help, &O::help, nullptr},       {N::version, &O::version, nullptr},    {N::strict, &O::strict, nullptr},
+        {N::dry_run, &O::dry_run, nullptr}, {N::changes, &O::changes, nullptr},    {N::map, &O::map, nullptr},
+        {N::output, nullptr, &O::output},   {N::fill, nullptr, nullptr, &O::fill}, {N::quiet, &O::quiet, nullptr},
         {N::json, &O::json, nullptr},
     };
     for (const Program program : {Program::unmint, Program::remint}) {
@@ -220,21 +252,26 @@ TEST(OptionTable, EachOptionSetsItsOwnFieldOnly) {
             for (const Field &field : fields)
                 if (field.name == row.name) own = &field;
             ASSERT_NE(own, nullptr) << row.long_spelling << row.short_spelling << " has no field in this test";
-            EXPECT_EQ(own->value != nullptr, !row.value.empty()) << "help shows a value where none is taken";
+            EXPECT_EQ(!own->flag, !row.value.empty()) << "help shows a value where none is taken";
             for (const std::string_view spelling : {row.short_spelling, row.long_spelling}) {
                 if (spelling.empty()) continue;
                 SCOPED_TRACE(std::string(spelling));
-                const O options = program::parse_options({std::string(spelling), "x.sb7"}, program);
+                // A value every option that takes one reads: a file name, or the fill byte 0xFF.
+                const O options = program::parse_options({std::string(spelling), "FF"}, program);
                 for (const Field &field : fields) {
                     if (field.flag) {
                         EXPECT_EQ(options.*field.flag, &field == own);
+                    } else if (field.text) {
+                        EXPECT_EQ(options.*field.text,
+                                  &field == own ? std::optional<std::string>("FF") : std::nullopt);
                     } else {
-                        EXPECT_EQ(options.*field.value,
-                                  &field == own ? std::optional<std::string>("x.sb7") : std::nullopt);
+                        EXPECT_EQ(options.*field.byte,
+                                  &field == own ? std::optional<std::uint8_t>(0xFF) : std::nullopt);
                     }
                 }
                 EXPECT_EQ(options.positional,
-                          own->flag ? std::vector<std::string>{"x.sb7"} : std::vector<std::string>{});
+                          own->flag ? std::vector<std::string>{"FF"} : std::vector<std::string>{});
+                EXPECT_EQ(options.mistake.kind, OptionMistake::Kind::none);
             }
         }
     }

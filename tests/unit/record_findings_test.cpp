@@ -343,7 +343,7 @@ void compare_everything(Differences &d, const RecordFindings &f, const Bytes &re
 }
 
 // The patch walk's writes go nowhere: only what it notices counts here.
-class Nowhere final : public remint::PatchSink {
+class DiscardWrites final : public remint::PatchSink {
   public:
     void write(std::uint64_t, const std::uint8_t *, std::size_t) override {}
 };
@@ -358,7 +358,7 @@ TEST_P(Findings, OfThePatchWalkAreTheModels) {
     const Bytes given = GetParam().image(records);
     const auto image = image_block(given);
     RecordFindings findings;
-    Nowhere sink;
+    DiscardWrites sink;
     remint::patch_records(records.data(), records.size(), 0, true, *image, sink, &findings);
     Differences differences;
     compare_everything(differences, findings, records, given);
@@ -371,7 +371,7 @@ TEST_P(Findings, OfThePatchWalkInStretchesAreTheModels) {
     const auto image = image_block(given);
     for (const std::size_t length : stretch_lengths) {
         RecordFindings findings;
-        Nowhere sink;
+        DiscardWrites sink;
         test_support::ScriptedSource source(records, std::vector<std::size_t>(records.size() / length + 1, length));
         format::feed_in_blocks(
             source, [&](const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {

@@ -54,7 +54,7 @@ class NoKeys final : public program::KeySource {
 };
 
 Outcome run_remint(MemoryFileSystem &folder, const std::vector<std::string> &arguments,
-                   const report::ViewSink *sink = nullptr) {
+                   const program::ViewSink *sink = nullptr) {
     host::MemoryScreen screen;
     host::MemoryBreaks breaks;
     Outcome run;
@@ -69,7 +69,7 @@ Outcome run_remint(MemoryFileSystem &folder, const std::vector<std::string> &arg
 }
 
 Outcome run_unmint(MemoryFileSystem &folder, const std::vector<std::string> &arguments,
-                   const report::ViewSink *sink = nullptr) {
+                   const program::ViewSink *sink = nullptr) {
     host::MemoryScreen screen;
     host::MemoryBreaks breaks;
     Outcome run;
@@ -383,7 +383,7 @@ struct SunkViews {
     Lines changes;
 };
 
-report::ViewSink sink_into(SunkViews &views) {
+program::ViewSink sink_into(SunkViews &views) {
     return [&views](const format::RecordFindings &findings, const format::RecordCapture &capture,
                     const format::Image *image) {
         views.handed = true;
@@ -438,7 +438,7 @@ TEST_P(GeneratedViews, SinkIsHandedTheMarksAndHoldersOfTheWalk) {
     for (const bool dry : {false, true}) {
         SCOPED_TRACE(dry ? "remint -n" : "remint");
         SunkViews sunk;
-        const report::ViewSink sink = sink_into(sunk);
+        const program::ViewSink sink = sink_into(sunk);
         MemoryFileSystem folder = fresh_folder(), plain_folder = fresh_folder();
         const Outcome remint =
             run_remint(folder, dry ? Lines{"-n", "rom.sb7", "rom.bin"} : Lines{"rom.sb7", "rom.bin"}, &sink);
@@ -454,7 +454,7 @@ TEST_P(GeneratedViews, SinkIsHandedTheMarksAndHoldersOfTheWalk) {
         EXPECT_EQ(remint.notes, plain.notes);
     }
     SunkViews sunk;
-    const report::ViewSink sink = sink_into(sunk);
+    const program::ViewSink sink = sink_into(sunk);
     MemoryFileSystem folder = fresh_folder(), mapped_folder = fresh_folder();
     const Outcome unmint = run_unmint(folder, {"--fill", "FF", "rom.sb7"}, &sink);
     ASSERT_TRUE(sunk.handed);
@@ -476,7 +476,7 @@ TEST(RecordViews, SinkOfARunThatStopsEarlyIsHandedNothing) {
     folder.put("short.bin", Bytes(100, 0xFF));
     folder.put("cut.sb7", test_support::first_bytes(fixture, 0x15));
     SunkViews sunk;
-    const report::ViewSink sink = sink_into(sunk);
+    const program::ViewSink sink = sink_into(sunk);
     EXPECT_NE(run_remint(folder, {"rom.sb7", "short.bin"}, &sink).exit_code, 0);
     EXPECT_NE(run_remint(folder, {"rom.sb7", "rom.img"}, &sink).exit_code, 0);
     EXPECT_NE(run_remint(folder, {"cut.sb7", "rom.bin"}, &sink).exit_code, 0);

@@ -34,16 +34,16 @@ using test_support::line;
 
 enum class Program { unmint, remint };
 
-// A break that comes just before the run's nth take_deferred() (none for
+// A break that comes just before the run's nth stop_if_break_came() (none for
 // 0), as a host that holds breaks from defer() on takes it there. Before
 // defer() a host ends the run at once, wherever it stands, even inside a
-// write, so a take_deferred() outside defer() marks work that a real break
+// write, so a stop_if_break_came() outside defer() marks work that a real break
 // could cut in half: those calls are counted.
 class BreakAt final : public program::Breaks {
   public:
     explicit BreakAt(int nth) : nth_(nth) {}
     void defer() override { deferring_ = true; }
-    void take_deferred() override {
+    void stop_if_break_came() override {
         undeferred_ += !deferring_;
         if (++calls_ == nth_) throw program::BreakRequest{SIGTERM};
     }
@@ -103,7 +103,7 @@ struct SafetyCase {
     // Every file afterwards is `before` with these added or replaced.
     Folder changed = {};
     std::function<void(MemoryFileSystem &)> prepare = nullptr;
-    int break_at = 0; // the take_deferred() call a break comes before; 0: none
+    int break_at = 0; // the stop_if_break_came() call a break comes before; 0: none
 };
 
 void PrintTo(const SafetyCase &c, std::ostream *out) { *out << c.name; }

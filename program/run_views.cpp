@@ -1,0 +1,16 @@
+#include "program/run_views.hpp"
+
+namespace program {
+
+std::unique_ptr<format::RecordCapture> capture_for(const ViewRequest &request) {
+    if (request.sink) return std::make_unique<format::RecordCapture>(format::RecordCapture::Keep{true, true, true});
+    if (!request.changes && !request.map) return nullptr;
+    return std::make_unique<format::RecordCapture>(format::RecordCapture::Keep{request.changes, request.map});
+}
+
+void hand_to_sink(const ViewRequest &request, const format::RecordFindings &findings,
+                  const format::RecordCapture *capture, const format::Image *image) {
+    if (request.sink && capture) (*request.sink)(findings, *capture, image);
+}
+
+} // namespace program
