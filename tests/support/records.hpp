@@ -28,6 +28,21 @@ inline Bytes data_record(std::uint32_t address, const Bytes &data, std::optional
     return record;
 }
 
+// Records of 0x5A bytes over every address of the image but the last
+// `left_out`, then the end record: the uncovered bytes are that tail.
+inline Bytes records_of_all_but(std::size_t left_out) {
+    const std::size_t covered = image_bytes - left_out;
+    Bytes file;
+    for (std::size_t at = 0; at < covered; at += 250) {
+        const Bytes record = generator::data_record(static_cast<std::uint32_t>(at),
+                                                    Bytes(std::min<std::size_t>(250, covered - at), 0x5A));
+        file.insert(file.end(), record.begin(), record.end());
+    }
+    const Bytes end = generator::end_record();
+    file.insert(file.end(), end.begin(), end.end());
+    return file;
+}
+
 // A record by its fields, well formed or not.
 inline Bytes raw_record(std::uint8_t mark, std::uint8_t kind, std::uint8_t count, std::uint32_t address,
                         const Bytes &rest) {

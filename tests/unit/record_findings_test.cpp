@@ -112,14 +112,7 @@ Bytes two_even_values() {
 // Records over every address but the last three, which an image made
 // with fill 0x00 holds; in it the user set the last two to 0x41. The
 // commonest uncovered byte is then 0x41, which unmint never fills with.
-Bytes records_of_all_but_three() {
-    Bytes file;
-    for (std::uint32_t at = 0; at < test_support::image_bytes - 3; at += 250)
-        generator::append_data_record(file, at,
-                                      Bytes(std::min<std::size_t>(250, test_support::image_bytes - 3 - at), 0x5A));
-    return joined({file, end_record()});
-}
-const Bytes all_but_three = records_of_all_but_three();
+const Bytes all_but_three = test_support::records_of_all_but(3);
 Bytes two_of_three_edited() {
     return edited(test_support::image_of(all_but_three, 0x00), {0x1FFFE, 0x1FFFF}, 0x41);
 }

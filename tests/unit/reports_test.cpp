@@ -131,14 +131,7 @@ const test_support::DataRuns twenty_runs = runs_of(20);
 // Records over every address but the last three, and an image of them
 // made with fill 0x00 in which the user set the last two to 0x41: the
 // commonest byte where no record reaches is then 0x41.
-Bytes records_of_all_but_three() {
-    Bytes file;
-    for (std::uint32_t at = 0; at < test_support::image_bytes - 3; at += 250)
-        generator::append_data_record(file, at,
-                                      Bytes(std::min<std::size_t>(250, test_support::image_bytes - 3 - at), 0x5A));
-    return joined({file, end_record()});
-}
-const Bytes all_but_three = records_of_all_but_three();
+const Bytes all_but_three = test_support::records_of_all_but(3);
 Bytes two_of_three_edited() {
     Bytes image = test_support::image_of(all_but_three, 0x00);
     image[0x1FFFE] = image[0x1FFFF] = 0x41;
@@ -149,14 +142,7 @@ Bytes two_of_three_edited() {
 // made with fill 0x00 in which the last `ff_bytes` hold 0xFF: with --fill
 // FF, the share of the uncovered bytes that hold 0x00 is (20 - ff_bytes)
 // in 20.
-Bytes records_of_all_but_twenty() {
-    Bytes file;
-    for (std::uint32_t at = 0; at < test_support::image_bytes - 20; at += 250)
-        generator::append_data_record(file, at,
-                                      Bytes(std::min<std::size_t>(250, test_support::image_bytes - 20 - at), 0x5A));
-    return joined({file, end_record()});
-}
-const Bytes all_but_twenty = records_of_all_but_twenty();
+const Bytes all_but_twenty = test_support::records_of_all_but(20);
 Bytes zero_filled_with_ff_at_the_end(std::size_t ff_bytes) {
     Bytes image = test_support::image_of(all_but_twenty, 0x00);
     std::fill(image.end() - static_cast<std::ptrdiff_t>(ff_bytes), image.end(), 0xFF);
