@@ -101,6 +101,17 @@ Outcome flattened_object(const TempFolder &folder) {
                        folder.path());
 }
 
+// The lines of `text`, without their line ends.
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
 const DataRuns across = records_across_the_image(0);
 const Bytes across_file = record_file(across);
 const Bytes across_edited = edited_image(across, 1);
@@ -254,12 +265,7 @@ TEST_P(JsonRuns, ObjectIsTheModelsRun) {
 
     const Outcome flattened = flattened_object(folder);
     ASSERT_EQ(flattened.exit_code, 0) << flattened.errors << outcome.output;
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < flattened.output.size();) {
-        const std::size_t end = flattened.output.find('\n', at);
-        lines.push_back(flattened.output.substr(at, end - at));
-        at = end == std::string::npos ? flattened.output.size() : end + 1;
-    }
+    const std::vector<std::string> lines = lines_of(flattened.output);
     const std::vector<std::string> expected = expected_lines(c);
     EXPECT_EQ(lines.size(), expected.size());
     for (std::size_t i = 0; i < std::min(lines.size(), expected.size()); ++i)
@@ -368,12 +374,8 @@ TEST_P(TextJsonRuns, ChangesAreTheTextModelsLines) {
     const Outcome flattened = flattened_object(folder);
     ASSERT_EQ(flattened.exit_code, 0) << flattened.errors << outcome.output;
     std::vector<std::string> changes;
-    for (std::size_t at = 0; at < flattened.output.size();) {
-        const std::size_t end = flattened.output.find('\n', at);
-        const std::string line = flattened.output.substr(at, end - at);
+    for (const std::string &line : lines_of(flattened.output))
         if (line.rfind("change ", 0) == 0 || line.rfind("byte ", 0) == 0) changes.push_back(line);
-        at = end == std::string::npos ? flattened.output.size() : end + 1;
-    }
     EXPECT_EQ(changes, expected);
     EXPECT_NE(flattened.output.find("\nwritten updated." + std::string(c.file_name).substr(3) + "\n"),
               std::string::npos)
