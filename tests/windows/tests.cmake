@@ -6,7 +6,9 @@ unmint_remint_test_executable(windows_unit_tests
   windows/command_line_test.cpp
   windows/path_test.cpp)
 target_link_libraries(windows_unit_tests PRIVATE unmint_flow host GTest::gtest_main)
-unmint_remint_discover_tests(windows_unit_tests unit)
+# In one process, as unit_tests runs under Wine (tests/CMakeLists.txt).
+add_test(NAME windows_unit_tests COMMAND windows_unit_tests)
+set_tests_properties(windows_unit_tests PROPERTIES LABELS unit ${test_outcome_properties})
 
 # The built programs, started from a Windows test program in temporary
 # folders, as Windows users run them.
