@@ -1,5 +1,7 @@
 #include "tools/converter.hpp"
 
+#include "program/version.hpp"
+
 #include <memory>
 #include <new>
 #include <optional>

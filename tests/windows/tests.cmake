@@ -27,8 +27,7 @@ file(RELATIVE_PATH icons_from_tests ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_SOURCE
 target_compile_definitions(windows_end_to_end_tests PRIVATE ICONS_FROM_TESTS="${icons_from_tests}")
 file(RELATIVE_PATH readme_from_tests ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt)
 target_compile_definitions(windows_end_to_end_tests PRIVATE README_FROM_TESTS="${readme_from_tests}")
-target_compile_definitions(windows_end_to_end_tests PRIVATE UNMINT_REMINT_VERSION="${PROJECT_VERSION}")
-target_link_libraries(windows_end_to_end_tests PRIVATE record_generator test_config GTest::gtest_main version)
+target_link_libraries(windows_end_to_end_tests PRIVATE program record_generator test_config GTest::gtest_main version)
 add_dependencies(windows_end_to_end_tests unmint remint sb7_to_srec srec_to_sb7)
 
 # Details as Explorer's Properties show them, read back from any program:
