@@ -37,6 +37,12 @@ target_include_directories(show_file_properties PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(show_file_properties PRIVATE version)
 unmint_remint_discover_tests(windows_end_to_end_tests e2e)
 
+# The zip as cpack makes it in this folder (tests/packaging/zip_test.sh).
+add_test(NAME Package.TheWindowsZipHoldsEveryFileWhole
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/packaging/zip_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_VERSION}
+                 ${PROJECT_SOURCE_DIR}/scripts/wine-run)
+set_tests_properties(Package.TheWindowsZipHoldsEveryFileWhole PROPERTIES LABELS package)
+
 # scripts/wine-run's own word when nobody, as whom it runs Wine for root,
 # cannot reach the program or the current folder.
 add_test(NAME wine_run_names_the_folder_nobody_cannot_enter
