@@ -8,7 +8,7 @@ unmint_remint_test_executable(windows_unit_tests
 target_link_libraries(windows_unit_tests PRIVATE unmint_flow host GTest::gtest_main)
 # In one process, as unit_tests runs under Wine (tests/CMakeLists.txt).
 add_test(NAME windows_unit_tests COMMAND windows_unit_tests)
-set_tests_properties(windows_unit_tests PROPERTIES LABELS unit ${test_outcome_properties})
+set_tests_properties(windows_unit_tests PROPERTIES LABELS unit ${test_properties})
 
 # The built programs, started from a Windows test program in temporary
 # folders, as Windows users run them.
