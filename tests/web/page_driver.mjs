@@ -57,6 +57,12 @@ export async function openPage(browser, pageFile) {
   return { page, errors };
 }
 
+// The page loaded again, with nothing chosen, typed or run.
+export async function freshPage(page) {
+  await page.reload();
+  await page.waitForSelector('body[data-ready="yes"]');
+}
+
 export async function giveFile(page, input, name, bytes) {
   await page.setInputFiles(input, { name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) });
 }
