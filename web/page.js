@@ -58,7 +58,8 @@
   const hexPair = (value) => value.toString(16).toUpperCase().padStart(2, '0');
   const clock = (date) => times.format(date);
   const quoted = (text) => `\u201c${text}\u201d`;
-  const listed = (items, last = 'or') => items.join(', ').replace(/, ([^,]*)$/, ` ${last} $1`);
+  const listed = (items, last = 'or') =>
+    items.length > 1 ? `${items.slice(0, -1).join(', ')} ${last} ${items[items.length - 1]}` : items.join('');
   const them = (count, one, many) => (count === 1 ? one : many);
   const element = (tag, props) => Object.assign(document.createElement(tag), props);
   const strictLabel = quoted('Write nothing if any edit would be lost');

@@ -13,8 +13,8 @@ import {
   intelHexText, lostAddresses, pageFile, programs, runProgram, sRecordText, sample, unmintAsThePage, withEdits,
 } from './command_line.mjs';
 import {
-  chooseRemintFiles, colourAt, cursorAt, freshPage, giveFile, openBrowser, openPage, pointAtMap, runRemint, runUnmint,
-  shownRun, takeDownload,
+  chooseRemintFiles, colourAt, cursorAt, diskFolder, freshPage, giveFile, openBrowser, openPage, pointAtMap, runRemint, runUnmint,
+  readOnPage, shownRun, takeDownload,
 } from './page_driver.mjs';
 
 let browser;
@@ -40,29 +40,6 @@ function colourName(css) {
   return css;
 }
 
-// Files on disk, chosen by their path as a file chooser gives them:
-// Chromium reads such a file when the page asks, and refuses to once it
-// changed on disk. `write` changes one as an editor saving it does, its
-// time of change moved on so that the change shows whatever the clock's
-// grain.
-function diskFolder(files) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'page-disk-'));
-  const at = (name) => path.join(folder, name);
-  let moved = 0;
-  const write = (name, bytes) => {
-    fs.writeFileSync(at(name), bytes);
-    const time = new Date(Date.now() + 60000 * ++moved);
-    fs.utimesSync(at(name), time, time);
-  };
-  for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(at(name), bytes);
-  return {
-    at,
-    write,
-    files: () => Object.fromEntries(Object.keys(files).map((name) => [name, fs.readFileSync(at(name))])),
-    remove: () => fs.rmSync(folder, { recursive: true, force: true }),
-  };
-}
-
 // What remint takes in a record file's name, as its refusal says.
 const recordNames = '.sb7 for the binary form, or .s19, .s28, .s37, .srec, .mot or .hex for text S-records and ' +
   'Intel HEX, all in lower or all in upper case';
@@ -70,8 +47,7 @@ const recordNames = '.sb7 for the binary form, or .s19, .s28, .s37, .srec, .mot 
 const s19 = sRecordText([chunk(0x0100, 16, 1), chunk(0x0400, 16, 2)], '1');
 const intelHex = intelHexText([chunk(0x0100, 16, 1), chunk(0x10200, 16, 2)]);
 
-const waitForRead = (slot) => page.waitForFunction((id) =>
-  /read at \d\d:\d\d:\d\d/.test(document.querySelector(`#${id}-line`).textContent), slot);
+const waitForRead = (slot) => readOnPage(page, slot);
 
 describe('files are read when a run uses them', () => {
   const sampleImage = imageOf(sample);
