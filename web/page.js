@@ -1,5 +1,5 @@
 // The page around the programs. It holds one state: the chosen files (each
-// known by its name, size, time of change and a hash of the bytes read),
+// known by its name, its size and a hash of the bytes read),
 // the bytes typed into the write-back's image, as edits of the image they
 // were typed on, and the options. A run hands its files to the module (the
 // programs' own flows, compiled from their C++) and its result keeps the
@@ -73,8 +73,9 @@
   let programs = null;
   const state = {
     // Slot id -> input: { file (none for an image extracted here), name,
-    // size, modified, hash, bytes, readAt, status ('read', 'changed' on
-    // disk, 'gone'), origin }.
+    // size, hash, bytes, readAt, status ('read', 'changed' on disk, 'gone'),
+    // origin }. Its time of change is the browser's to watch: Chromium
+    // refuses to read a file whose time of change moved on.
     inputs: {},
     options: { fill: null, remintFill: '', strict: false },
     // The bytes typed into the write-back's image: `image`, the input they
@@ -246,8 +247,8 @@
   // where the file holds the same bytes.
   const reading = {};
   function takeFile(id, file, origin) {
-    const input = { file, name: file.name, size: file.size, modified: file.lastModified, hash: null, bytes: null,
-      readAt: null, status: 'reading', origin };
+    const input = { file, name: file.name, size: file.size, hash: null, bytes: null, readAt: null, status: 'reading',
+      origin };
     reading[id] = input;
     showSlot(id);
     input.first = read(input).then(() => {
@@ -263,8 +264,8 @@
 
   // An input made in the page (an extraction's image), never read again.
   function madeInput(name, bytes, origin) {
-    return { file: null, name, size: bytes.length, modified: null, hash: hashOf(bytes), bytes, readAt: new Date(),
-      status: 'read', origin };
+    return { file: null, name, size: bytes.length, hash: hashOf(bytes), bytes, readAt: new Date(), status: 'read',
+      origin };
   }
 
   // After a trip to another program: every file is read again, so that one
@@ -471,6 +472,8 @@
     box.hidden = !shows;
     const lines = box.querySelector('details.lines');
     lines.hidden = true;
+    const note = box.querySelector('.preview');
+    if (note) note.hidden = !shows || !shows.preview;
     if (!shows) return null;
     if (shows === 'withdrawn') {
       showVerdict(box, { tone: 'outdated', headline: withdrawn, warnings: [] });
@@ -487,8 +490,6 @@
     showVerdict(box, verdict);
     // A result the page made from the typed bytes has no lines of the
     // program's: "Show what would change" runs it.
-    const note = box.querySelector('.preview');
-    if (note) note.hidden = !result.preview;
     if (!result.preview) {
       lines.hidden = false;
       box.querySelector('.exit').textContent = `${about.program} ended with exit code ${run.exitCode}.`;
@@ -754,9 +755,9 @@
     setByte(edit.address, edit.after, edit.address);
   }
 
-  // The typed bytes onto the image now in the slot: all of them where
-  // `typedWins`, otherwise only where that image holds the byte the one
-  // they were typed on held; or none, where `typedOnly` is null.
+  // The typed bytes onto the image now in the slot: `which` 'all' of them,
+  // those where that image holds the byte the one they were typed on held
+  // ('unchanged'), or none (null).
   function carry(which) {
     const edits = state.edits;
     const typed = [...edits.typed].sort((a, b) => a - b).map((address) => [address, edits.bytes[address]]);
@@ -802,7 +803,7 @@
         if (clashes.length > 4) named.push(`${number(clashes.length - 4)} more`);
         words.push(`Its byte differs from the old one at ${listed(named, 'and')}.`);
       }
-      if (outside) words.push(`${counted(outside, 'byte')} lie past its end and cannot go onto it.`);
+      if (outside) words.push(`${counted(outside, 'byte lies', 'bytes lie')} past its end and cannot go onto it.`);
       if (clashes.length) {
         buttons.push(['unchanged', `Put them onto ${image.name}, keeping its own byte where it differs`]);
         buttons.push(['all', `Put them all on, the typed ${them(clashes.length, 'byte', 'bytes')} winning`]);

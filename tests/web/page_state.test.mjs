@@ -236,6 +236,16 @@ describe('what stays offered when an input changes', () => {
         disk.delete(files[slot]);
         return comeBack();
       }) },
+    // The same name and size, other bytes: nothing made of the old ones
+    // is offered until a run.
+    { name: `${files[slot]} changed on disk, then chosen again`, words: `${files[slot]} changed`,
+      change: async () => {
+        const bytes = slot === 'image' ? withEdits(image, [[0x0100, 0x43]]) : changedRecords;
+        disk.write(files[slot], bytes);
+        await page.setInputFiles(slots[slot], disk.at(files[slot]));
+        await page.waitForFunction((id) => /· read at/.test(document.querySelector(id).textContent),
+          `${slots[slot]}-line`);
+      } },
     { name: `${files[slot]} chosen again, unchanged`, stays: true,
       change: async () => {
         await page.setInputFiles(slots[slot], disk.at(files[slot]));
@@ -387,21 +397,28 @@ describe('a typed byte is judged as remint -n judges the edited image', () => {
   const sparse = generated('sparse', '5');
   const sparseCovered = coveredBy(sparse);
   const uncovered = [...Array(imageSize).keys()].filter((a) => !sparseCovered(a));
-  // An image whose uncovered bytes hold 00 and FF nearly half and half, so
-  // that one byte typed turns the fill they show, and every lost edit with it.
+  // An image whose uncovered bytes hold as many 00 as FF (and one other
+  // where they are odd), so that each of the lost edits typed below turns
+  // the fill they show, and every lost edit's mark with it.
   const balanced = imageOf(sparse);
-  for (let i = 0; i < uncovered.length / 2 - 1; ++i) balanced[uncovered[i]] = 0x00;
+  const half = Math.floor(uncovered.length / 2);
+  for (let i = 0; i < half; ++i) balanced[uncovered[i]] = 0x00;
+  if (uncovered.length % 2) balanced[uncovered[half]] = 0x33;
   const overlapping = generated('random', '7', '300', '1');
   const wrong = Buffer.from(sample);
   wrong[dataRecords(sample)[2].offset + 7] ^= 0x01;
   const noChecksum = sample.subarray(0, dataRecords(sample)[5].offset + 7 + 16);
   const rejected = Buffer.concat([sample.subarray(0, dataRecords(sample)[3].offset), Buffer.from('SX')]);
+  const full = generated('full', '1');
+  // The first address after a record's data: the next record's first, or
+  // one that no record holds.
+  const after = (records, index) => dataRecords(records)[index].address + dataRecords(records)[index].length;
   const cases = [
-    { name: 'records over the whole image', file: 'full.sb7', records: generated('full', '1'),
-      typed: [[0x0100, 0x00], [0x0101, 0x11], [0x1fff0, 0x5a], [0x0100, null]] },
+    { name: 'records over the whole image', file: 'full.sb7', records: full,
+      typed: [[0x0100, 0x00], [after(full, 0), 0x11], [0x1fff0, 0x5a], [0x0100, null]] },
     { name: 'sparse records, a lost edit, then the fill the uncovered bytes show turned', file: 'sparse.sb7',
-      records: sparse, image: balanced, typed: [[dataRecords(sparse)[4].address, 0x01], [uncovered[10], 0x12],
-        [uncovered[uncovered.length - 5], 0x00], [uncovered[uncovered.length - 5], null]] },
+      records: sparse, image: balanced, typed: [[dataRecords(sparse)[4].address, 0x01], [after(sparse, 4), 0x12],
+        [uncovered[10], 0x12], [uncovered[uncovered.length - 5], 0x00], [uncovered[uncovered.length - 5], null]] },
     { name: 'records that overlap and disagree', file: 'over.sb7', records: overlapping,
       typed: [[dataRecords(overlapping)[7].address + 1, 0x42], [dataRecords(overlapping)[20].address, 0x43]] },
     { name: 'a wrong checksum, strict', file: 'wrong.sb7', records: wrong, options: { strict: true },
