@@ -785,11 +785,12 @@
     const words = [];
     const buttons = [];
     if (kind === 'waiting') {
+      // The slot's own line offers to choose it again.
       const gone = image.status === 'gone' ? 'is no longer there' : 'changed on disk';
-      words.push(`${counted(edits.typed.size, 'byte')} typed on ${edits.image.name} ${them(edits.typed.size, 'is',
-        'are')} kept, since ${image.name} ${gone}: choose it again to put them onto its bytes as they are now, ` +
-        'or drop them.');
-      buttons.push(['again', chooseAgainButton('remint-image').textContent]);
+      const count = edits.typed.size;
+      words.push(`${counted(count, 'byte')} typed on ${edits.image.name} ${them(count, 'is', 'are')} kept, since ` +
+        `${image.name} ${gone}: choose it again to put ${them(count, 'it', 'them')} onto its bytes as they are ` +
+        `now, or drop ${them(count, 'it', 'them')}.`);
     } else if (kind === 'offer') {
       const old = edits.image.bytes;
       const clashes = [...edits.typed].sort((a, b) => a - b).filter((a) => a < image.size && image.bytes[a] !== old[a]);
@@ -817,9 +818,7 @@
     typedShown = text;
     box.hidden = !text;
     box.replaceChildren(element('p', { textContent: text }), ...buttons.map(([which, label]) =>
-      Object.assign(element('button', { type: 'button', textContent: label }), {
-        onclick: () => (which === 'again' ? $('#remint-image').click() : carry(which)),
-      })));
+      Object.assign(element('button', { type: 'button', textContent: label }), { onclick: () => carry(which) })));
   }
 
   // The edited image's download, made of its bytes as they are when it is

@@ -115,6 +115,8 @@ describe('the rows of the report, after the change', () => {
         await settle(comeBack);
         assert.equal(await typedBox(), '2 bytes typed on edit.bin are kept, since edit.bin changed on disk: choose ' +
           'it again to put them onto its bytes as they are now, or drop them.');
+        assert.deepEqual(await page.$$eval('#typed-bytes button', (buttons) => buttons.map((b) => b.textContent)),
+          ['Drop the typed bytes']);
         assert.equal(await mapShown(), false);
         assert.equal(await offered('remint'), false);
         await page.setInputFiles('#remint-image', disk.at('edit.bin'));
