@@ -24,8 +24,11 @@ if grep -q '^E:' <<<"$findings"; then
   echo "lintian reports errors" >&2
   exit 1
 fi
-# The long description keeps the punctuation it is written with.
-dpkg-deb -f "$deb" Description | grep -q 'read only that; srec_to_sb7 turns' ||
+# The long description keeps the punctuation it is written with. (Read
+# whole first: grep -q, done at the first match, could end dpkg-deb by
+# SIGPIPE, which pipefail takes for a failure.)
+description=$(dpkg-deb -f "$deb" Description)
+grep -q 'read only that; srec_to_sb7 turns' <<<"$description" ||
   { echo "the package's description lost a \";\"" >&2; exit 1; }
 
 unpacked=$(mktemp -d)
