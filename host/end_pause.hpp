@@ -7,7 +7,7 @@
 
 namespace host {
 
-// What the host can tell of the console when the run ends.
+// What the host can tell of the console a program runs on.
 struct ConsoleState {
     // On the program's console, itself included; 0 when the host has no
     // console or cannot tell.
@@ -16,11 +16,18 @@ struct ConsoleState {
     bool pause_turned_off = false; // UNMINT_REMINT_NO_PAUSE is set
 };
 
-// Only a program alone on its console waits, and only when that console
-// is where its keys come from: a prompt (cmd) shares the console, a pipe,
-// a file or a scheduled task is no console, and a new console of a script's
-// `start` is alone but, given input, reads it from elsewhere.
+// A program alone on its console, and only when that console is where
+// its keys come from, was started from Explorer (a double click, or files
+// dropped on it): a prompt (cmd) shares the console, a pipe, a file or a
+// scheduled task is no console, and a new console of a script's `start` is
+// alone but, given input, reads it from elsewhere.
+bool has_console_of_its_own(const ConsoleState &state);
+// Such a program waits, unless the wait is turned off.
 bool waits_before_closing(const ConsoleState &state);
+
+// The host's console as it is now; none where the host has no consoles
+// of that kind, though its standard input may still be a terminal.
+ConsoleState console_state();
 
 // The line that says so, on standard error after the program's name.
 constexpr std::string_view close_prompt = "press any key to close this window";
