@@ -118,6 +118,7 @@ bool refused_as_the_record_file(program::FileSystem &files, Screen &screen, cons
                                 const std::string &record_name, const std::string &image_name,
                                 program::NameCase rule, report::JsonRun *json) {
     if (!files.same_file(record_name, image_name)) return false;
+    if (json) json->names(record_name, image_name);
     const std::string refusal =
         std::string(text::image_is_record_file[0]) + image_name + std::string(text::image_is_record_file[1]);
     if (json) json->refused(refusal);
