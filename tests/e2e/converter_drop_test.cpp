@@ -9,6 +9,7 @@
 // of waiting on it.
 #include "tests/support/bytes.hpp"
 #include "tests/support/case_name.hpp"
+#include "tests/support/host_rules.hpp"
 #include "tests/support/records.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/screen_text.hpp"
@@ -40,15 +41,6 @@ const std::string pause_line = "press any key to close this window";
 
 // A folder named as users name theirs: a blank and Cyrillic letters.
 const std::string firmware_folder = "\xD0\x9F\xD1\x80\xD0\xBE\xD1\x88\xD0\xB8\xD0\xB2\xD0\xBA\xD0\xB0 v1";
-
-// The name Explorer passes for `path`: under Wine, the drive that is the
-// root of the host's file system, and backslashes.
-std::string as_dropped(const std::string &path) {
-    if (!config::windows_programs) return path;
-    std::string name = "Z:" + path;
-    std::replace(name.begin(), name.end(), '/', '\\');
-    return name;
-}
 
 enum class Start { programs_folder, system_folder };
 

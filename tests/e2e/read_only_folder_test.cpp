@@ -4,6 +4,7 @@
 // can follow. The programs run as another user than root, whom modes do
 // not stop.
 #include "tests/support/case_name.hpp"
+#include "tests/support/host_rules.hpp"
 #include "tests/support/records.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/screen_text.hpp"
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,15 +22,6 @@ using namespace test_support;
 namespace fs = std::filesystem;
 
 const Bytes records = generator::sample_records();
-
-// The name Explorer passes for `path`: under Wine, the drive that is the
-// root of the host's file system, and backslashes.
-std::string as_dropped(const std::string &path) {
-    if (!config::windows_programs) return path;
-    std::string name = "Z:" + path;
-    std::replace(name.begin(), name.end(), '/', '\\');
-    return name;
-}
 
 struct FolderCase {
     const char *name;
