@@ -25,15 +25,16 @@ bool has_console_of_its_own(const ConsoleState &state);
 // Such a program waits, unless the wait is turned off.
 bool waits_before_closing(const ConsoleState &state);
 
-// The host's console as it is now; none where the host has no consoles
-// of that kind, though its standard input may still be a terminal.
-ConsoleState console_state();
-
 // The line that says so, on standard error after the program's name.
 constexpr std::string_view close_prompt = "press any key to close this window";
 
 // Waits for a key when waits_before_closing says so; the run's exit code
 // stands whatever the key.
 void pause_before_closing();
+
+// What the host tells of its console when called: no console of a
+// program's own where the host has none of that kind, though standard
+// input may still be a terminal.
+ConsoleState console_state();
 
 } // namespace host
