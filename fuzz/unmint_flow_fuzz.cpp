@@ -308,9 +308,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // A text file, by the text model: the image, the notes (a rejected
     // line's reason only by its start) and the end.
     if (const test_support::TextModel text = test_support::model_text(records); text.text) {
+        const std::vector<std::string> warnings = text_source_notes(text, call.record_file);
         std::vector<std::string> notes = call.naming_notes;
-        for (std::string &note : text_source_notes(text, call.record_file)) notes.push_back(std::move(note));
-        if (strict && !notes.empty()) return refused_as_strict(notes);
+        notes.insert(notes.end(), warnings.begin(), warnings.end());
+        if (strict && !warnings.empty()) return refused_as_strict(notes);
         Bytes image(test_support::image_bytes, *fill);
         test_support::put_text_data(text, image.data());
         const Bytes *written = folder.find(call.image_file);
@@ -343,9 +344,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const test_support::ModelWalk walk = test_support::model_walk(records, test_support::WalkRules::unmint);
     const test_support::ModelFindings found =
         test_support::model_findings(records, test_support::WalkRules::unmint);
+    const std::vector<std::string> warnings = source_notes(found, call.record_file);
     std::vector<std::string> notes = call.naming_notes;
-    for (std::string &note : source_notes(found, call.record_file)) notes.push_back(std::move(note));
-    if (strict && !notes.empty()) return refused_as_strict(notes);
+    notes.insert(notes.end(), warnings.begin(), warnings.end());
+    if (strict && !warnings.empty()) return refused_as_strict(notes);
 
     // The image, byte for byte, whatever the walk met.
     Bytes image(test_support::image_bytes, *fill);
