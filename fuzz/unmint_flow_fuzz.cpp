@@ -103,6 +103,13 @@ std::string hex_byte(std::uint8_t value) {
     return text;
 }
 
+// "0x00002C": a byte's offset in the record file, as the notes name it.
+std::string hex_offset(std::size_t offset) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%06zX", offset);
+    return text;
+}
+
 // The standard-error notes of a run that reads the records, from the
 // reference model, up to the point where an image is written or not.
 std::vector<std::string> source_notes(const test_support::ModelFindings &found, const std::string &record_file) {
@@ -112,10 +119,10 @@ std::vector<std::string> source_notes(const test_support::ModelFindings &found, 
     std::string later;
     for (std::size_t i = 1; i < n && i < 8; ++i)
         later += (i == 1 ? (n == 2 ? ", then at offset " : ", then at offsets ") : ", ") +
-                 std::to_string(found.wrong_offsets[i]);
+                 hex_offset(found.wrong_offsets[i]);
     if (n > 8) later += " and " + std::to_string(n - 8) + " more";
     return {record_file + ": " + std::to_string(n) + (n == 1 ? " data record has" : " data records have") +
-            " a wrong checksum, the first at offset " + std::to_string(found.first_wrong_offset) + " (found " +
+            " a wrong checksum, the first at offset " + hex_offset(found.first_wrong_offset) + " (found " +
             hex_byte(found.first_wrong_found) + ", expected " + hex_byte(found.first_wrong_expected) + ")" + later +
             "; the image holds the record's bytes as they stand"};
 }
@@ -153,7 +160,7 @@ bool notes_match(const std::vector<std::string> &notes, const std::vector<std::s
 // What the walk's end adds to the notes once the image is written.
 void add_end_notes(std::vector<std::string> &notes, const Bytes &records, const test_support::ModelWalk &walk,
                    const Call &call, std::uint8_t fill) {
-    const std::string stop = std::to_string(walk.stop);
+    const std::string stop = hex_offset(walk.stop);
     const bool ends_well = format::walked_all(walk.end);
     if (walk.records.empty() && ends_well)
         notes.push_back(call.record_file + ": holds no data record; the image is fill only");

@@ -152,7 +152,7 @@ std::string edited_image_kept(const std::string &record_path, const std::string 
 }
 
 std::string ends_inside_record(CutEnd end, std::uint64_t offset) {
-    const std::string at = std::to_string(offset);
+    const std::string at = hex_offset(offset);
     switch (end) {
     case CutEnd::stray_byte: return ends_with_stray_byte(offset);
     case CutEnd::after_mark:
@@ -163,17 +163,18 @@ std::string ends_inside_record(CutEnd end, std::uint64_t offset) {
 }
 
 std::string ends_with_stray_byte(std::uint64_t offset) {
-    return "the file ends with a byte at offset " + std::to_string(offset) + " that starts no record";
+    return "the file ends with a byte at offset " + hex_offset(offset) + " that starts no record";
 }
 
-std::string place_text(Place place) { return (place.is_line ? "line " : "offset ") + std::to_string(place.at); }
+std::string place_text(Place place) {
+    return place.is_line ? "line " + std::to_string(place.at) : "offset " + hex_offset(place.at);
+}
 
 std::string image_holds_records_before(Place place) { return "holds only the records before " + place_text(place); }
 
 std::string image_holds_records_before_cut(CutEnd end, std::uint64_t offset) {
     if (end != CutEnd::inside_record) return image_holds_records_before(offset);
-    return "holds the records before offset " + std::to_string(offset) +
-           " and the data of the one there up to the cut";
+    return "holds the records before offset " + hex_offset(offset) + " and the data of the one there up to the cut";
 }
 
 namespace {
@@ -207,7 +208,7 @@ std::string copy_would_be_incomplete_from(Place place) {
 }
 
 std::string copy_incomplete_cut(CutEnd end, std::uint64_t offset) {
-    const std::string at = std::to_string(offset);
+    const std::string at = hex_offset(offset);
     switch (end) {
     case CutEnd::stray_byte:
         return "incomplete: the byte at offset " + at + " starts no record and stays as it was";

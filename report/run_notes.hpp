@@ -119,7 +119,7 @@ struct Place {
     std::uint64_t at;
     bool is_line = false;
 };
-// "offset 10", "line 5".
+// "offset 0x00000A", "line 5".
 std::string place_text(Place place);
 
 // unmint's image after a walk that did not reach the end.

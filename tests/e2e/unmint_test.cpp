@@ -122,10 +122,11 @@ TEST_P(Unmint, Run) {
 const Entry record_file = file("rom.sb7", records);
 const std::string missing = complaint("unmint", "rom.sb7: " + host_reason("No such file or directory"));
 // What the image holds after a record the walk rejects or the file cuts.
-const std::string before_offset_9 = complaint("unmint", "rom.bin: holds only the records before offset 9");
+const std::string before_offset_9 = complaint("unmint", "rom.bin: holds only the records before offset 0x000009");
 const std::string cut_at_offset_9 =
-    complaint("unmint", "rom.bin: holds the records before offset 9 and the data of the one there up to the cut") +
-    complaint("unmint", "rom.sb7: the file ends inside the record at offset 9");
+    complaint("unmint",
+              "rom.bin: holds the records before offset 0x000009 and the data of the one there up to the cut") +
+    complaint("unmint", "rom.sb7: the file ends inside the record at offset 0x000009");
 
 // A valid record at 0x10 (9 bytes) ahead of the one that stops the walk.
 const Bytes lead = data_record(0x10, {0x01});
@@ -301,7 +302,7 @@ const RunCase cases[] = {
      1,
      "rom.bin",
      image_with(0xFF, {lead_data}),
-     complaint("unmint", "rom.sb7: no valid record at offset 9") + before_offset_9},
+     complaint("unmint", "rom.sb7: no valid record at offset 0x000009") + before_offset_9},
     {"rejected_data_past_last_address",
      {file("rom.sb7", joined({lead, data_record(0x1FFFF, {1, 2}), end_record()}))},
      {"rom.sb7"},
@@ -310,7 +311,7 @@ const RunCase cases[] = {
      1,
      "rom.bin",
      image_with(0x00, {lead_data}),
-     complaint("unmint", "rom.sb7: no valid record at offset 9") + before_offset_9},
+     complaint("unmint", "rom.sb7: no valid record at offset 0x000009") + before_offset_9},
     {"rejected_count_below_5",
      {file("rom.sb7", joined({lead, {'S', 'B', 4, 0, 0, 0, 0x20, 0xDB}, end_record()}))},
      {"rom.sb7"},
@@ -319,7 +320,7 @@ const RunCase cases[] = {
      1,
      "rom.bin",
      image_with(0xFF, {lead_data}),
-     complaint("unmint", "rom.sb7: no valid record at offset 9") + before_offset_9},
+     complaint("unmint", "rom.sb7: no valid record at offset 0x000009") + before_offset_9},
     {"cut_inside_data",
      {file("rom.sb7", joined({lead, first_bytes(data_record(0x400, {0xC1, 0xC2, 0xC3}), 9)}))},
      {"rom.sb7"},

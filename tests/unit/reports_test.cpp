@@ -275,7 +275,8 @@ const ReportCase report_cases[] = {
      {{"rom.sb7", bad_checksum}, {"rom.bin", unchanged_image}},
      0,
      complete,
-     {"rom.sb7: 1 data record has a wrong checksum, the first at offset 0 (found 0x00, expected 0x92); corrected "
+     {"rom.sb7: 1 data record has a wrong checksum, the first at offset 0x000000 (found 0x00, expected 0x92); "
+      "corrected "
       "in updated.sb7",
       "rom.bin: changes no data byte of rom.sb7; is it the right image?"},
      "2",
@@ -288,7 +289,7 @@ const ReportCase report_cases[] = {
      0,
      complete,
      {"rom.sb7: 1 address gets different values from two records, the first 0x00100, given its second value by "
-      "the record at offset 34; every record there now holds the image's byte",
+      "the record at offset 0x000022; every record there now holds the image's byte",
       "updated.sb7: 1 data byte in 1 record changed, 0 checksums corrected"}},
     {"remint_changes_summed_up",
      Program::remint,
@@ -425,8 +426,8 @@ const ReportCase report_cases[] = {
      {{"rom.sb7", joined({record_a, Bytes{'S', 'X'}})}, {"rom.bin", edited_data}},
      1,
      aborted,
-     {"rom.sb7: no valid record at offset 10",
-      "updated.sb7: incomplete: the records from offset 10 on are not patched"},
+     {"rom.sb7: no valid record at offset 0x00000A",
+      "updated.sb7: incomplete: the records from offset 0x00000A on are not patched"},
      "2",
      nullptr,
      {{"updated.sb7", test_support::patched_records(joined({record_a, Bytes{'S', 'X'}}), edited_data)}}},
@@ -436,18 +437,18 @@ const ReportCase report_cases[] = {
      {{"rom.sb7", joined({record_a, test_support::first_bytes(record_b, 12)})}, {"rom.bin", edited_data}},
      program::code::short_read,
      initiated,
-     {"updated.sb7: incomplete: the record at offset 10 ends with the file, so it has no checksum",
-      "the file ends inside the record at offset 10"}},
+     {"updated.sb7: incomplete: the record at offset 0x00000A ends with the file, so it has no checksum",
+      "the file ends inside the record at offset 0x00000A"}},
     {"remint_text_form",
      Program::remint,
      {"rom.sb7", "rom.bin"},
      {{"rom.sb7", Bytes{'S', '3', '1', '5'}}, {"rom.bin", unchanged_image}},
      1,
      aborted,
-     {"rom.sb7: no valid record at offset 0",
+     {"rom.sb7: no valid record at offset 0x000000",
       "rom.sb7: starts with \"S3\" as a text S-record file does, but its line 1 is no record: its count says "
       "21 bytes follow, but 0 do; so it is read as a binary record file",
-      "updated.sb7: incomplete: the records from offset 0 on are not patched"}},
+      "updated.sb7: incomplete: the records from offset 0x000000 on are not patched"}},
     {"remint_strict_refuses_a_lost_edit",
      Program::remint,
      {"--strict", "rom.sb7", "rom.bin"},
@@ -476,8 +477,8 @@ const ReportCase report_cases[] = {
      {{"rom.sb7", rejected_between}, {"rom.bin", edited_data}},
      1,
      aborted,
-     {"rom.sb7: no valid record at offset 10",
-      "updated.sb7: incomplete: the records from offset 10 on are not patched"},
+     {"rom.sb7: no valid record at offset 0x00000A",
+      "updated.sb7: incomplete: the records from offset 0x00000A on are not patched"},
      "2",
      nullptr,
      {{"updated.sb7", test_support::patched_records(rejected_between, edited_data)}}},
@@ -527,7 +528,8 @@ const ReportCase report_cases[] = {
      {{"rom.sb7", bad_checksum}},
      0,
      waited,
-     {"rom.sb7: 1 data record has a wrong checksum, the first at offset 0 (found 0x00, expected 0x92); the image "
+     {"rom.sb7: 1 data record has a wrong checksum, the first at offset 0x000000 (found 0x00, expected 0x92); the "
+      "image "
       "holds the record's bytes as they stand",
       "rom.bin: written: the data of 2 data records, 0xFF wherever none reaches"},
      "2",
@@ -555,7 +557,7 @@ const ReportCase report_cases[] = {
      0,
      "",
      {"rom.sb7: 1 address gets different values from two records, the first 0x00100, given its second value by "
-      "the record at offset 34; the image holds the later record's value",
+      "the record at offset 0x000022; the image holds the later record's value",
       "rom.bin: written: the data of 3 data records, 0xFF wherever none reaches"},
      "2",
      nullptr,
@@ -577,35 +579,35 @@ const ReportCase report_cases[] = {
      {{"rom.sb7", joined({record_a, Bytes{'S', 'b'}})}},
      1,
      rejected,
-     {"rom.sb7: no valid record at offset 10", "rom.bin: holds only the records before offset 10"}},
+     {"rom.sb7: no valid record at offset 0x00000A", "rom.bin: holds only the records before offset 0x00000A"}},
     {"unmint_cut_record",
      Program::unmint,
      {"rom.sb7"},
      {{"rom.sb7", joined({record_a, test_support::first_bytes(record_b, 5)})}},
      program::code::short_read,
      waited,
-     {"rom.bin: holds the records before offset 10 and the data of the one there up to the cut",
-      "the file ends inside the record at offset 10"}},
+     {"rom.bin: holds the records before offset 0x00000A and the data of the one there up to the cut",
+      "the file ends inside the record at offset 0x00000A"}},
     {"unmint_text_form",
      Program::unmint,
      {"rom.sb7"},
      {{"rom.sb7", Bytes{'S', '0', '0', '6'}}},
      1,
      rejected,
-     {"rom.sb7: no valid record at offset 0",
+     {"rom.sb7: no valid record at offset 0x000000",
       "rom.sb7: starts with \"S0\" as a text S-record file does, but its line 1 is no record: its count says "
       "6 bytes follow, but 0 do; so it is read as a binary record file",
-      "rom.bin: holds only the records before offset 0"}},
+      "rom.bin: holds only the records before offset 0x000000"}},
     {"unmint_text_form_of_the_last_type",
      Program::unmint,
      {"rom.sb7"},
      {{"rom.sb7", Bytes{'S', '9', '0', '3'}}},
      1,
      rejected,
-     {"rom.sb7: no valid record at offset 0",
+     {"rom.sb7: no valid record at offset 0x000000",
       "rom.sb7: starts with \"S9\" as a text S-record file does, but its line 1 is no record: its count says "
       "3 bytes follow, but 0 do; so it is read as a binary record file",
-      "rom.bin: holds only the records before offset 0"}},
+      "rom.bin: holds only the records before offset 0x000000"}},
     {"unmint_fill_without_prompt",
      Program::unmint,
      {"--fill", "0xff", "rom.sb7"},
@@ -665,7 +667,8 @@ const ReportCase report_cases[] = {
      {{"rom.sb7", bad_checksum}},
      1,
      waited,
-     {"rom.sb7: 1 data record has a wrong checksum, the first at offset 0 (found 0x00, expected 0x92); the image "
+     {"rom.sb7: 1 data record has a wrong checksum, the first at offset 0x000000 (found 0x00, expected 0x92); the "
+      "image "
       "holds the record's bytes as they stand",
       "nothing written, as --strict asks"},
      "2",
@@ -679,8 +682,9 @@ const ReportCase report_cases[] = {
       {"rom.bin", test_support::image_with(0xFF, ten_runs)}},
      0,
      complete,
-     {"rom.sb7: 5 data records have a wrong checksum, the first at offset 0 (found 0xE9, expected 0xB3), then "
-      "at offsets 36, 72, 108, 144; corrected in updated.sb7",
+     {"rom.sb7: 5 data records have a wrong checksum, the first at offset 0x000000 (found 0xE9, expected 0xB3), "
+      "then "
+      "at offsets 0x000024, 0x000048, 0x00006C, 0x000090; corrected in updated.sb7",
       "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
     {"remint_more_wrong_checksums_than_listed",
      Program::remint,
@@ -689,8 +693,10 @@ const ReportCase report_cases[] = {
       {"rom.bin", test_support::image_with(0xFF, twenty_runs)}},
      0,
      complete,
-     {"rom.sb7: 10 data records have a wrong checksum, the first at offset 0 (found 0xE9, expected 0xB3), then "
-      "at offsets 36, 72, 108, 144, 180, 216, 252 and 2 more; corrected in updated.sb7",
+     {"rom.sb7: 10 data records have a wrong checksum, the first at offset 0x000000 (found 0xE9, expected 0xB3), "
+      "then "
+      "at offsets 0x000024, 0x000048, 0x00006C, 0x000090, 0x0000B4, 0x0000D8, 0x0000FC and 2 more; corrected in "
+      "updated.sb7",
       "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
     // Only an image named first is told as a swap.
     {"remint_record_file_misnamed_before_the_record_file",
