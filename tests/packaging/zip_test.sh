@@ -37,7 +37,7 @@ done
 properties=$("$wine_run" "$build/tests/show_file_properties.exe" \
   "$unpacked/unmint.exe" "$unpacked/remint.exe" "$unpacked/sb7_to_srec.exe" "$unpacked/srec_to_sb7.exe" | tr -d '\r')
 echo "$properties"
-for field in "File version       $version.0" "Product version    $version" "Icon               16, 32, 48 pixels"; do
+for field in "File version       $version.0" "Product version    $version" "Icon               16, 32, 48, 256 pixels"; do
   if [ "$(grep -c -x -F -- "  $field" <<<"$properties")" != 4 ]; then
     echo "not every program of the zip shows $field" >&2
     exit 1
