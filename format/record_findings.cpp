@@ -8,16 +8,30 @@
 
 namespace format {
 
-RecordFindings::RecordFindings(Watch watch) {
-    if (watch == Watch::checksums) return;
-    shadow_.reset(new std::uint8_t[image_size]);
-    covered_.reset(new std::uint64_t[words]());
-    contradicted_.reset(new std::uint64_t[words]());
-}
-
 namespace {
 
 constexpr std::uint64_t all_bits = ~std::uint64_t{0};
+
+} // namespace
+
+RecordFindings::RecordFindings(Watch watch, const ImageWindow &window) : window_(window) {
+    if (watch == Watch::checksums) return;
+    const auto size = static_cast<std::size_t>(window.size);
+    words_ = (size + 63) / 64;
+    covered_.reset(new std::uint64_t[words_]());
+    // The places past the image's end count as covered, so that a look at
+    // a word's bits never takes them for open places.
+    if (size % 64 != 0) covered_[words_ - 1] = all_bits << (size % 64);
+    open_words_ = words_;
+    keeps_source_ = watch == Watch::everything;
+    if (keeps_source_) shadow_pages_.resize((size + shadow_page - 1) / shadow_page);
+}
+
+RecordFindings::RecordFindings(Watch watch, const Image &reference) : RecordFindings(watch, reference.window()) {
+    reference_ = reference.data();
+}
+
+namespace {
 
 // Calls visit(word_index, mask) for the words of a bit per address that
 // hold the addresses from `address` on, `length` of them, until it
@@ -69,24 +83,59 @@ void RecordFindings::cover(std::uint32_t address, std::size_t length) {
 }
 
 std::uint64_t RecordFindings::covered_count() const {
+    if (!covered_) return 0;
     std::uint64_t count = 0;
-    for (std::size_t word = 0; word < words; ++word) count += std::bitset<64>(covered_[word]).count();
-    return count;
+    for (std::size_t word = 0; word < words_; ++word) count += std::bitset<64>(covered_[word]).count();
+    return count - (64 * words_ - static_cast<std::size_t>(window_.size));
 }
 
 void RecordFindings::note_capture(std::uint64_t record_offset, const RecordScan &record) {
     capture->note_data_record(record_offset, record);
 }
 
-void RecordFindings::note_data(std::uint64_t record_offset, std::uint32_t address, const std::uint8_t *data,
-                               std::size_t length) {
-    // Most files set each address once, or again with the same value: one
+bool RecordFindings::source_holds(std::uint32_t place, const std::uint8_t *data, std::size_t length) const {
+    // A record's data span at most two pages.
+    for (std::size_t done = 0; done < length;) {
+        const std::size_t at = place + done, piece = std::min(length - done, shadow_page - at % shadow_page);
+        const std::uint8_t *page = shadow_pages_[at / shadow_page].get();
+        if (std::memcmp(page ? page + at % shadow_page : reference_ + at, data + done, piece) != 0) return false;
+        done += piece;
+    }
+    return true;
+}
+
+void RecordFindings::keep_source(std::uint32_t place, const std::uint8_t *data, std::size_t length) {
+    for (std::size_t done = 0; done < length;) {
+        const std::size_t at = place + done, piece = std::min(length - done, shadow_page - at % shadow_page);
+        std::unique_ptr<std::uint8_t[]> &page = shadow_pages_[at / shadow_page];
+        if (!page) {
+            if (reference_ && std::memcmp(reference_ + at, data + done, piece) == 0) {
+                done += piece;
+                continue;
+            }
+            page.reset(new std::uint8_t[shadow_page]);
+            if (reference_) {
+                const std::size_t start = at - at % shadow_page;
+                std::memcpy(page.get(), reference_ + start,
+                            std::min(shadow_page, static_cast<std::size_t>(window_.size) - start));
+            }
+        }
+        std::memcpy(page.get() + at % shadow_page, data + done, piece);
+        done += piece;
+    }
+}
+
+void RecordFindings::note_data(std::uint64_t record_offset, const RecordScan &record) {
+    const std::uint32_t place = record.place;
+    const std::size_t length = record.data_present;
+    if (!keeps_source_) return cover(place, length);
+    // Most files set each place once, or again with the same value: one
     // wide compare with the shadow settles that.
-    const bool covered_before = all_covered(address, length);
-    if (covered_before && std::memcmp(shadow_.get() + address, data, length) == 0) return;
-    if (covered_before || any_covered(address, length)) note_contradictions(record_offset, address, data, length);
-    std::memcpy(shadow_.get() + address, data, length);
-    if (!covered_before) cover(address, length);
+    const bool covered_before = all_covered(place, length);
+    if (covered_before && source_holds(place, record.data, length)) return;
+    if (covered_before || any_covered(place, length)) note_contradictions(record_offset, record);
+    keep_source(place, record.data, length);
+    if (!covered_before) cover(place, length);
 }
 
 void RecordFindings::note_wrong_checksum(std::uint64_t record_offset, std::uint8_t found, std::uint8_t expected) {
@@ -98,15 +147,16 @@ void RecordFindings::note_wrong_checksum(std::uint64_t record_offset, std::uint8
     wrong_checksums.expected = expected;
 }
 
-void RecordFindings::note_contradictions(std::uint64_t record_offset, std::uint32_t address,
-                                         const std::uint8_t *data, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
-        const std::uint32_t at = address + static_cast<std::uint32_t>(i);
+void RecordFindings::note_contradictions(std::uint64_t record_offset, const RecordScan &record) {
+    for (std::size_t i = 0; i < record.data_present; ++i) {
+        const std::uint32_t at = record.place + static_cast<std::uint32_t>(i);
         const std::uint64_t bit = std::uint64_t{1} << (at % 64);
-        if (!covered(at) || shadow_[at] == data[i] || (contradicted_[at / 64] & bit)) continue;
+        if (!covered(at) || source_byte(at) == record.data[i]) continue;
+        if (!contradicted_) contradicted_.reset(new std::uint64_t[words_]());
+        if (contradicted_[at / 64] & bit) continue;
         contradicted_[at / 64] |= bit;
         if (contradictions.addresses++ == 0) {
-            contradictions.first_address = at;
+            contradictions.first_address = record.load_address + static_cast<std::uint32_t>(i);
             contradictions.second_offset = record_offset;
         }
     }
@@ -123,7 +173,8 @@ RecordFindings::LostEdits RecordFindings::lost_edits(const Image &image, std::si
     std::memset(zero_word, 0x00, sizeof zero_word);
     std::memset(ones_word, 0xFF, sizeof ones_word);
     std::size_t uncovered = 0, zeros = 0, ones = 0;
-    for (std::size_t word = 0; word < words; ++word) {
+    const std::size_t size = image.size();
+    for (std::size_t word = 0; word < words_; ++word) {
         const std::uint64_t set = covered_[word];
         if (set == all_bits) continue;
         const std::uint8_t *at = bytes + word * 64;
@@ -152,7 +203,7 @@ RecordFindings::LostEdits RecordFindings::lost_edits(const Image &image, std::si
         lost.fill = ones > zeros ? 0xFF : 0x00;
         if (2 * fill_count <= uncovered) {
             std::size_t tally[256] = {};
-            for (std::uint32_t a = 0; a < image_size; ++a)
+            for (std::uint32_t a = 0; a < size; ++a)
                 if (!covered(a)) ++tally[bytes[a]];
             if (*std::max_element(tally + 1, tally + 0xFF) > fill_count) lost.fill = std::nullopt;
         }
@@ -173,7 +224,7 @@ RecordFindings::LostEdits RecordFindings::lost_edits(const Image &image, std::si
     const auto passed_word = [&](const std::uint8_t *at) {
         return std::memcmp(at, fill_word, 64) == 0 || (without_fill && std::memcmp(at, ones_word, 64) == 0);
     };
-    for (std::uint32_t a = 0; a < image_size;) {
+    for (std::uint32_t a = 0; a < size;) {
         const std::uint64_t set = covered_[a / 64];
         if (a % 64 == 0 && (set == all_bits || (set == 0 && passed_word(bytes + a)))) {
             a += 64;
@@ -184,9 +235,9 @@ RecordFindings::LostEdits RecordFindings::lost_edits(const Image &image, std::si
             continue;
         }
         std::uint32_t last = a;
-        while (last + 1 < image_size && lost_at(last + 1)) ++last;
+        while (last + 1 < size && lost_at(last + 1)) ++last;
         if (lost.ranges.size() < ranges_listed)
-            lost.ranges.push_back({a, last});
+            lost.ranges.push_back({window_.base + a, window_.base + last});
         else
             ++lost.more_ranges;
         a = last + 1;
