@@ -37,6 +37,7 @@ constexpr std::string_view version = "remint " UNMINT_REMINT_VERSION;
 // Help: these lines, the option lines from the options table, then the tail.
 constexpr std::string_view help_head[] = {
     "Usage: remint [options] ORIGINAL.sb7 MODIFIED.bin",
+    "       remint --set ADDR=HEX[,ADDR=HEX...] [options] ORIGINAL.sb7",
     "Writes a changed flat image back into " REMINT_COPY_NAME ", a copy of the record",
     "file in the current folder in which only data bytes and checksums change.",
     "Both names are taken relative to the current folder; the last part of",

@@ -24,7 +24,8 @@ constexpr std::string_view help_head[] = {
     "Usage: unmint [options] FILE.sb7",
     "Turns a binary S-record file into a flat image of 131,072 bytes, named",
     "like the record file up to the first \".\" of its name, then \"bin\", with a",
-    "fill byte wherever no record puts one.",
+    "fill byte wherever no record puts one. With --base and --size the image",
+    "starts at another address and has another length.",
     "",
     "Options:",
 };
