@@ -12,7 +12,7 @@ namespace {
 class Extraction {
   public:
     Extraction(std::uint64_t offset, format::Image &image, format::RecordFindings *findings)
-        : offset_(offset), image_(image), findings_(findings) {}
+        : offset_(offset), image_(image.data()), findings_(findings) {}
 
     // The data are summed as they are copied, so the findings need not
     // read them again for the checksum.
@@ -38,11 +38,13 @@ class Extraction {
     // in the image.
     std::uint8_t put_data(const format::RecordScan &record) {
         if (record.data_present == 0) return 0;
-        return format::copy_data(image_.data() + record.place, record.data, record.data_present);
+        return format::copy_data(image_ + record.place, record.data, record.data_present);
     }
 
     std::uint64_t offset_;
-    format::Image &image_;
+    // The image's bytes, held here so that no write into them makes the
+    // walk read the image's own pointer again.
+    std::uint8_t *image_;
     format::RecordFindings *findings_;
 };
 
@@ -50,17 +52,20 @@ class Extraction {
 // them.
 class TextExtraction {
   public:
-    TextExtraction(format::Image &image, format::RecordFindings *findings) : image_(image), findings_(findings) {}
+    TextExtraction(format::Image &image, format::RecordFindings *findings)
+        : image_(image.data()), findings_(findings) {}
 
     void data_line(const format::TextDataLine &line) {
         const format::RecordScan &record = line.record;
-        if (record.data_present > 0) std::memcpy(image_.data() + record.place, record.data, record.data_present);
+        if (record.data_present > 0) std::memcpy(image_ + record.place, record.data, record.data_present);
         if (findings_) findings_->note_data_line(line.number, record, line.checksum, line.expected);
     }
     void other_line(const format::TextRecord &, std::uint64_t) {}
 
   private:
-    format::Image &image_;
+    // The image's bytes, held here so that no write into them makes the
+    // walk read the image's own pointer again.
+    std::uint8_t *image_;
     format::RecordFindings *findings_;
 };
 

@@ -24,11 +24,15 @@ RecordFindings::RecordFindings(Watch watch, const ImageWindow &window) : window_
     if (size % 64 != 0) covered_[words_ - 1] = all_bits << (size % 64);
     open_words_ = words_;
     keeps_source_ = watch == Watch::everything;
-    if (keeps_source_) shadow_pages_.resize((size + shadow_page - 1) / shadow_page);
+    if (!keeps_source_) return;
+    source_pages_.resize((size + shadow_page - 1) / shadow_page);
+    own_pages_.resize(source_pages_.size());
 }
 
 RecordFindings::RecordFindings(Watch watch, const Image &reference) : RecordFindings(watch, reference.window()) {
     reference_ = reference.data();
+    for (std::size_t page = 0; page < source_pages_.size(); ++page)
+        source_pages_[page] = reference_ + page * shadow_page;
 }
 
 namespace {
@@ -94,47 +98,53 @@ void RecordFindings::note_capture(std::uint64_t record_offset, const RecordScan 
 }
 
 bool RecordFindings::source_holds(std::uint32_t place, const std::uint8_t *data, std::size_t length) const {
-    // A record's data span at most two pages.
-    for (std::size_t done = 0; done < length;) {
-        const std::size_t at = place + done, piece = std::min(length - done, shadow_page - at % shadow_page);
-        const std::uint8_t *page = shadow_pages_[at / shadow_page].get();
-        if (std::memcmp(page ? page + at % shadow_page : reference_ + at, data + done, piece) != 0) return false;
-        done += piece;
-    }
-    return true;
+    // A record's data span at most two pages; within one, a single compare.
+    const std::size_t first = place % shadow_page;
+    const std::uint8_t *page = source_pages_[place / shadow_page];
+    if (first + length <= shadow_page) return std::memcmp(page + first, data, length) == 0;
+    return across_pages(place, data, length);
+}
+
+bool RecordFindings::across_pages(std::uint32_t place, const std::uint8_t *data, std::size_t length) const {
+    const std::size_t first = place % shadow_page, piece = shadow_page - first;
+    return std::memcmp(source_pages_[place / shadow_page] + first, data, piece) == 0 &&
+           std::memcmp(source_pages_[place / shadow_page + 1], data + piece, length - piece) == 0;
 }
 
 void RecordFindings::keep_source(std::uint32_t place, const std::uint8_t *data, std::size_t length) {
-    for (std::size_t done = 0; done < length;) {
-        const std::size_t at = place + done, piece = std::min(length - done, shadow_page - at % shadow_page);
-        std::unique_ptr<std::uint8_t[]> &page = shadow_pages_[at / shadow_page];
-        if (!page) {
-            if (reference_ && std::memcmp(reference_ + at, data + done, piece) == 0) {
-                done += piece;
-                continue;
-            }
-            page.reset(new std::uint8_t[shadow_page]);
-            if (reference_) {
-                const std::size_t start = at - at % shadow_page;
-                std::memcpy(page.get(), reference_ + start,
-                            std::min(shadow_page, static_cast<std::size_t>(window_.size) - start));
-            }
-        }
-        std::memcpy(page.get() + at % shadow_page, data + done, piece);
-        done += piece;
+    const std::size_t first = place % shadow_page;
+    if (first + length <= shadow_page) return keep_in_page(place, data, length);
+    const std::size_t piece = shadow_page - first;
+    keep_in_page(place, data, piece);
+    keep_in_page(place + static_cast<std::uint32_t>(piece), data + piece, length - piece);
+}
+
+void RecordFindings::keep_in_page(std::uint32_t place, const std::uint8_t *data, std::size_t length) {
+    const std::size_t page = place / shadow_page;
+    std::unique_ptr<std::uint8_t[]> &own = own_pages_[page];
+    if (!own) {
+        if (reference_ && std::memcmp(reference_ + place, data, length) == 0) return;
+        own.reset(new std::uint8_t[shadow_page]);
+        const std::size_t start = page * shadow_page;
+        if (reference_)
+            std::memcpy(own.get(), reference_ + start,
+                        std::min(shadow_page, static_cast<std::size_t>(window_.size) - start));
+        source_pages_[page] = own.get();
     }
+    std::memcpy(own.get() + place % shadow_page, data, length);
 }
 
 void RecordFindings::note_data(std::uint64_t record_offset, const RecordScan &record) {
     const std::uint32_t place = record.place;
     const std::size_t length = record.data_present;
-    if (!keeps_source_) return cover(place, length);
-    // Most files set each place once, or again with the same value: one
-    // wide compare with the shadow settles that.
     const bool covered_before = all_covered(place, length);
-    if (covered_before && source_holds(place, record.data, length)) return;
-    if (covered_before || any_covered(place, length)) note_contradictions(record_offset, record);
-    keep_source(place, record.data, length);
+    if (keeps_source_) {
+        // Most files set each place once, or again with the same value: one
+        // wide compare with the shadow settles that.
+        if (covered_before && source_holds(place, record.data, length)) return;
+        if (covered_before || any_covered(place, length)) note_contradictions(record_offset, record);
+        keep_source(place, record.data, length);
+    }
     if (!covered_before) cover(place, length);
 }
 

@@ -74,8 +74,7 @@ class RecordFindings {
     // Only with Watch::everything: the record file's byte at a covered
     // `place`, as the file holds it.
     std::uint8_t source_byte(std::uint32_t place) const {
-        const std::uint8_t *page = shadow_pages_[place / shadow_page].get();
-        return page ? page[place % shadow_page] : reference_[place];
+        return source_pages_[place / shadow_page][place % shadow_page];
     }
 
     std::uint64_t data_records = 0;
@@ -134,8 +133,10 @@ class RecordFindings {
     void note_contradictions(std::uint64_t record_offset, const RecordScan &record);
     bool any_covered(std::uint32_t place, std::size_t length) const;
     void cover(std::uint32_t place, std::size_t length);
-    bool source_holds(std::uint32_t place, const std::uint8_t *data, std::size_t length) const;
+    inline bool source_holds(std::uint32_t place, const std::uint8_t *data, std::size_t length) const;
+    bool across_pages(std::uint32_t place, const std::uint8_t *data, std::size_t length) const;
     void keep_source(std::uint32_t place, const std::uint8_t *data, std::size_t length);
+    void keep_in_page(std::uint32_t place, const std::uint8_t *data, std::size_t length);
 
     ImageWindow window_;
     std::size_t words_ = 0;                         // of `covered_`
@@ -144,10 +145,14 @@ class RecordFindings {
     std::size_t open_words_ = 0;                    // words of `covered_` with a place not covered yet
     bool keeps_source_ = false;                     // Watch::everything
     // The shadow, a page of shadow_page places at a time, each only read
-    // where covered. Without a reference a page is made at its first
-    // covered place; with one, at the first place whose source byte
-    // differs from the reference's, which the places before hold.
-    std::vector<std::unique_ptr<std::uint8_t[]>> shadow_pages_;
+    // where covered: the source's bytes of each page are read from
+    // `source_pages_`, which points to the page's own copy, kept in
+    // `own_pages_`, or to the reference's bytes there. Without a reference
+    // a copy is made at the page's first covered place; with one, at the
+    // first place whose source byte differs from the reference's, which
+    // the places before it then hold.
+    std::vector<const std::uint8_t *> source_pages_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> own_pages_;
     const std::uint8_t *reference_ = nullptr;
 };
 

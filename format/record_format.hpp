@@ -48,9 +48,11 @@ struct ImageWindow {
     std::uint32_t base = 0;
     std::uint64_t size = image_size;
 
-    // Whether the `length` addresses from `address` on all lie inside.
+    // Whether the `length` addresses from `address` on all lie inside. An
+    // address below the base wraps to a place of at least 2^32 - base,
+    // which is no less than the size: one comparison tells both ends.
     constexpr bool holds(std::uint32_t address, std::size_t length) const {
-        return address >= base && std::uint64_t{address} - base + length <= size;
+        return std::uint64_t{static_cast<std::uint32_t>(address - base)} + length <= size;
     }
     constexpr std::uint32_t last() const { return static_cast<std::uint32_t>(base + size - 1); }
     constexpr bool operator==(const ImageWindow &other) const { return base == other.base && size == other.size; }

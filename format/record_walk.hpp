@@ -26,9 +26,11 @@ enum class LeadRead {
 // stretch's end. At the file's end, a record short of only its checksum
 // ends the walk as end_of_file: whether that checksum is read or written
 // is the visitor's to say; a record short of data ends it as cut.
+// The window is taken by value: the visitor's writes into an image cannot
+// then reach it, and it stays in registers.
 template <LeadRead lead, class Visit>
 WalkStep walk_records(const std::uint8_t *bytes, std::size_t size, bool final, Visit &visit,
-                      const ImageWindow &window = {}) {
+                      const ImageWindow window = {}) {
     std::size_t at = 0;
     for (;;) {
         const std::size_t left = size - at;
