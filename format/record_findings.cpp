@@ -148,6 +148,21 @@ void RecordFindings::note_data(std::uint64_t record_offset, const RecordScan &re
     if (!covered_before) cover(place, length);
 }
 
+std::uint64_t RecordFindings::covered_changes(const Image &image) const {
+    std::uint64_t count = 0;
+    const std::uint8_t *bytes = image.data();
+    for (std::size_t page = 0; page < source_pages_.size(); ++page) {
+        const std::size_t start = page * shadow_page, end = std::min(start + shadow_page, image.size());
+        const std::uint8_t *source = source_pages_[page];
+        // A page read from the image itself, as the reference, differs
+        // nowhere; one without a source holds no covered place.
+        if (!source || source == bytes + start) continue;
+        for (std::size_t at = start; at < end; ++at)
+            count += covered(static_cast<std::uint32_t>(at)) && bytes[at] != source[at - start];
+    }
+    return count;
+}
+
 void RecordFindings::note_wrong_checksum(std::uint64_t record_offset, std::uint8_t found, std::uint8_t expected) {
     if (wrong_checksums.count < wrong_offsets_listed)
         wrong_checksums.offsets[wrong_checksums.count] = record_offset;

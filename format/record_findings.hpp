@@ -71,6 +71,9 @@ class RecordFindings {
     std::uint64_t covered_bits(std::size_t word) const { return covered_[word]; }
     // How many places a record covers.
     std::uint64_t covered_count() const;
+    // Only with Watch::everything: how many covered places of `image`, of
+    // the walk's window, hold another byte than the record file.
+    std::uint64_t covered_changes(const Image &image) const;
     // Only with Watch::everything: the record file's byte at a covered
     // `place`, as the file holds it.
     std::uint8_t source_byte(std::uint32_t place) const {

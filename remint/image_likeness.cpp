@@ -145,8 +145,7 @@ std::optional<ImageLikeness> judge_image(const format::Image &image, const forma
     if (covered == 0 || findings.changed_data_bytes * share_worth_a_look < covered) return std::nullopt;
     ImageLikeness likeness;
     likeness.covered = covered;
-    for (std::uint32_t a = 0; a < image.size(); ++a)
-        likeness.changed += findings.covered(a) && image[a] != findings.source_byte(a);
+    likeness.changed = findings.covered_changes(image);
     const std::optional<std::uint32_t> first = first_changed(image, image.size(), findings);
     if (!first) return likeness;
     // The shift that holds from the lowest address explains the most.
