@@ -220,16 +220,16 @@ RecordForm form_started(const std::uint8_t *bytes, std::size_t size) {
 }
 
 TextFault first_line_fault(const std::uint8_t *bytes, std::size_t size) {
+    std::uint64_t blank_lines = 0;
+    const std::size_t blank = leading_blank_lines(bytes, size, blank_lines);
+    bytes += blank;
+    size -= blank;
     // Some editors put a byte-order mark first; no reader takes a record
     // after it, so the file is read as binary, and its first line is none.
     constexpr std::uint8_t byte_order_mark[] = {0xEF, 0xBB, 0xBF};
     if (size >= 3 && std::memcmp(bytes, byte_order_mark, 3) == 0)
         if (const RecordForm after = form_started(bytes + 3, size - 3); after != RecordForm::binary)
             return fault_of(after, TextFault::Kind::byte_order_mark);
-    std::uint64_t blank_lines = 0;
-    const std::size_t blank = leading_blank_lines(bytes, size, blank_lines);
-    bytes += blank;
-    size -= blank;
     if (size >= 2 && bytes[0] == 's' && bytes[1] >= '0' && bytes[1] <= '9')
         return fault_of(RecordForm::s_records, TextFault::Kind::lower_case_mark);
     const RecordForm form = form_started(bytes, size);

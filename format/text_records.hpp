@@ -116,7 +116,7 @@ RecordForm form_started(const std::uint8_t *bytes, std::size_t size);
 // Why a binary file's first line that is not blank would not do as text,
 // when it starts as a text line does ("S" and a digit, or ":"), or
 // nearly so (a lower-case "s" and a digit, or either start after a UTF-8
-// byte-order mark); Kind::none when it does not.
+// byte-order mark at the line's start); Kind::none when it does not.
 TextFault first_line_fault(const std::uint8_t *bytes, std::size_t size);
 
 // A data line, as TextWalk hands it over. Positions in the stretch given

@@ -193,13 +193,12 @@ void add_end_notes(std::vector<std::string> &notes, const Bytes &records, const 
         };
         const std::size_t rest = records.size() - first;
         const std::uint8_t *line = records.data() + first;
-        // A UTF-8 byte-order mark before the first line, and a lower-case
-        // "s", are told too.
-        const bool byte_order_mark = records.size() >= 3 && records[0] == 0xEF && records[1] == 0xBB &&
-                                     records[2] == 0xBF &&
-                                     starts_as_text(records.data() + 3, records.size() - 3, 'S');
+        // A UTF-8 byte-order mark at the first line's start, and a
+        // lower-case "s", are told too.
+        const bool byte_order_mark = rest >= 3 && line[0] == 0xEF && line[1] == 0xBB && line[2] == 0xBF &&
+                                     starts_as_text(line + 3, rest - 3, 'S');
         if (walk.stop == 0 && byte_order_mark)
-            as_text(records.data() + 3, "a UTF-8 byte-order mark, then ", 1);
+            as_text(line + 3, "a UTF-8 byte-order mark, then ", number);
         else if (walk.stop == 0 && (starts_as_text(line, rest, 'S') || starts_as_text(line, rest, 's')))
             as_text(line, "", number);
         // A data record outside the image: where the file's data lie,
