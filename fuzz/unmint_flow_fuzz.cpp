@@ -139,7 +139,8 @@ bool notes_match(const std::vector<std::string> &notes, const std::vector<std::s
 
 // Whether the walk stopped at a data record with data past the image,
 // and if so whether data lie among the 32-bit addresses (the records
-// before it, or its own): then the run says where.
+// before it, or the bytes of its own that the file holds): then the run
+// says where.
 std::optional<bool> outside_with_data(const Bytes &records, const test_support::ModelWalk &walk) {
     const std::size_t at = walk.stop;
     if (walk.end != WalkEnd::rejected || records.size() < at + 7 || records[at] != 'S' || records[at + 1] != 'B' ||
@@ -149,7 +150,7 @@ std::optional<bool> outside_with_data(const Bytes &records, const test_support::
                                   std::uint64_t{records[at + 5]} << 8 | records[at + 6];
     const std::uint64_t end = address + records[at + 2] - 5u;
     if (end <= test_support::image_bytes) return std::nullopt;
-    return end <= std::uint64_t{1} << 32 ||
+    return (end <= std::uint64_t{1} << 32 && records.size() > at + 7) ||
            std::any_of(walk.records.begin(), walk.records.end(),
                        [](const test_support::ModelRecord &record) { return record.data_present > 0; });
 }
