@@ -5,6 +5,7 @@
 // at the end of an image whose size is no multiple of 64.
 #include "format/extract_records.hpp"
 #include "format/record_findings.hpp"
+#include "host/line_end.hpp"
 #include "host/memory_host.hpp"
 #include "remint/image_likeness.hpp"
 #include "remint/patch_records.hpp"
@@ -140,12 +141,14 @@ INSTANTIATE_TEST_SUITE_P(Images, FindingsWithAReference, testing::ValuesIn(refer
 
 using Lines = std::vector<std::string>;
 
+// The lines of a screen's text, each without the host's line end.
 Lines lines_of(const std::string &text) {
     Lines lines;
+    const std::string end = host::line_end;
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = text.find('\n', at);
-        lines.push_back(text.substr(at, end - at));
-        at = end == std::string::npos ? text.size() : end + 1;
+        const std::size_t next = text.find(end, at);
+        lines.push_back(text.substr(at, next - at));
+        at = next == std::string::npos ? text.size() : next + end.size();
     }
     return lines;
 }
