@@ -63,24 +63,38 @@ function startEdits() {
   state.edits = { image, bytes: image.bytes.slice(), typed: new Set(), undo: [], redo: [], version: ++version };
 }
 
+// The high digit of the byte at the cursor waits for the low one.
 function typeDigit(digit) {
-  const shown = shownResult();
-  if (!shown.image) {
-    $('#map-info').textContent = 'This run made no image to edit.';
-    return;
-  }
+  if (!imageToType()) return;
   if (firstDigit === null) {
     firstDigit = digit;
-    drawHex();
+    drawBytes();
     return;
   }
   const value = parseInt(firstDigit + digit, 16);
   firstDigit = null;
+  typeByte(value);
+}
+
+function typeCharacter(code) {
+  if (imageToType()) typeByte(code);
+}
+
+function imageToType() {
+  if (shownResult().image) return true;
+  say('This run made no image to edit.');
+  return false;
+}
+
+// The byte at the cursor becomes `value`, written over the old one, and
+// the cursor moves on to the next.
+function typeByte(value) {
   const address = cursor;
-  if (!editable(shown)) return;
+  if (!editable(shownResult())) return;
   const edits = state.edits;
   edits.undo.push({ address, before: edits.bytes[address], after: value });
   edits.redo = [];
+  selection = null;
   setByte(address, value, Math.min(address + 1, imageSize - 1));
 }
 

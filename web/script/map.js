@@ -20,11 +20,13 @@ function showMap() {
   if (!shown) {
     mapDrawn = null;
     firstDigit = null;
+    leaveImage(null);
     $('#map-section').hidden = true;
     return;
   }
   if (shown === mapDrawn) return;
   mapDrawn = shown;
+  leaveImage(shown.image);
   const views = shown.run.views;
   $('#map-section').hidden = false;
   const context = $('#map').getContext('2d');
@@ -52,7 +54,7 @@ function showMap() {
     $('#ranges').ranges = views.ranges;
     $('#ranges').textContent = views.ranges.join('\n');
   }
-  describe(cursor);
+  describe(cursor, 'keep');
 }
 
 // The changed records of a result the page made are listed only while
@@ -90,11 +92,10 @@ function drawMarks(cells) {
   }
 }
 
-// The view around the cursor stays put while the cursor is in it.
-function followCursor() {
-  const row = Math.floor(cursor / hexWidth);
-  if (row < hexTop || row >= hexTop + hexRows)
-    hexTop = Math.min(Math.max(0, row - 3), imageSize / hexWidth - hexRows);
+let lensOrigin = { x: 0, y: 0 };
+
+// The magnifier stays put while the cursor is in it.
+function followInLens() {
   const x = cursor % mapWidth;
   const y = Math.floor(cursor / mapWidth);
   if (x < lensOrigin.x || x >= lensOrigin.x + lensWidth || y < lensOrigin.y || y >= lensOrigin.y + lensHeight)
@@ -129,7 +130,7 @@ function pointAt(event) {
   const box = $('#map').getBoundingClientRect();
   const x = Math.min(mapWidth - 1, Math.max(0, Math.floor((event.clientX - box.left) / box.width * mapWidth)));
   const y = Math.min(mapHeight - 1, Math.max(0, Math.floor((event.clientY - box.top) / box.height * mapHeight)));
-  describe(y * mapWidth + x);
+  describe(y * mapWidth + x, 'keep');
 }
 
 function pointInLens(event) {
@@ -137,7 +138,7 @@ function pointInLens(event) {
   const box = $('#magnifier').getBoundingClientRect();
   const column = Math.min(lensWidth - 1, Math.max(0, Math.floor((event.clientX - box.left) / box.width * lensWidth)));
   const row = Math.min(lensHeight - 1, Math.max(0, Math.floor((event.clientY - box.top) / box.height * lensHeight)));
-  describe((lensOrigin.y + row) * mapWidth + lensOrigin.x + column);
+  describe((lensOrigin.y + row) * mapWidth + lensOrigin.x + column, 'keep');
 }
 
 const mapMoves = {
@@ -151,6 +152,7 @@ const mapMoves = {
   End: (a) => a - (a % mapWidth) + mapWidth - 1,
 };
 
+// The next (or previous) address after the cursor that shows `kind`.
 function jump(kind, forward, what) {
   const shown = shownResult();
   if (!shown) return;
@@ -167,17 +169,21 @@ const jumps = {
   L: () => jump('lost', false, 'lost edit'),
 };
 
-function moveBy(moves, event) {
+// A move of the cursor by a key: round the image's ends, but a selection
+// it stretches stops there.
+function moveBy(moves, event, how) {
   const move = moves[event.key];
   if (!move) return false;
   event.preventDefault();
-  describe((move(cursor) % imageSize + imageSize) % imageSize);
+  const to = move(cursor);
+  describe(how === 'stretch' ? Math.min(Math.max(to, 0), imageSize - 1) : (to % imageSize + imageSize) % imageSize,
+    how);
   return true;
 }
 
 function mapKey(event) {
   if (!shownResult() || event.ctrlKey || event.metaKey || event.altKey) return;
-  if (moveBy(mapMoves, event)) return;
+  if (moveBy(mapMoves, event, 'keep')) return;
   if (jumps[event.key]) {
     event.preventDefault();
     jumps[event.key]();

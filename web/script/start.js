@@ -103,9 +103,32 @@ $('#remint-run').addEventListener('click', () => runRemint(false));
 $('#map').addEventListener('mousemove', pointAt);
 $('#map').addEventListener('keydown', mapKey);
 $('#magnifier').addEventListener('mousemove', pointInLens);
-$('#magnifier').addEventListener('click', () => $('#hex').focus());
-$('#hex').addEventListener('keydown', hexKey);
-$('#hex').addEventListener('click', pointInHex);
+$('#magnifier').addEventListener('click', () => panes[lastPane].focus());
+for (const [pane, grid] of Object.entries(panes)) {
+  grid.addEventListener('keydown', bytesKey);
+  grid.addEventListener('pointerdown', pressOnBytes);
+  grid.addEventListener('focus', () => {
+    lastPane = pane;
+  });
+}
+window.addEventListener('pointermove', dragOverBytes);
+window.addEventListener('pointerup', () => {
+  dragging = null;
+});
+document.addEventListener('copy', copyBytes);
+for (const form of Object.keys(copyForms)) $('#copy-' + form).addEventListener('click', () => copyAs(form));
+$('#goto').addEventListener('keydown', (event) => {
+  if (event.key !== 'Enter') return;
+  event.preventDefault();
+  goTo();
+});
+$('#goto-go').addEventListener('click', goTo);
+$('#find').addEventListener('keydown', findKey);
+$('#find-as').addEventListener('change', (event) => {
+  $('#find').placeholder = event.target.value === 'text' ? 'text' : '4A 5A 1D';
+});
+$('#find-next').addEventListener('click', () => find(true));
+$('#find-prev').addEventListener('click', () => find(false));
 $('#changes').parentElement.addEventListener('toggle', showChanges);
 for (const [id, key] of [['next-change', 'n'], ['prev-change', 'N'], ['next-lost', 'l'], ['prev-lost', 'L']])
   $('#' + id).addEventListener('click', () => shownResult() && jumps[key]());
@@ -114,5 +137,5 @@ $('#edited-download').addEventListener('click', takeEdited);
 $('#redo').addEventListener('click', redo);
 window.addEventListener('focus', checkFiles);
 acceptDrops();
-buildHex();
+buildBytes();
 loadPrograms();
