@@ -95,6 +95,7 @@ function typeByte(value) {
   edits.undo.push({ address, before: edits.bytes[address], after: value });
   edits.redo = [];
   selection = null;
+  firstDigit = null;
   setByte(address, value, Math.min(address + 1, imageSize - 1));
 }
 
