@@ -536,9 +536,15 @@ describe('the bytes view, as a hex editor', () => {
     [...document.querySelectorAll(`${pane} [aria-selected="true"]`)].map((cell) => Number(cell.dataset.address))));
   const shows = (pane, address) => page.$eval(`#${pane} [data-address="${address}"]`, (cell) =>
     (cell.querySelector('.image-byte') || cell).textContent);
+  // The fields by their labels, as a screen reader names them.
+  const gotoField = () => page.getByLabel('Go to address');
   async function goTo(typed) {
-    await page.fill('#goto', typed);
-    await page.press('#goto', 'Enter');
+    await gotoField().fill(typed);
+    await gotoField().press('Enter');
+  }
+  async function findField(typed, as) {
+    await page.getByLabel('Find', { exact: true }).fill(typed);
+    await page.getByLabel('Find the field as').selectOption(as);
   }
 
   // One page for all the cases: each starts from where the last left the
@@ -606,8 +612,7 @@ describe('the bytes view, as a hex editor', () => {
       const found = places(bytes);
       assert.ok(found.length >= 2 && found[0] > 0, found.join(' '));
       await goTo('0');
-      await page.fill('#find', typed);
-      await page.selectOption('#find-as', as);
+      await findField(typed, as);
       const steps = found.length >= 3 ? findSteps(found.length)
         : [['Enter', 0], ['Enter', 1], ['Enter', 0, 'end'], ['Shift+Enter', 1, 'start'], ['#find-prev', 0]];
       for (const [how, index, round] of steps) {
@@ -649,11 +654,12 @@ describe('the bytes view, as a hex editor', () => {
       'and \u201c\u00e9\u201d is not: give its bytes in hex.' },
   ];
   test('find: what is not there, and what cannot be looked for, said so, the cursor and selection staying', async () => {
+    // Said in a live region, which a screen reader reads out.
+    assert.equal(await page.getAttribute('#bytes-news', 'role'), 'status');
     await goTo('1234');
     for (const { name, typed, as, news: said, absent } of misses) {
       if (absent) assert.deepEqual(places(absent), [], name);
-      await page.fill('#find', typed);
-      await page.selectOption('#find-as', as);
+      await findField(typed, as);
       await page.press('#find', 'Enter');
       assert.equal(await news(), said, name);
       assert.equal(await cursorAt(page), 0x1234, name);
