@@ -13,6 +13,10 @@ int error_code_for(int host_error, std::string_view path);
 
 std::string host_error_text(int host_error);
 
+// Why the host refused a write that `stop` ended with, where it can tell;
+// none on hosts whose reasons say enough.
+program::WriteRefusal write_refusal_of(const program::ErrorStop &stop) noexcept;
+
 // The error stop for a host error, with the system's reason.
 [[noreturn]] void host_error_stop(int host_error, program::Role role, program::Operation operation,
                                   std::string_view subject);

@@ -34,6 +34,7 @@ struct SearchMiss {
         no_name,
         folder_not_file,      // the argument ends in a separator
         not_ordinary_file,    // the name stands for a folder or a device
+        reserved_for_device,  // a name the host keeps for the device `reason`
         lookup_failed,        // the name could not be looked up: `reason`
         nothing_of_that_name, // in `folder`
         folder_unsearchable,  // `folder` cannot be listed: `reason`

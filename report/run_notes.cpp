@@ -42,11 +42,23 @@ std::string lacks_extension(const std::string &argument, const char *lower, cons
     return argument + ": holds neither \"" + lower + "\" nor \"" + upper + "\"";
 }
 
-std::string lacks_text_extension(const std::string &argument, const std::vector<const char *> &extensions) {
+std::string lacks_text_extension(const std::string &argument, const std::vector<const char *> &extensions,
+                                 program::NameCase rule) {
     std::string text = argument + ": nor, for a text record file, ";
     for (std::size_t i = 0; i < extensions.size(); ++i)
         text += std::string(i == 0 ? "" : i + 1 == extensions.size() ? " or " : ", ") + "\"" + extensions[i] + "\"";
-    return text + ", all in lower or all in upper case";
+    return rule == program::NameCase::told_apart ? text + ", all in lower or all in upper case"
+                                                 : text + ", in any case";
+}
+
+std::string rename_in_either_case(const std::string &argument, Spelling extension) {
+    std::string lower = argument, upper = argument;
+    for (std::size_t i = extension.at; i < extension.at + extension.length; ++i) {
+        const char c = argument[i];
+        lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return "rename " + argument + " to " + lower + " or " + upper;
 }
 
 std::string nothing_written_as_strict_asks() { return "nothing written, as --strict asks"; }
@@ -84,6 +96,14 @@ std::string backup_is_an_input(const std::string &backup) {
 std::string no_free_backup_name(const std::string &first, std::size_t tried) {
     return "no free name for the earlier file's backup: " + first + " and the " + std::to_string(tried) +
            " numbered names after it are taken or cannot be made";
+}
+
+std::string image_given_to_unmint() {
+    return "unmint would write its image over this file; to write an edited image back, drop it together with "
+           "its record file on remint";
+}
+std::string image_named_to_first_dot(const std::string &image) {
+    return "the image is " + image + ", named up to the first \".\"";
 }
 
 std::string image_written(std::uint64_t data_records, std::uint8_t fill) {

@@ -1,5 +1,10 @@
 #include "tools/converter.hpp"
 
+#include "program/backup.hpp"
+#include "report/run_notes.hpp"
+#include "report/stop_report.hpp"
+#include "tools/output_name.hpp"
+
 #include <memory>
 #include <new>
 #include <optional>
@@ -30,6 +35,30 @@ void write_file(program::FileSystem &files, const std::string &name, const std::
     start.replacement->put_in_place(std::nullopt);
 }
 
+// A dropped file's output, beside it and whole or not at all. An earlier
+// file of that name that holds other bytes (an edit, or the input itself)
+// is kept first, as NAME~ or the next free NAME.~N~, as unmint keeps an
+// edited image.
+void write_beside(program::FileSystem &files, Streams &streams, const std::string &name, const std::string &bytes,
+                  const std::string &input, const Converter &converter) {
+    std::optional<std::string> backup;
+    if (files.kind_of(name) == program::NameKind::regular_file) {
+        const std::unique_ptr<program::File> earlier = files.open_existing(name, Role::working_copy);
+        if (!program::holds_exactly(*earlier, reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size())) {
+            backup = program::free_backup_name(files, *earlier, name, Role::working_copy);
+            if (!backup) refuse(name, report::no_free_backup_name(name + "~", program::numbered_backups));
+            files.check_replaceable(*backup, Role::working_copy, program::Replaced::backup);
+        }
+    }
+    program::ReplacementStart start = files.start_replacement(name, Role::working_copy);
+    if (start.lock == program::LockResult::held_elsewhere)
+        refuse(name, "another run is writing it; nothing written");
+    start.replacement->file().write_all(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
+    start.replacement->put_in_place(backup);
+    if (backup) streams.note(name, "the earlier file, which holds other bytes, is kept as " + *backup);
+    streams.note(name, std::string("written: ") + converter.output_form + " of " + input);
+}
+
 bool asks_for_help(const std::string &argument, program::HostSpellings host) {
     return argument == "-h" || argument == "--help" || (!host.help.empty() && argument == host.help);
 }
@@ -56,7 +85,7 @@ Request request_of(const std::vector<std::string> &arguments) {
 }
 
 int run(const std::vector<std::string> &arguments, program::FileSystem &files, Streams &streams,
-        program::HostSpellings host, const Converter &converter) {
+        program::HostSpellings host, const StartedOn &started, const Converter &converter) {
     if (!arguments.empty() && asks_for_help(arguments[0], host)) {
         streams.line(converter.usage);
         return 0;
@@ -67,6 +96,13 @@ int run(const std::vector<std::string> &arguments, program::FileSystem &files, S
     }
     const Request request = request_of(arguments);
     if (request.inputs.size() > 1) refuse("", std::string("takes one file; ") + converter.usage);
+    // Nothing typed is a record file: a double click, or a prompt without
+    // a file or a pipe.
+    if (request.inputs.empty() && started.input_is_console) {
+        streams.note("", converter.takes_a_file);
+        refuse("", converter.usage);
+    }
+    const bool dropped = started.console_of_its_own && arguments.size() == 1 && request.inputs.size() == 1;
     const std::string name = request.inputs.empty() ? "standard input" : request.inputs[0];
     std::string output, note;
     try {
@@ -76,7 +112,11 @@ int run(const std::vector<std::string> &arguments, program::FileSystem &files, S
         refuse(name, "too large to convert in memory");
     }
     if (!note.empty()) streams.note(name, note);
-    if (request.output_file)
+    if (dropped)
+        write_beside(files, streams,
+                     output_name_beside(name, files.file_name_start(name), converter.output_extension), output,
+                     name, converter);
+    else if (request.output_file)
         write_file(files, *request.output_file, output);
     else
         streams.write_output(output);
@@ -88,13 +128,18 @@ int run(const std::vector<std::string> &arguments, program::FileSystem &files, S
 void refuse(const std::string &subject, const std::string &reason) { throw Refusal{subject, reason}; }
 
 int run_converter(const std::vector<std::string> &arguments, program::FileSystem &files, Streams &streams,
-                  program::HostSpellings host, const Converter &converter) {
+                  program::HostSpellings host, const StartedOn &started,
+                  program::WriteRefusal (*refusal_of)(const program::ErrorStop &), const Converter &converter) {
     try {
-        return run(arguments, files, streams, host, converter);
+        return run(arguments, files, streams, host, started, converter);
     } catch (const Refusal &refusal) {
         streams.note(refusal.subject, refusal.reason);
     } catch (const program::ErrorStop &stop) {
         streams.note(stop.subject, stop.reason);
+        if (const std::string advice =
+                report::write_refusal_advice(refusal_of ? refusal_of(stop) : program::WriteRefusal::none);
+            !advice.empty())
+            streams.note(stop.subject, advice);
     } catch (const std::bad_alloc &) {
         streams.note("", "out of memory");
     }

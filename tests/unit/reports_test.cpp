@@ -4,6 +4,7 @@
 #include "host/memory_host.hpp"
 #include "program/error_stop.hpp"
 #include "remint/run_remint.hpp"
+#include "remint/working_copy.hpp"
 #include "report/json_run.hpp"
 #include "report/search_miss.hpp"
 #include "tests/support/bytes.hpp"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,16 +65,16 @@ struct RunResult {
 };
 
 RunResult run(Program program, const std::vector<std::string> &arguments, MemoryFileSystem &folder,
-              const std::string &keys) {
+              const std::string &keys, program::HostSpellings host = {}) {
     host::MemoryScreen screen;
     host::MemoryBreaks breaks;
     RunResult result;
     try {
         result.exit_code = program == Program::remint
-                               ? remint::run_remint(arguments, folder, screen, breaks)
-                               : unmint::run_unmint(arguments, folder, screen, breaks, [&] {
-                                     return std::make_unique<test_support::ScriptedKeys>(keys);
-                                 });
+                               ? remint::run_remint(arguments, folder, screen, breaks, host)
+                               : unmint::run_unmint(
+                                     arguments, folder, screen, breaks,
+                                     [&] { return std::make_unique<test_support::ScriptedKeys>(keys); }, host);
     } catch (const program::ErrorStop &stop) {
         result.exit_code = stop.code;
         result.stop = stop;
@@ -95,7 +97,12 @@ struct ReportCase {
     // Files the run must leave as given here; others that must not exist.
     std::vector<std::pair<std::string, Bytes>> left = {};
     std::vector<std::string> absent = {};
+    // The host's rules; a POSIX host's where not given.
+    program::HostSpellings host = {};
 };
+
+// A host whose file names ignore case, as Windows's do.
+const program::HostSpellings names_in_any_case = {"", false, program::NameCase::ignored};
 
 void PrintTo(const ReportCase &c, std::ostream *out) { *out << c.name; }
 
@@ -314,6 +321,69 @@ const ReportCase report_cases[] = {
      nullptr,
      {},
      {"updated.sb7"}},
+    // A host that tells the cases apart refuses an extension in another
+    // case, and says what to rename the file to; the last such spelling
+    // counts, wherever it lies.
+    {"remint_record_extension_in_mixed_case",
+     Program::remint,
+     {"Rom.Sb7", "rom.bin"},
+     {{"Rom.Sb7", two_records}, {"rom.bin", unchanged_image}},
+     1,
+     abort_notice,
+     {"Rom.Sb7: holds neither \".sb7\" nor \".SB7\"",
+      "Rom.Sb7: nor, for a text record file, \".s19\", \".s28\", \".s37\", \".srec\", \".mot\" or \".hex\", all "
+      "in lower or all in upper case",
+      "rename Rom.Sb7 to Rom.sb7 or Rom.SB7"},
+     "2",
+     nullptr,
+     {},
+     {"updated.sb7"}},
+    {"remint_text_extension_in_mixed_case",
+     Program::remint,
+     {"fw.v2/FW.Sb7.Hex", "rom.bin"},
+     {{"fw.v2/FW.Sb7.Hex", two_records}, {"rom.bin", unchanged_image}},
+     1,
+     abort_notice,
+     {"fw.v2/FW.Sb7.Hex: holds neither \".sb7\" nor \".SB7\"",
+      "fw.v2/FW.Sb7.Hex: nor, for a text record file, \".s19\", \".s28\", \".s37\", \".srec\", \".mot\" or "
+      "\".hex\", all in lower or all in upper case",
+      "rename fw.v2/FW.Sb7.Hex to fw.v2/FW.Sb7.hex or fw.v2/FW.Sb7.HEX"}},
+    {"remint_image_extension_in_mixed_case",
+     Program::remint,
+     {"rom.sb7", "fw/ROM.Bin"},
+     {{"rom.sb7", two_records}, {"fw/ROM.Bin", unchanged_image}},
+     1,
+     abort_notice,
+     {"fw/ROM.Bin: holds neither \".bin\" nor \".BIN\"", "rename fw/ROM.Bin to fw/ROM.bin or fw/ROM.BIN"}},
+    // Where the host ignores case, as Windows does, so does the test of
+    // the extensions; a name that holds none in any case is refused as
+    // before, with no name to rename it to.
+    {"remint_extensions_in_any_case_where_the_host_ignores_case",
+     Program::remint,
+     {"Rom.Sb7", "ROM.Bin"},
+     {{"Rom.Sb7", two_records}, {"ROM.Bin", edited_data}},
+     0,
+     complete,
+     {"updated.sb7: 3 data bytes in 2 records changed, 0 checksums corrected"},
+     "2",
+     nullptr,
+     {{"updated.sb7", test_support::patched_records(two_records, edited_data)}},
+     {},
+     names_in_any_case},
+    {"remint_no_extension_in_any_case_where_the_host_ignores_case",
+     Program::remint,
+     {"rom.sb", "rom.bin"},
+     {{"rom.sb", two_records}, {"rom.bin", unchanged_image}},
+     1,
+     abort_notice,
+     {"rom.sb: holds neither \".sb7\" nor \".SB7\"",
+      "rom.sb: nor, for a text record file, \".s19\", \".s28\", \".s37\", \".srec\", \".mot\" or \".hex\", in any "
+      "case"},
+     "2",
+     nullptr,
+     {},
+     {"updated.sb7"},
+     names_in_any_case},
     {"remint_no_arguments",
      Program::remint,
      {},
@@ -696,7 +766,7 @@ TEST_P(Reports, TellWhatHappened) {
     for (const auto &[name, bytes] : c.files) folder.put(name, bytes);
     if (c.prepare) c.prepare(folder);
 
-    const RunResult result = run(c.program, c.arguments, folder, c.keys);
+    const RunResult result = run(c.program, c.arguments, folder, c.keys, c.host);
 
     EXPECT_EQ(result.exit_code, c.exit_code);
     EXPECT_TRUE(test_support::ends_with(result.output, c.output_end)) << result.output;
@@ -734,8 +804,8 @@ TEST_P(Reports, JsonKeepsTheRunAndTellsEachNote) {
     }
     std::vector<std::string> json_arguments = {"--json"};
     json_arguments.insert(json_arguments.end(), c.arguments.begin(), c.arguments.end());
-    const RunResult plain = run(c.program, c.arguments, plain_folder, c.keys);
-    const RunResult json = run(c.program, json_arguments, json_folder, c.keys);
+    const RunResult plain = run(c.program, c.arguments, plain_folder, c.keys, c.host);
+    const RunResult json = run(c.program, json_arguments, json_folder, c.keys, c.host);
 
     // The stop is told by the run itself, not left to main.
     std::vector<std::string> notes = plain.notes;
@@ -803,8 +873,8 @@ TEST_P(Reports, QuietLeavesOutOnlyTheChatter) {
     }
     std::vector<std::string> quiet_arguments = {"-q"};
     quiet_arguments.insert(quiet_arguments.end(), c.arguments.begin(), c.arguments.end());
-    const RunResult plain = run(c.program, c.arguments, plain_folder, c.keys);
-    const RunResult quiet = run(c.program, quiet_arguments, quiet_folder, c.keys);
+    const RunResult plain = run(c.program, c.arguments, plain_folder, c.keys, c.host);
+    const RunResult quiet = run(c.program, quiet_arguments, quiet_folder, c.keys, c.host);
 
     EXPECT_EQ(quiet.exit_code, plain.exit_code);
     EXPECT_EQ(quiet.notes, plain.notes);
@@ -998,6 +1068,34 @@ TEST(Options, HelpAndVersionComeAloneAndBeforeAnyPrompt) {
     }
 }
 
+// Each program's help lists the forms it reads by their extensions, every
+// one of the table remint judges names by and no other, and remint's the
+// names its copy gets, as the run names it.
+TEST(Help, ListsTheExtensionsAndCopyNamesOfTheRuns) {
+    const std::set<std::string> table(std::begin(remint::record_extensions), std::end(remint::record_extensions));
+    const std::regex list(R"(\((\.[a-z0-9]+(, \.[a-z0-9]+)*)\))"), extension(R"(\.[a-z0-9]+)");
+    for (const Program program : {Program::unmint, Program::remint}) {
+        MemoryFileSystem folder;
+        std::string help = run(program, {"--help"}, folder, "").output;
+        std::replace(help.begin(), help.end(), '\n', ' ');
+        std::set<std::string> listed;
+        for (std::sregex_iterator it(help.begin(), help.end(), list), end; it != end; ++it) {
+            const std::string group = (*it)[1].str();
+            for (std::sregex_iterator at(group.begin(), group.end(), extension); at != end; ++at)
+                listed.insert(at->str());
+        }
+        EXPECT_EQ(listed, table) << help;
+        if (program == Program::remint) {
+            EXPECT_NE(help.find(" " + remint::working_copy_name_for("ROM.SB7", format::RecordForm::binary) + ","),
+                      std::string::npos)
+                << help;
+            EXPECT_NE(help.find("(" + remint::working_copy_name_for("FW.HEX", format::RecordForm::intel_hex) + ")"),
+                      std::string::npos)
+                << help;
+        }
+    }
+}
+
 // Why a search found nothing: a folder named in full is named as given,
 // the current folder in words.
 TEST(SearchMissReport, NamesTheFolderAsGiven) {
@@ -1013,6 +1111,8 @@ TEST(SearchMissReport, NamesTheFolderAsGiven) {
         {{Kind::nothing_of_that_name, "c:", ""}, "nothing of that name in the folder c:"},
         {{Kind::folder_unsearchable, "\\\\server\\share\\", "Access is denied."},
          "the folder \\\\server\\share\\ cannot be searched: Access is denied."},
+        {{Kind::reserved_for_device, "fw\\", "AUX"},
+         "Windows keeps this name for the device AUX, so it names no file; rename the file"},
     };
     for (const auto &row : rows) EXPECT_EQ(report::why_not_found(row.miss), row.report) << row.report;
     program::SearchMiss in_other_case{Kind::nothing_of_that_name, "fw/", ""};
