@@ -110,8 +110,8 @@ std::string json_string(std::string_view text) {
 }
 
 JsonRun::JsonRun(program::Screen &console, std::string_view program, std::string_view version, bool remint,
-                 bool dry_run, std::optional<std::uint8_t> fill)
-    : console_(console), remint_(remint), dry_run_(dry_run), fill_(fill) {
+                 bool dry_run, std::optional<std::uint8_t> fill, const format::ImageWindow &window)
+    : console_(console), remint_(remint), dry_run_(dry_run), fill_(fill), window_(window) {
     put("{\"program\": " + json_string(program) + ", \"version\": " + json_string(version) + ",");
     if (remint_) put("\"changes\": [");
 }
@@ -155,7 +155,9 @@ void JsonRun::names(const std::optional<std::string> &record_file, const std::op
     image_ = image;
 }
 
-void JsonRun::found(const std::string &record_file, const std::string &image) { found_ = {record_file, image}; }
+void JsonRun::found(const std::string &record_file, const std::optional<std::string> &image) {
+    found_ = {record_file, image};
+}
 
 void JsonRun::written(const std::string &name) { written_ = name; }
 
@@ -167,7 +169,9 @@ void JsonRun::walked(const format::RecordFindings &findings, bool watched_covera
     records_ = findings.data_records;
     if (!watched_coverage) return;
     covered_.emplace();
-    for (std::uint32_t at = 0; at < format::image_size;) {
+    const std::uint32_t base = findings.window().base;
+    const auto size = static_cast<std::uint32_t>(findings.window().size);
+    for (std::uint32_t at = 0; at < size;) {
         if (findings.covered_bits(at / 64) == 0 && at % 64 == 0) {
             at += 64;
             continue;
@@ -176,10 +180,10 @@ void JsonRun::walked(const format::RecordFindings &findings, bool watched_covera
             ++at;
             continue;
         }
-        Range range{at, at};
-        while (range.last + 1 < format::image_size && findings.covered(range.last + 1)) ++range.last;
-        covered_->push_back(range);
-        at = range.last + 1;
+        std::uint32_t last = at;
+        while (last + 1 < size && findings.covered(last + 1)) ++last;
+        covered_->push_back({base + at, base + last});
+        at = last + 1;
     }
 }
 
@@ -205,6 +209,7 @@ void JsonRun::finish(int exit_code) {
     put(name_fields("written", written_) + ",");
     put(std::string("\"dry_run\": ") + (dry_run_ ? "true" : "false") + ", \"fill\": " + or_null(fill_) +
         (remint_ ? ", \"fill_guess\": " + or_null(fill_guess_) : std::string()) + ",");
+    put("\"base\": " + number(window_.base) + ", \"size\": " + number(window_.size) + ",");
     put("\"records\": " + or_null(records_) + ", \"covered\": " + ranges_text(covered_) + ",");
     if (remint_) put("\"lost\": " + ranges_text(lost_) + ",");
     put("\"warnings\": [");
