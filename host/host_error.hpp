@@ -12,6 +12,9 @@ namespace host {
 int error_code_for(int host_error, std::string_view path);
 
 std::string host_error_text(int host_error);
+// The reason an error stop gives: the system's text, and where another
+// program holds the file, what to do about it.
+std::string host_error_reason(int host_error);
 
 // The error stop for a host error, with the system's reason.
 [[noreturn]] void host_error_stop(int host_error, program::Role role, program::Operation operation,

@@ -89,11 +89,15 @@ std::string host_error_text(int host_error) {
     return result;
 }
 
-void host_error_stop(int host_error, program::Role role, program::Operation operation, std::string_view subject) {
+std::string host_error_reason(int host_error) {
     std::string reason = host_error_text(host_error);
     if (host_error == ERROR_SHARING_VIOLATION || host_error == ERROR_LOCK_VIOLATION)
         reason += report::close_the_holder;
-    program::error_stop(error_code_for(host_error, subject), role, operation, subject, reason);
+    return reason;
+}
+
+void host_error_stop(int host_error, program::Role role, program::Operation operation, std::string_view subject) {
+    program::error_stop(error_code_for(host_error, subject), role, operation, subject, host_error_reason(host_error));
 }
 
 } // namespace host

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 namespace host {
@@ -18,30 +19,36 @@ constexpr int break_exit_code = program::code::user_break;
 volatile LONG deferring = 0;
 volatile LONG pending_signal = 0;
 
-// The temporary file that a close, logoff or shutdown removes, and the note
-// it writes; the events come on threads of their own, so a lock guards
-// them. Made before main, so that an event at any moment finds it.
-struct CleanUp {
-    CleanUp() { ::InitializeCriticalSection(&guard); }
+// What a close, logoff or shutdown does before the program ends, and the
+// break key before breaks are deferred: the temporary files removed, the
+// note, the end of the output. The events come on threads of their own,
+// so a lock guards it, which the program's own writes to its streams
+// take too. Made before main, so that an event at any moment finds it.
+struct LastWords {
+    LastWords() { ::InitializeCriticalSection(&guard); }
     CRITICAL_SECTION guard;
-    bool armed = false;
-    std::wstring temporary;
+    std::vector<std::wstring> temporaries;
     std::string note;
-} clean_up;
+    std::string output_start, output_end; // around the exit code
+} last_words;
 
-// The process would end once the event's handlers return, so the file goes
-// first and the process ends here, as the system's own handler ends a
-// console program it closes. The lock stays taken meanwhile: the run
-// cannot put the file in place after it was removed.
-void remove_temporary_file_and_end() {
-    ::EnterCriticalSection(&clean_up.guard);
-    if (!clean_up.armed) {
-        ::LeaveCriticalSection(&clean_up.guard);
-        return;
+// The process would end once the event's handlers return, so the last
+// words go first and the process ends here, as the system's own handler
+// ends a console program it closes. The lock stays taken meanwhile: the
+// run cannot put a file in place after it was removed. False, with
+// nothing done, when there is nothing to do.
+bool end_with_last_words(UINT exit_code) {
+    ::EnterCriticalSection(&last_words.guard);
+    if (last_words.temporaries.empty() && last_words.note.empty() && last_words.output_start.empty()) {
+        ::LeaveCriticalSection(&last_words.guard);
+        return false;
     }
-    ::DeleteFileW(clean_up.temporary.c_str());
-    write_standard_error(clean_up.note);
-    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+    for (const std::wstring &temporary : last_words.temporaries) ::DeleteFileW(temporary.c_str());
+    write_standard_error(last_words.note);
+    if (!last_words.output_start.empty())
+        write_standard_output(last_words.output_start + std::to_string(exit_code) + last_words.output_end);
+    ::TerminateProcess(::GetCurrentProcess(), exit_code);
+    return true;
 }
 
 // Runs on a thread of its own that the system starts for each event.
@@ -53,12 +60,13 @@ BOOL WINAPI on_console_event(DWORD event) {
             ::InterlockedExchange(&pending_signal, event == CTRL_C_EVENT ? SIGINT : SIGBREAK);
             return TRUE;
         }
+        end_with_last_words(break_exit_code);
         ::TerminateProcess(::GetCurrentProcess(), break_exit_code);
         return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-        remove_temporary_file_and_end();
+        end_with_last_words(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
         if (!deferring) return FALSE;
         // The process ends when this handler returns, so it does not:
         // the run stops at its next break point, or the system ends it
@@ -103,6 +111,32 @@ class HostBreaks final : public program::Breaks {
     void stop_if_break_came() override {
         if (const int signal_number = static_cast<int>(pending_signal)) throw program::BreakRequest{signal_number};
     }
+    // The same thread may take the lock again.
+    void hold_ending_signals() override { ::EnterCriticalSection(&last_words.guard); }
+    void release_ending_signals() override { ::LeaveCriticalSection(&last_words.guard); }
+    void clean_up_on_signal(const std::vector<std::string> &temporaries, const std::string &subject,
+                            const std::string &text) override {
+        watch();
+        std::vector<std::wstring> paths;
+        for (const std::string &temporary : temporaries) paths.push_back(wide_from_utf8(temporary));
+        std::string note = standard_error_line(subject, text);
+        const EndingSignalsHeld held;
+        last_words.temporaries.swap(paths);
+        last_words.note.swap(note);
+    }
+    void no_clean_up_on_signal() override {
+        const EndingSignalsHeld held;
+        last_words.temporaries.clear();
+        last_words.note.clear();
+    }
+    void end_output_on_signal(const std::vector<std::string> &lines, const std::string &after_code) override {
+        watch();
+        std::string start, end = after_code + line_end;
+        for (std::size_t i = 0; i < lines.size(); ++i) start += lines[i] + (i + 1 < lines.size() ? line_end : "");
+        const EndingSignalsHeld held;
+        last_words.output_start.swap(start);
+        last_words.output_end.swap(end);
+    }
 };
 
 } // namespace
@@ -112,24 +146,8 @@ program::Breaks &host_breaks() {
     return host;
 }
 
-void clean_up_on_signal(const std::string &temporary, const std::string &note) {
-    watch();
-    const std::wstring path = wide_from_utf8(temporary);
-    ::EnterCriticalSection(&clean_up.guard);
-    clean_up.temporary = path;
-    clean_up.note = note;
-    clean_up.armed = true;
-    ::LeaveCriticalSection(&clean_up.guard);
-}
-
-void no_clean_up_on_signal() {
-    ::EnterCriticalSection(&clean_up.guard);
-    clean_up.armed = false;
-    ::LeaveCriticalSection(&clean_up.guard);
-}
-
-CleanUpHeldOff::CleanUpHeldOff() { ::EnterCriticalSection(&clean_up.guard); }
-CleanUpHeldOff::~CleanUpHeldOff() { ::LeaveCriticalSection(&clean_up.guard); }
+EndingSignalsHeld::EndingSignalsHeld() { host_breaks().hold_ending_signals(); }
+EndingSignalsHeld::~EndingSignalsHeld() { host_breaks().release_ending_signals(); }
 
 int end_by_break(int signal_number) {
     if (signal_number == SIGINT || signal_number == SIGBREAK) return break_exit_code;

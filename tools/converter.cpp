@@ -1,5 +1,8 @@
 #include "tools/converter.hpp"
 
+#include "replacement/replacement.hpp"
+#include "report/run_notes.hpp"
+
 #include <memory>
 #include <new>
 #include <optional>
@@ -22,12 +25,15 @@ std::string read_file(program::FileSystem &files, const std::string &name) {
 
 // Whole or not at all: a stop while it is written leaves whatever stood at
 // the name as it was.
-void write_file(program::FileSystem &files, const std::string &name, const std::string &bytes) {
-    program::ReplacementStart start = files.start_replacement(name, Role::working_copy);
+void write_file(program::FileSystem &files, program::Breaks &breaks, const std::string &name,
+                const std::string &bytes) {
+    const replacement::Started start = replacement::start(files, breaks, name, Role::working_copy);
     if (start.lock == program::LockResult::held_elsewhere)
         refuse(name, "another run is writing it; nothing written");
-    start.replacement->file().write_all(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
-    start.replacement->put_in_place(std::nullopt);
+    start.replacement->writer().write_all(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
+    if (start.replacement->put_in_place([](const program::Placed &) {}).name ==
+        program::NameHolds::changed_by_another)
+        refuse(name, report::name_holds(program::NameHolds::changed_by_another));
 }
 
 bool asks_for_help(const std::string &argument, program::HostSpellings host) {
@@ -56,7 +62,7 @@ Request request_of(const std::vector<std::string> &arguments) {
 }
 
 int run(const std::vector<std::string> &arguments, program::FileSystem &files, Streams &streams,
-        program::HostSpellings host, const Converter &converter) {
+        program::Breaks &breaks, program::HostSpellings host, const Converter &converter) {
     if (!arguments.empty() && asks_for_help(arguments[0], host)) {
         streams.line(converter.usage);
         return 0;
@@ -77,7 +83,7 @@ int run(const std::vector<std::string> &arguments, program::FileSystem &files, S
     }
     if (!note.empty()) streams.note(name, note);
     if (request.output_file)
-        write_file(files, *request.output_file, output);
+        write_file(files, breaks, *request.output_file, output);
     else
         streams.write_output(output);
     return 0;
@@ -88,9 +94,9 @@ int run(const std::vector<std::string> &arguments, program::FileSystem &files, S
 void refuse(const std::string &subject, const std::string &reason) { throw Refusal{subject, reason}; }
 
 int run_converter(const std::vector<std::string> &arguments, program::FileSystem &files, Streams &streams,
-                  program::HostSpellings host, const Converter &converter) {
+                  program::Breaks &breaks, program::HostSpellings host, const Converter &converter) {
     try {
-        return run(arguments, files, streams, host, converter);
+        return run(arguments, files, streams, breaks, host, converter);
     } catch (const Refusal &refusal) {
         streams.note(refusal.subject, refusal.reason);
     } catch (const program::ErrorStop &stop) {

@@ -4,6 +4,7 @@
 // half-converted output behind, and one refusal reported once. The output
 // goes to standard output, or with -o to a file written beside its name
 // and put in place once whole.
+#include "program/breaks.hpp"
 #include "program/file_system.hpp"
 #include "program/options.hpp"
 
@@ -53,8 +54,9 @@ struct Converter {
 // own spelling) and version (-V, --version) first, then "-o FILE" and one
 // input file, or none for standard input, with "--" before names that
 // start with "-". Returns the exit code: 0, or 1 after the refusal's one
-// line on standard error, with nothing written.
+// line on standard error, with nothing written. `breaks` end the run at
+// once; one that comes while the output file is written removes it.
 int run_converter(const std::vector<std::string> &arguments, program::FileSystem &files, Streams &streams,
-                  program::HostSpellings host, const Converter &converter);
+                  program::Breaks &breaks, program::HostSpellings host, const Converter &converter);
 
 } // namespace converter

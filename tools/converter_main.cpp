@@ -3,6 +3,7 @@
 #include "host/arguments.hpp"
 #include "host/console.hpp"
 #include "host/host_file.hpp"
+#include "host/signals.hpp"
 
 namespace converter {
 
@@ -24,7 +25,7 @@ int run_on_host(int argc, char **argv, const Converter &converter) {
     host::start_program(converter.program);
     HostStreams streams;
     return run_converter(host::command_line_arguments(argc, argv), host::host_file_system(), streams,
-                         host::host_spellings(), converter);
+                         host::host_breaks(), host::host_spellings(), converter);
 }
 
 } // namespace converter

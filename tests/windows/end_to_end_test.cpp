@@ -330,8 +330,9 @@ TEST_F(Windows, UnmintImageHeldWithoutSharingIsAnErrorStopThatTouchesNothing) {
     const Outcome outcome = unmint({"rom.sb7"});
     other.release();
     EXPECT_EQ(outcome.exit_code, 5u);
-    // The existing image is read first, to keep it if it holds edits.
-    EXPECT_EQ(outcome.output, text(please_wait + Lines{"Runtime error 005 at 0002:0001."}));
+    // Refused as the image is begun: the existing image is judged only
+    // under the lock.
+    EXPECT_EQ(outcome.output, text(please_wait + Lines{"Runtime error 005 at 0002:0002."}));
     EXPECT_EQ(outcome.errors.rfind("unmint: rom.bin: ", 0), 0u) << outcome.errors;
     EXPECT_TRUE(ends_with(outcome.errors, "; close the program that holds it open, then run again\r\n"))
         << outcome.errors;
