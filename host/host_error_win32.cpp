@@ -97,7 +97,8 @@ std::string host_error_reason(int host_error) {
 }
 
 void host_error_stop(int host_error, program::Role role, program::Operation operation, std::string_view subject) {
-    program::error_stop(error_code_for(host_error, subject), role, operation, subject, host_error_reason(host_error));
+    program::error_stop(error_code_for(host_error, subject), role, operation, subject,
+                        host_error_reason(host_error));
 }
 
 } // namespace host

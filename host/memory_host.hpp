@@ -76,6 +76,8 @@ class MemoryBreaks final : public program::Breaks {
         after_code_ = after_code;
     }
 
+    // Whether ending signals are held now.
+    bool holding() const { return holds_ > 0; }
     // `signal_number` arrives now.
     void arrive(int signal_number) {
         if (holds_ > 0) {
@@ -89,8 +91,7 @@ class MemoryBreaks final : public program::Breaks {
 
   private:
     void take(int signal_number) {
-        const bool is_break =
-            signal_number == SIGINT || signal_number == SIGTERM || signal_number == hang_up;
+        const bool is_break = signal_number == SIGINT || signal_number == SIGTERM || signal_number == hang_up;
         if (is_break && deferring_) {
             pending_ = signal_number;
             return;
@@ -140,18 +141,23 @@ class MemoryFileSystem final : public program::FileSystem {
     bool windows_rules = false;
     std::map<std::string, bool> held_open; // the name, and whether its holder shares deletion
 
-    // What a test makes of the nth call that reaches the files, counted from
-    // 1: a failure, as a broken drive's, or a signal or a kill once the call
-    // is done.
+    // What a test makes of the nth call that reaches the files (of those
+    // named `call`, where it names one), counted from 1: a failure, as a
+    // broken drive's; a signal or a kill once the call is done; or its own
+    // action before the call, as another program's.
     struct Injection {
-        enum class Kind { none, failure, signal, kill };
+        enum class Kind { none, failure, signal, kill, act };
         Kind kind = Kind::none;
         int nth = 0;
         int signal = 0;
+        std::function<void()> action = nullptr;
+        std::string call = "";
     };
     Injection injection;
     int calls = 0;
-    std::vector<std::string> call_names; // each call's, in order
+    // Each call's name, in order, and whether ending signals were held then.
+    std::vector<std::string> call_names;
+    std::vector<bool> held_at_call;
     // Where an injected signal arrives; once the process ended, nothing
     // changes any more and every call fails.
     MemoryBreaks *signals = nullptr;
@@ -261,7 +267,8 @@ class MemoryFileSystem final : public program::FileSystem {
         const Call call(*this, "create_new");
         if (call.failed()) return {nullptr, io_failure()};
         if (read_only_folder) return {nullptr, {program::CallFailure::Kind::refused, 13}};
-        if (files.count(name) > 0 || links.count(name) > 0) return {nullptr, {program::CallFailure::Kind::exists, 17}};
+        if (files.count(name) > 0 || links.count(name) > 0)
+            return {nullptr, {program::CallFailure::Kind::exists, 17}};
         auto &bytes = files[name];
         bytes = std::make_shared<Bytes>();
         return {std::make_unique<MemoryFile>(*this, bytes, subject, role, true), {}};
@@ -285,7 +292,8 @@ class MemoryFileSystem final : public program::FileSystem {
     }
     program::LockResult lock(program::File &file) override {
         const Call call(*this, "lock");
-        if (call.failed() || lock_failing.count(file.name()) > 0) io_error(file.role(), program::Operation::open, file.name());
+        if (call.failed() || lock_failing.count(file.name()) > 0)
+            io_error(file.role(), program::Operation::open, file.name());
         // Where the file system gives no locks, no other run can hold one.
         if (lockless.count(file.name()) > 0) return program::LockResult::not_supported;
         if (locked_elsewhere.count(file.name()) > 0) return program::LockResult::held_elsewhere;
@@ -325,7 +333,8 @@ class MemoryFileSystem final : public program::FileSystem {
         const auto it = files.find(from);
         if (it == files.end()) return {program::CallFailure::Kind::absent, 2};
         const auto there = files.find(to);
-        if (windows_rules && there != files.end() && (held_open.count(to) > 0 || open_count(there->second.get()) > 0))
+        if (windows_rules && there != files.end() &&
+            (held_open.count(to) > 0 || open_count(there->second.get()) > 0))
             return {program::CallFailure::Kind::held_open, 5};
         // Between two names of one file, a rename does nothing.
         if (there != files.end() && there->second == it->second) return {};
@@ -379,9 +388,15 @@ class MemoryFileSystem final : public program::FileSystem {
                 return;
             }
             folder_.call_names.push_back(name);
-            const bool picked = ++folder_.calls == folder_.injection.nth;
-            failed_ = picked && folder_.injection.kind == Injection::Kind::failure;
-            delivers_ = picked && !failed_ && folder_.injection.kind != Injection::Kind::none;
+            folder_.held_at_call.push_back(folder_.signals && folder_.signals->holding());
+            ++folder_.calls;
+            const Injection &injection = folder_.injection;
+            const bool counted = injection.call.empty() || injection.call == name;
+            const bool picked = counted && ++folder_.counted_calls_ == injection.nth;
+            const Injection::Kind kind = picked ? folder_.injection.kind : Injection::Kind::none;
+            if (kind == Injection::Kind::act) injection.action();
+            failed_ = kind == Injection::Kind::failure;
+            delivers_ = kind == Injection::Kind::signal || kind == Injection::Kind::kill;
         }
         ~Call() {
             if (!delivers_ || !folder_.signals) return;
@@ -506,6 +521,7 @@ class MemoryFileSystem final : public program::FileSystem {
         std::uint64_t position_ = 0;
     };
 
+    int counted_calls_ = 0;
     std::map<const Bytes *, int> open_;
     std::map<const Bytes *, const MemoryFile *> locks_;
 

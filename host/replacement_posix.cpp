@@ -83,7 +83,8 @@ program::FileIdentity identity_of(program::File &file) {
 
 program::Identified identity_of(const std::string &name) {
     struct stat info {};
-    if (::lstat(name.c_str(), &info) != 0) return {std::nullopt, errno == ENOENT ? CallFailure{} : failure_of(errno)};
+    if (::lstat(name.c_str(), &info) != 0)
+        return {std::nullopt, errno == ENOENT ? CallFailure{} : failure_of(errno)};
     return {program::FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
             {}};
 }

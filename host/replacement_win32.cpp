@@ -78,8 +78,9 @@ program::LookUp look_up(const std::string &name) {
         if (handle != INVALID_HANDLE_VALUE || ::GetLastError() == ERROR_FILE_NOT_FOUND) break;
     }
     if (handle == INVALID_HANDLE_VALUE)
-        return ::GetLastError() == ERROR_FILE_NOT_FOUND ? program::LookUp{}
-                                                        : program::LookUp{program::Standing::unknown, last_failure()};
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND
+                   ? program::LookUp{}
+                   : program::LookUp{program::Standing::unknown, last_failure()};
     BY_HANDLE_FILE_INFORMATION info{};
     const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
     const bool known = !disk || ::GetFileInformationByHandle(handle, &info);

@@ -78,7 +78,8 @@ WorkingCopy start_working_copy(program::FileSystem &files, program::Breaks &brea
     if (dry_run) {
         copy.plan = pointing_to_o(
             [&] { return replacement::plan(files, name, Role::working_copy, program::Replaced::file); });
-        if (files.kind_of(name) == NameKind::regular_file) copy.looked_at = files.open_existing(name, Role::working_copy);
+        if (files.kind_of(name) == NameKind::regular_file)
+            copy.looked_at = files.open_existing(name, Role::working_copy);
         copy.earlier = copy.looked_at.get();
         return copy;
     }

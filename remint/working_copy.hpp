@@ -1,7 +1,7 @@
 #pragma once
 #include "format/text_records.hpp"
-#include "program/copy_name.hpp"
 #include "program/breaks.hpp"
+#include "program/copy_name.hpp"
 #include "program/file_system.hpp"
 #include "replacement/replacement.hpp"
 

@@ -163,7 +163,10 @@ void Replacement::give_up() noexcept {
 
 program::File *Replacement::earlier() {
     if (plan_.placement == Placement::in_place) return plan_.regular && !cut_ ? file_.get() : nullptr;
-    if (!earlier_ && judged_ && files_.look_up(plan_.target).standing == program::Standing::file) {
+    if (earlier_ || !judged_) return earlier_.get();
+    const program::LookUp found = files_.look_up(plan_.target);
+    if (found.standing == program::Standing::unknown) files_.stop(found.failure, role_, Operation::query, name_);
+    if (found.standing == program::Standing::file) {
         earlier_ = files_.open_existing(plan_.target, role_);
         // The file judged is the one opened.
         judged_ = files_.identity(*earlier_);
@@ -210,7 +213,8 @@ void Replacement::stop(const CallFailure &failure, const std::string &subject) {
     // already.
     const std::string reason = files_.reason_for(failure.host_error);
     const std::string hint = report::close_the_holder;
-    const bool told = reason.size() >= hint.size() && reason.compare(reason.size() - hint.size(), hint.size(), hint) == 0;
+    const bool told =
+        reason.size() >= hint.size() && reason.compare(reason.size() - hint.size(), hint.size(), hint) == 0;
     files_.stop(failure, role_, Operation::put_in_place, subject,
                 failure.kind == Kind::held_open && !told ? report::close_the_holder : "");
 }
@@ -225,23 +229,23 @@ Replacement::Staged Replacement::make_backup(const std::string &backup) {
     if (identity_at(files_, backup, role_, backup) == judged_) return made;
     const std::string staging = temporary_name(files_, backup, backup_ending);
     files_.remove(staging);
-    if (const CallFailure linked = files_.link(plan_.target, staging)) {
-        if (linked.kind != Kind::no_links) stop(linked, backup);
-        program::Opened copy = files_.create_new(staging, backup, role_);
-        if (!copy.file) stop(copy.failure, backup);
-        try {
+    try {
+        if (const CallFailure linked = files_.link(plan_.target, staging)) {
+            if (linked.kind != Kind::no_links) stop(linked, backup);
+            program::Opened copy = files_.create_new(staging, backup, role_);
+            if (!copy.file) stop(copy.failure, backup);
             copy.file->copy_from(*files_.open_existing(plan_.target, role_));
             files_.take_marks(*copy.file, plan_.target);
             copy.file->close();
-        } catch (...) {
+        } else if (identity_at(files_, staging, role_, backup) != judged_) {
+            // What the link took is no longer the file judged.
             files_.remove(staging);
-            throw;
+            made.holds.kind = program::BackupHolds::Kind::none;
+            return made;
         }
-    } else if (identity_at(files_, staging, role_, backup) != judged_) {
-        // What the link took is no longer the file judged.
+    } catch (...) {
         files_.remove(staging);
-        made.holds.kind = program::BackupHolds::Kind::none;
-        return made;
+        throw;
     }
     made.staged = true;
     return made;
@@ -322,9 +326,9 @@ Started start(program::FileSystem &files, program::Breaks &breaks, const std::st
                 opened = files.create_new(temporary, name, role);
                 made = opened.file != nullptr;
                 if (made)
-                    breaks.clean_up_on_signal(
-                        {temporary}, name,
-                        report::name_holds(planned.exists ? program::NameHolds::earlier : program::NameHolds::nothing));
+                    breaks.clean_up_on_signal({temporary}, name,
+                                              report::name_holds(planned.exists ? program::NameHolds::earlier
+                                                                                : program::NameHolds::nothing));
             }
             if (!opened.file && opened.failure.kind == Kind::exists)
                 opened = files.open_leftover(temporary, name, role);

@@ -76,7 +76,8 @@ std::string name_holds(program::NameHolds holds) {
     case program::NameHolds::earlier: return stands_as_it_was();
     case program::NameHolds::nothing: return not_written();
     case program::NameHolds::cut_short: return copy_incomplete_in_place();
-    case program::NameHolds::changed_by_another: return "changed by another program during the run, so left as it is";
+    case program::NameHolds::changed_by_another:
+        return "changed by another program during the run, so left as it is";
     case program::NameHolds::new_file: break;
     }
     return "";
@@ -84,9 +85,10 @@ std::string name_holds(program::NameHolds holds) {
 
 void tell_name_left(program::Screen &screen, const std::string &name, std::optional<program::NameHolds> holds) {
     if (!holds || *holds == program::NameHolds::new_file) return;
-    const program::NoteId id = *holds == program::NameHolds::cut_short            ? program::NoteId::incomplete_in_place
-                               : *holds == program::NameHolds::changed_by_another ? program::NoteId::changed_by_another
-                                                                                  : program::NoteId::left_as_it_was;
+    const program::NoteId id = *holds == program::NameHolds::cut_short ? program::NoteId::incomplete_in_place
+                               : *holds == program::NameHolds::changed_by_another
+                                   ? program::NoteId::changed_by_another
+                                   : program::NoteId::left_as_it_was;
     screen.note(id, name, name_holds(*holds));
 }
 

@@ -154,9 +154,9 @@ bool check_image(program::FileSystem &files, Screen &screen, const program::Opti
                  const NamedFiles &named, const format::Image &image, std::uint8_t fill) {
     const std::string &image_name = named.image_name;
     replacement::plan(files, image_name, Role::image_file, program::Replaced::file);
-    const std::unique_ptr<program::File> existing =
-        files.kind_of(image_name) == program::NameKind::regular_file ? files.open_existing(image_name, Role::image_file)
-                                                                     : nullptr;
+    const std::unique_ptr<program::File> existing = files.kind_of(image_name) == program::NameKind::regular_file
+                                                        ? files.open_existing(image_name, Role::image_file)
+                                                        : nullptr;
     EditedImageBackup backup;
     if (!edited_image_backup(files, screen, existing.get(), named, image, fill, backup)) return false;
     if (backup.kind == EditedImageBackup::Kind::kept)
