@@ -6,7 +6,7 @@
 // whole new one; when it changed, the backup holds the earlier file, and
 // otherwise the older backup is untouched; no temporary file stays (but
 // after a kill, or where removing it was what failed); every line said of
-// a name is true; a --json object is one whole object.
+// a name is true; a --json object, once begun, is one whole object.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -180,7 +180,9 @@ inline std::string broken_invariant(const ReplacedNames &names, const RunEnd &en
     }
     if (!end.json && end.output.find("Update process complete!") != std::string::npos && !new_file)
         fail("said the update was complete, untrue");
-    if (end.json && !end.killed) {
+    // A run ended before it began its object (before its main, say) has
+    // written nothing to cut.
+    if (end.json && !end.killed && !end.output.empty()) {
         const JsonObject object(end.output);
         if (!object.whole()) {
             fail("standard output is no whole JSON object: " + end.output);
