@@ -1,0 +1,268 @@
+// What each name holds after a run that a signal or a failure injected by
+// strace met at the steps that put a file in place, told as it is: a
+// signal at the backup's link or at either rename comes only once both
+// names hold what they will, a rename between two names of one file
+// leaves nothing behind, the temporary names of a long name and of its
+// backup never meet, a backup made by a copy keeps the mode, and a --json
+// object a signal ends is whole.
+#include "tests/support/case_name.hpp"
+#include "tests/support/folder_snapshot.hpp"
+#include "tests/support/posix_files.hpp"
+#include "tests/support/record_model.hpp"
+#include "tests/support/records.hpp"
+#include "tests/support/replacement_oracle.hpp"
+#include "tests/support/report_lines.hpp"
+#include "tests/support/run_program.hpp"
+#include "tools/record_generator.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using namespace test_support;
+
+const Bytes records = generator::sample_records();
+const Bytes edited = [] {
+    Bytes image = image_of(records, 0xFF);
+    const Bytes other_fill = image_of(records, 0x00);
+    for (std::size_t a = 0; a < image.size(); a += 7)
+        if (image[a] == other_fill[a]) image[a] ^= 0x5A;
+    return image;
+}();
+const Bytes extracted = image_of(records, 0xFF);
+const Bytes patched = patched_records(records, edited);
+const Bytes earlier_copy = {'S', '7', 'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+
+bool strace_works() { return std::system("strace -o /dev/null -e inject=flock:error=ENOLCK true >/dev/null 2>&1") == 0; }
+
+// strace's options that inject `inject` into the nth `call`.
+std::vector<std::string> injecting(const std::string &call, const std::string &inject, int nth) {
+    return {"-f", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+            "inject=" + call + ":" + inject + ":when=" + std::to_string(nth)};
+}
+
+using Files = std::map<std::string, Bytes>;
+
+struct ToldCase {
+    const char *name;
+    bool remint; // otherwise unmint, -q --fill FF
+    std::vector<std::string> strace;    // empty: run without strace
+    std::vector<std::string> arguments; // after -q
+    std::function<void(const TempFolder &)> arrange;
+    int exit_code;
+    std::string errors;
+    Files after; // every file afterwards
+    mode_t backup_mode = 0;
+};
+
+void PrintTo(const ToldCase &c, std::ostream *out) { *out << c.name; }
+
+class Told : public testing::TestWithParam<ToldCase> {};
+
+TEST_P(Told, WhatEachNameHoldsAfterTheRun) {
+    const ToldCase &c = GetParam();
+    if (!c.strace.empty() && !strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    TempFolder folder;
+    write_file(folder / "rom.sb7", records);
+    if (c.remint) write_file(folder / "rom.bin", edited);
+    c.arrange(folder);
+    std::vector<std::string> arguments = c.strace;
+    arguments.push_back(c.remint ? remint_path() : unmint_path());
+    arguments.push_back("-q");
+    if (!c.remint) arguments.insert(arguments.end(), {"--fill", "FF"});
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const std::string program = c.strace.empty() ? arguments[0] : "strace";
+    if (c.strace.empty()) arguments.erase(arguments.begin());
+    const Outcome outcome = run_program(program, arguments, folder.path());
+
+    EXPECT_EQ(outcome.exit_code, c.exit_code) << outcome.errors;
+    EXPECT_EQ(outcome.errors, c.errors);
+    Files after;
+    for (const auto &[name, description] : snapshot(folder.path())) {
+        EXPECT_TRUE(is_regular_file(folder / name)) << name << ": " << description;
+        after[name] = read_file(folder / name);
+    }
+    EXPECT_EQ(after, c.after);
+    if (c.backup_mode != 0) {
+        struct stat info {};
+        ASSERT_EQ(::stat((folder / (c.remint ? "updated.sb7~" : "rom.bin~")).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.backup_mode);
+    }
+}
+
+const std::string copy_kept =
+    "remint: updated.sb7: the earlier copy, which differs from rom.sb7, is kept as updated.sb7~\n";
+const std::string image_kept =
+    "unmint: rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin~\n";
+const std::string image_written = "unmint: rom.bin: written: the data of 6 data records, 0xFF wherever none reaches\n";
+const std::string copy_changed = [] {
+    const ReportCounts counts = report_counts(records, edited);
+    return "remint: updated.sb7: " + std::to_string(counts.changed_bytes) + " data bytes in " +
+           std::to_string(counts.changed_records) + " records changed, 0 checksums corrected\n";
+}();
+const std::vector<std::string> copy_of_rom = {"rom.sb7", "rom.bin"};
+const std::vector<std::string> image_of_rom = {"rom.sb7"};
+const auto earlier_copy_there = [](const TempFolder &f) { write_file(f / "updated.sb7", earlier_copy); };
+const auto edited_image_there = [](const TempFolder &f) { write_file(f / "rom.bin", edited); };
+const Files copy_and_backup = {
+    {"rom.sb7", records}, {"rom.bin", edited}, {"updated.sb7", patched}, {"updated.sb7~", earlier_copy}};
+const Files image_and_backup = {{"rom.sb7", records}, {"rom.bin", extracted}, {"rom.bin~", edited}};
+// A name as long as a name may be, but for its backup's "~".
+const std::string long_name(254, 'n');
+
+// A signal that comes while the backup is linked or renamed, or the copy
+// renamed, waits for the last rename's end: the names hold the copy and
+// the backup, the line that says so comes first, then the signal's end.
+std::vector<ToldCase> signal_cases() {
+    std::vector<ToldCase> cases;
+    const struct {
+        const char *at;
+        std::string call;
+        int nth;
+    } steps[] = {{"link", "link", 1}, {"first_rename", "rename", 1}, {"second_rename", "rename", 2}};
+    const struct {
+        const char *name;
+        int number;
+    } signals[] = {{"USR1", 10}, {"QUIT", 3}, {"ALRM", 14}};
+    for (const auto &step : steps)
+        for (const auto &signal : signals) {
+            static std::deque<std::string> names;
+            names.push_back(std::string("remint_") + signal.name + "_at_the_" + step.at);
+            cases.push_back({names.back().c_str(), true, injecting(step.call, std::string("signal=") + signal.name, step.nth),
+                             copy_of_rom, earlier_copy_there, 128 + signal.number, copy_kept, copy_and_backup});
+            names.push_back(std::string("unmint_") + signal.name + "_at_the_" + step.at);
+            cases.push_back({names.back().c_str(), false,
+                             injecting(step.call, std::string("signal=") + signal.name, step.nth), image_of_rom,
+                             edited_image_there, 128 + signal.number, image_kept, image_and_backup});
+        }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Told, testing::ValuesIn(signal_cases()), test_support::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Told,
+    testing::Values(
+        // The backup's name already leads to the earlier copy: it holds the
+        // backup as it is.
+        ToldCase{"remint_backup_name_a_second_name_of_the_earlier_copy",
+                 true,
+                 {},
+                 copy_of_rom,
+                 [](const TempFolder &f) {
+                     write_file(f / "updated.sb7", earlier_copy);
+                     must(::link((f / "updated.sb7").c_str(), (f / "updated.sb7~").c_str()) == 0, "link");
+                 },
+                 0,
+                 copy_kept + copy_changed,
+                 copy_and_backup},
+        ToldCase{"remint_a_name_as_long_as_a_name_may_be",
+                 true,
+                 {},
+                 {"-o", long_name, "rom.sb7", "rom.bin"},
+                 [](const TempFolder &f) { write_file(f / long_name, earlier_copy); },
+                 0,
+                 "remint: " + long_name + ": the earlier copy, which differs from rom.sb7, is kept as " + long_name +
+                     "~\nremint: " + long_name + ": " + copy_changed.substr(std::string("remint: updated.sb7: ").size()),
+                 {{"rom.sb7", records}, {"rom.bin", edited}, {long_name, patched}, {long_name + "~", earlier_copy}}},
+        ToldCase{"unmint_a_name_as_long_as_a_name_may_be",
+                 false,
+                 {},
+                 {"-o", long_name, "rom.sb7"},
+                 [](const TempFolder &f) { write_file(f / long_name, edited); },
+                 0,
+                 "unmint: " + long_name + ": holds bytes that rom.sb7 gives with neither fill, so it is kept as " +
+                     long_name + "~\nunmint: " + long_name +
+                     ": written: the data of 6 data records, 0xFF wherever none reaches\n",
+                 {{"rom.sb7", records}, {long_name, extracted}, {long_name + "~", edited}}},
+        // A file system that makes no link of the earlier file (another
+        // one, say): the backup is a copy, with the earlier file's mode.
+        ToldCase{"remint_backup_by_a_copy_keeps_the_mode",
+                 true,
+                 injecting("link", "error=EXDEV", 1),
+                 copy_of_rom,
+                 [](const TempFolder &f) {
+                     write_file(f / "updated.sb7", earlier_copy);
+                     set_mode(f / "updated.sb7", 0640);
+                 },
+                 0,
+                 copy_kept + copy_changed,
+                 copy_and_backup,
+                 0640},
+        ToldCase{"unmint_backup_by_a_copy_keeps_the_mode",
+                 false,
+                 injecting("link", "error=EXDEV", 1),
+                 image_of_rom,
+                 [](const TempFolder &f) {
+                     write_file(f / "rom.bin", edited);
+                     set_mode(f / "rom.bin", 0600);
+                 },
+                 0,
+                 image_kept + image_written,
+                 image_and_backup,
+                 0600}),
+    test_support::CaseName());
+
+// A signal that ends a --json run at once, at a moment of its walk, or of
+// remint's look at its names: the object is whole, with the exit code the
+// run ends with.
+struct JsonEndCase {
+    const char *name;
+    bool remint;
+    std::string call;
+    int nth;
+    const char *signal;
+    int exit_code;
+};
+
+void PrintTo(const JsonEndCase &c, std::ostream *out) { *out << c.name; }
+
+class JsonEnds : public testing::TestWithParam<JsonEndCase> {};
+
+TEST_P(JsonEnds, WithOneWholeObject) {
+    const JsonEndCase &c = GetParam();
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    TempFolder folder;
+    const Bytes big = big_records(1);
+    write_file(folder / "big.sb7", big);
+    write_file(folder / "big.bin", random_image(3));
+    std::vector<std::string> arguments = injecting(c.call, std::string("signal=") + c.signal, c.nth);
+    arguments.push_back(c.remint ? remint_path() : unmint_path());
+    const std::vector<std::string> run = c.remint ? std::vector<std::string>{"--json", "big.sb7", "big.bin"}
+                                                  : std::vector<std::string>{"--json", "--fill", "FF", "big.sb7"};
+    arguments.insert(arguments.end(), run.begin(), run.end());
+    const Outcome outcome = run_program("strace", arguments, folder.path());
+    EXPECT_EQ(outcome.exit_code, c.exit_code) << outcome.errors;
+    const JsonObject object(outcome.output);
+    ASSERT_TRUE(object.whole()) << outcome.output;
+    EXPECT_EQ(object.scalars().at("exit_code"), std::to_string(c.exit_code));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, JsonEnds,
+    testing::Values(
+        // unmint walks the record file before it defers breaks.
+        JsonEndCase{"unmint_sigint_while_it_walks", false, "read", 3, "INT", 255},
+        JsonEndCase{"unmint_sigterm_while_it_walks", false, "read", 3, "TERM", 143},
+        JsonEndCase{"unmint_sighup_while_it_walks", false, "read", 3, "HUP", 129},
+        JsonEndCase{"unmint_sigquit_while_it_walks", false, "read", 3, "QUIT", 131},
+        JsonEndCase{"unmint_sigusr1_while_it_walks", false, "read", 3, "USR1", 138},
+        JsonEndCase{"unmint_sigalrm_while_it_walks", false, "read", 3, "ALRM", 142},
+        // remint looks at its two names before it defers breaks.
+        JsonEndCase{"remint_sigint_at_its_names", true, "newfstatat", 2, "INT", 255},
+        JsonEndCase{"remint_sigterm_at_its_names", true, "newfstatat", 2, "TERM", 143},
+        JsonEndCase{"remint_sigquit_at_its_names", true, "newfstatat", 2, "QUIT", 131},
+        // Deferred while it patches: the run stops between blocks.
+        JsonEndCase{"remint_sigterm_while_it_patches", true, "write", 3, "TERM", 143},
+        JsonEndCase{"remint_sigusr1_while_it_patches", true, "write", 3, "USR1", 138}),
+    test_support::CaseName());
+
+} // namespace
