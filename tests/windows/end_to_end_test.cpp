@@ -775,6 +775,29 @@ TEST_P(WholeFiles, FileHeldOpenWithShareDeleteIsNotReplaced) {
     EXPECT_EQ(names_in(folder.path()), inputs_and({w.written}));
 }
 
+// The same with an older backup there: the rename over the held file is
+// refused, so the older backup stays as it was, and no second name of the
+// earlier file is left anywhere, as the backup made too soon was.
+TEST_P(WholeFiles, FileHeldOpenKeepsTheOlderBackupAndLeavesNoSecondName) {
+    const Writer &w = GetParam();
+    put(w.written, garbage);
+    const Bytes older(50, 0x6F);
+    put(w.written + "~", older);
+    Held other(folder / w.written, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_TRUE(other.held());
+    const Outcome outcome = run_writer();
+    other.release();
+    EXPECT_EQ(outcome.exit_code, 5u);
+    EXPECT_EQ(outcome.output.substr(outcome.output.rfind("Runtime")),
+              "Runtime error 005 at " + w.stop_role + ":0009.\r\n");
+    EXPECT_EQ(outcome.errors.rfind(program() + ": " + w.written + ": left as it was\r\n", 0), 0u) << outcome.errors;
+    EXPECT_EQ(contents(w.written), garbage);
+    EXPECT_EQ(contents(w.written + "~"), older);
+    EXPECT_EQ(identity_of(folder / w.written).nNumberOfLinks, 1u);
+    EXPECT_EQ(identity_of(folder / (w.written + "~")).nNumberOfLinks, 1u);
+    EXPECT_EQ(names_in(folder.path()), inputs_and({w.written, w.written + "~"}));
+}
+
 // The new file takes over what the earlier one was marked with, and is
 // never left hidden as its temporary file is.
 TEST_P(WholeFiles, TheNewFileKeepsTheEarlierFilesAttributes) {
