@@ -75,6 +75,7 @@ class MemoryBreaks final : public program::Breaks {
         output_lines_ = lines;
         after_code_ = after_code;
     }
+    void end_with_on_signal(int exit_code) override { told_exit_code_ = exit_code; }
 
     // Whether ending signals are held now.
     bool holding() const { return holds_ > 0; }
@@ -106,6 +107,7 @@ class MemoryBreaks final : public program::Breaks {
     std::string note_;
     std::vector<std::string> output_lines_;
     std::string after_code_;
+    std::optional<int> told_exit_code_;
 };
 
 // A flat folder of files held as byte vectors. Names are compared as they
@@ -534,7 +536,7 @@ void MemoryBreaks::end(int signal_number, int exit_code, bool last_words) {
     if (ended) return;
     End last;
     last.signal = signal_number;
-    last.exit_code = exit_code;
+    last.exit_code = last_words && told_exit_code_ ? *told_exit_code_ : exit_code;
     if (last_words) {
         if (files)
             for (const std::string &temporary : temporaries_) files->files.erase(temporary);

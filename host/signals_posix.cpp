@@ -35,6 +35,7 @@ struct LastWords {
     std::vector<std::string> temporaries;
     std::string note;
     std::string output_start, output_end; // around the exit code
+    int exit_code = -1;                   // the run's own, once it told its end
 } last_words;
 
 // A stream write under way, and a signal that came meanwhile: it waits
@@ -66,6 +67,7 @@ void write_all(int fd, const char *text, std::size_t length) {
         write_all(STDOUT_FILENO, digits + at, sizeof digits - at);
         write_all(STDOUT_FILENO, last_words.output_end.data(), last_words.output_end.size());
     }
+    if (last_words.exit_code >= 0) ::_exit(last_words.exit_code);
     if (break_key) ::_exit(break_exit_code);
     raise_with_default_action(signal_number);
     ::_exit(128 + signal_number);
@@ -187,6 +189,11 @@ class HostBreaks final : public program::Breaks {
         const EndingSignalsHeld held;
         last_words.output_start.swap(start);
         last_words.output_end.swap(end);
+    }
+    void end_with_on_signal(int exit_code) override {
+        watch_ending_signals();
+        const EndingSignalsHeld held;
+        last_words.exit_code = exit_code;
     }
 };
 

@@ -30,6 +30,7 @@ struct LastWords {
     std::vector<std::wstring> temporaries;
     std::string note;
     std::string output_start, output_end; // around the exit code
+    int exit_code = -1;                   // the run's own, once it told its end
 } last_words;
 
 // The process would end once the event's handlers return, so the last
@@ -39,10 +40,12 @@ struct LastWords {
 // nothing done, when there is nothing to do.
 bool end_with_last_words(UINT exit_code) {
     ::EnterCriticalSection(&last_words.guard);
-    if (last_words.temporaries.empty() && last_words.note.empty() && last_words.output_start.empty()) {
+    if (last_words.temporaries.empty() && last_words.note.empty() && last_words.output_start.empty() &&
+        last_words.exit_code < 0) {
         ::LeaveCriticalSection(&last_words.guard);
         return false;
     }
+    if (last_words.exit_code >= 0) exit_code = static_cast<UINT>(last_words.exit_code);
     for (const std::wstring &temporary : last_words.temporaries) ::DeleteFileW(temporary.c_str());
     write_standard_error(last_words.note);
     if (!last_words.output_start.empty())
@@ -136,6 +139,11 @@ class HostBreaks final : public program::Breaks {
         const EndingSignalsHeld held;
         last_words.output_start.swap(start);
         last_words.output_end.swap(end);
+    }
+    void end_with_on_signal(int exit_code) override {
+        watch();
+        const EndingSignalsHeld held;
+        last_words.exit_code = exit_code;
     }
 };
 

@@ -34,6 +34,9 @@ class Breaks {
     // the last followed by the exit code the signal ends the program with
     // and `after_code`; empty `lines` end that.
     virtual void end_output_on_signal(const std::vector<std::string> &lines, const std::string &after_code) = 0;
+    // From here on an ending signal ends the program at once with
+    // `exit_code`: the run has told its end, and that code with it.
+    virtual void end_with_on_signal(int exit_code) = 0;
 
   protected:
     ~Breaks() = default;

@@ -220,9 +220,11 @@ void JsonRun::stopped(const program::ErrorStop &stop) {
 void JsonRun::arm() { breaks_.end_output_on_signal(closing_lines(), "}"); }
 
 void JsonRun::finish(int exit_code) {
-    // Written whole, with no signal's end after it.
+    // Written whole, with no signal's end after it; a signal that comes
+    // once it is whole ends the program with the code it tells.
     const program::EndingSignalsHeld held(breaks_);
     breaks_.end_output_on_signal({}, "");
+    breaks_.end_with_on_signal(exit_code);
     std::vector<std::string> lines = closing_lines();
     lines.back() += number(static_cast<std::uint64_t>(exit_code)) + "}";
     for (const std::string &line : lines) put(line);

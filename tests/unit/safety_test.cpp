@@ -54,6 +54,7 @@ class BreakAt final : public program::Breaks {
     void clean_up_on_signal(const std::vector<std::string> &, const std::string &, const std::string &) override {}
     void no_clean_up_on_signal() override {}
     void end_output_on_signal(const std::vector<std::string> &, const std::string &) override {}
+    void end_with_on_signal(int) override {}
 
   private:
     int nth_, calls_ = 0, undeferred_ = 0;
