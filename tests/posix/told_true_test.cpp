@@ -41,11 +41,18 @@ const Bytes extracted = image_of(records, 0xFF);
 const Bytes patched = patched_records(records, edited);
 const Bytes earlier_copy = {'S', '7', 'e', 'a', 'r', 'l', 'i', 'e', 'r'};
 
-bool strace_works() { return std::system("strace -o /dev/null -e inject=flock:error=ENOLCK true >/dev/null 2>&1") == 0; }
+bool strace_works() {
+    return std::system("strace -o /dev/null -e inject=flock:error=ENOLCK true >/dev/null 2>&1") == 0;
+}
 
 // strace's options that inject `inject` into the nth `call`.
 std::vector<std::string> injecting(const std::string &call, const std::string &inject, int nth) {
-    return {"-f", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+    return {"-f",
+            "-o",
+            "/dev/null",
+            "-e",
+            "trace=" + call,
+            "-e",
             "inject=" + call + ":" + inject + ":when=" + std::to_string(nth)};
 }
 
@@ -53,7 +60,7 @@ using Files = std::map<std::string, Bytes>;
 
 struct ToldCase {
     const char *name;
-    bool remint; // otherwise unmint, -q --fill FF
+    bool remint;                        // otherwise unmint, -q --fill FF
     std::vector<std::string> strace;    // empty: run without strace
     std::vector<std::string> arguments; // after -q
     std::function<void(const TempFolder &)> arrange;
@@ -102,7 +109,8 @@ const std::string copy_kept =
     "remint: updated.sb7: the earlier copy, which differs from rom.sb7, is kept as updated.sb7~\n";
 const std::string image_kept =
     "unmint: rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin~\n";
-const std::string image_written = "unmint: rom.bin: written: the data of 6 data records, 0xFF wherever none reaches\n";
+const std::string image_written =
+    "unmint: rom.bin: written: the data of 6 data records, 0xFF wherever none reaches\n";
 const std::string copy_changed = [] {
     const ReportCounts counts = report_counts(records, edited);
     return "remint: updated.sb7: " + std::to_string(counts.changed_bytes) + " data bytes in " +
@@ -136,8 +144,9 @@ std::vector<ToldCase> signal_cases() {
         for (const auto &signal : signals) {
             static std::deque<std::string> names;
             names.push_back(std::string("remint_") + signal.name + "_at_the_" + step.at);
-            cases.push_back({names.back().c_str(), true, injecting(step.call, std::string("signal=") + signal.name, step.nth),
-                             copy_of_rom, earlier_copy_there, 128 + signal.number, copy_kept, copy_and_backup});
+            cases.push_back({names.back().c_str(), true,
+                             injecting(step.call, std::string("signal=") + signal.name, step.nth), copy_of_rom,
+                             earlier_copy_there, 128 + signal.number, copy_kept, copy_and_backup});
             names.push_back(std::string("unmint_") + signal.name + "_at_the_" + step.at);
             cases.push_back({names.back().c_str(), false,
                              injecting(step.call, std::string("signal=") + signal.name, step.nth), image_of_rom,
@@ -164,15 +173,16 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  copy_kept + copy_changed,
                  copy_and_backup},
-        ToldCase{"remint_a_name_as_long_as_a_name_may_be",
-                 true,
-                 {},
-                 {"-o", long_name, "rom.sb7", "rom.bin"},
-                 [](const TempFolder &f) { write_file(f / long_name, earlier_copy); },
-                 0,
-                 "remint: " + long_name + ": the earlier copy, which differs from rom.sb7, is kept as " + long_name +
-                     "~\nremint: " + long_name + ": " + copy_changed.substr(std::string("remint: updated.sb7: ").size()),
-                 {{"rom.sb7", records}, {"rom.bin", edited}, {long_name, patched}, {long_name + "~", earlier_copy}}},
+        ToldCase{
+            "remint_a_name_as_long_as_a_name_may_be",
+            true,
+            {},
+            {"-o", long_name, "rom.sb7", "rom.bin"},
+            [](const TempFolder &f) { write_file(f / long_name, earlier_copy); },
+            0,
+            "remint: " + long_name + ": the earlier copy, which differs from rom.sb7, is kept as " + long_name +
+                "~\nremint: " + long_name + ": " + copy_changed.substr(std::string("remint: updated.sb7: ").size()),
+            {{"rom.sb7", records}, {"rom.bin", edited}, {long_name, patched}, {long_name + "~", earlier_copy}}},
         ToldCase{"unmint_a_name_as_long_as_a_name_may_be",
                  false,
                  {},
@@ -185,30 +195,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"rom.sb7", records}, {long_name, extracted}, {long_name + "~", edited}}},
         // A file system that makes no link of the earlier file (another
         // one, say): the backup is a copy, with the earlier file's mode.
-        ToldCase{"remint_backup_by_a_copy_keeps_the_mode",
-                 true,
-                 injecting("link", "error=EXDEV", 1),
-                 copy_of_rom,
+        ToldCase{"remint_backup_by_a_copy_keeps_the_mode", true, injecting("link", "error=EXDEV", 1), copy_of_rom,
                  [](const TempFolder &f) {
                      write_file(f / "updated.sb7", earlier_copy);
                      set_mode(f / "updated.sb7", 0640);
                  },
-                 0,
-                 copy_kept + copy_changed,
-                 copy_and_backup,
-                 0640},
-        ToldCase{"unmint_backup_by_a_copy_keeps_the_mode",
-                 false,
-                 injecting("link", "error=EXDEV", 1),
-                 image_of_rom,
+                 0, copy_kept + copy_changed, copy_and_backup, 0640},
+        ToldCase{"unmint_backup_by_a_copy_keeps_the_mode", false, injecting("link", "error=EXDEV", 1), image_of_rom,
                  [](const TempFolder &f) {
                      write_file(f / "rom.bin", edited);
                      set_mode(f / "rom.bin", 0600);
                  },
-                 0,
-                 image_kept + image_written,
-                 image_and_backup,
-                 0600}),
+                 0, image_kept + image_written, image_and_backup, 0600}),
     test_support::CaseName());
 
 // A signal that ends a --json run at once, at a moment of its walk, or of
@@ -246,23 +244,53 @@ TEST_P(JsonEnds, WithOneWholeObject) {
     EXPECT_EQ(object.scalars().at("exit_code"), std::to_string(c.exit_code));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, JsonEnds,
-    testing::Values(
-        // unmint walks the record file before it defers breaks.
-        JsonEndCase{"unmint_sigint_while_it_walks", false, "read", 3, "INT", 255},
-        JsonEndCase{"unmint_sigterm_while_it_walks", false, "read", 3, "TERM", 143},
-        JsonEndCase{"unmint_sighup_while_it_walks", false, "read", 3, "HUP", 129},
-        JsonEndCase{"unmint_sigquit_while_it_walks", false, "read", 3, "QUIT", 131},
-        JsonEndCase{"unmint_sigusr1_while_it_walks", false, "read", 3, "USR1", 138},
-        JsonEndCase{"unmint_sigalrm_while_it_walks", false, "read", 3, "ALRM", 142},
-        // remint looks at its two names before it defers breaks.
-        JsonEndCase{"remint_sigint_at_its_names", true, "newfstatat", 2, "INT", 255},
-        JsonEndCase{"remint_sigterm_at_its_names", true, "newfstatat", 2, "TERM", 143},
-        JsonEndCase{"remint_sigquit_at_its_names", true, "newfstatat", 2, "QUIT", 131},
-        // Deferred while it patches: the run stops between blocks.
-        JsonEndCase{"remint_sigterm_while_it_patches", true, "write", 3, "TERM", 143},
-        JsonEndCase{"remint_sigusr1_while_it_patches", true, "write", 3, "USR1", 138}),
-    test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Signals, JsonEnds,
+                         testing::Values(
+                             // unmint walks the record file before it defers breaks.
+                             JsonEndCase{"unmint_sigint_while_it_walks", false, "read", 3, "INT", 255},
+                             JsonEndCase{"unmint_sigterm_while_it_walks", false, "read", 3, "TERM", 143},
+                             JsonEndCase{"unmint_sighup_while_it_walks", false, "read", 3, "HUP", 129},
+                             JsonEndCase{"unmint_sigquit_while_it_walks", false, "read", 3, "QUIT", 131},
+                             JsonEndCase{"unmint_sigusr1_while_it_walks", false, "read", 3, "USR1", 138},
+                             JsonEndCase{"unmint_sigalrm_while_it_walks", false, "read", 3, "ALRM", 142},
+                             // remint looks at its two names before it defers breaks.
+                             JsonEndCase{"remint_sigint_at_its_names", true, "newfstatat", 2, "INT", 255},
+                             JsonEndCase{"remint_sigterm_at_its_names", true, "newfstatat", 2, "TERM", 143},
+                             JsonEndCase{"remint_sigquit_at_its_names", true, "newfstatat", 2, "QUIT", 131},
+                             // Deferred while it patches: the run stops between blocks.
+                             JsonEndCase{"remint_sigterm_while_it_patches", true, "write", 3, "TERM", 143},
+                             JsonEndCase{"remint_sigusr1_while_it_patches", true, "write", 3, "USR1", 138}),
+                         test_support::CaseName());
+
+} // namespace
+
+namespace {
+
+// A folder that may not be written, with a copy in it that may: a dry run
+// says of the copy what the real run says, that it is written in place.
+TEST(InPlace, TheDryRunSaysWhatTheRealRunSays) {
+    const std::string in_place = "remint: updated.sb7: its folder may not be written, so it is written in place: a "
+                                 "run that stops leaves it incomplete\n";
+    for (const bool dry : {false, true}) {
+        TempFolder folder;
+        write_file(folder / "rom.sb7", records);
+        write_file(folder / "rom.bin", edited);
+        // The record file's own bytes: no backup is due, which the folder
+        // would refuse.
+        write_file(folder / "updated.sb7", records);
+        set_mode(folder / "updated.sb7", 0666);
+        set_mode(folder.path(), 0555);
+        RunOptions options;
+        options.unprivileged = true;
+        const Outcome outcome = run_program(
+            remint_path(), dry ? std::vector<std::string>{"-q", "-n", "rom.sb7", "rom.bin"} : copy_of_rom,
+            folder.path(), options);
+        set_mode(folder.path(), 0755);
+        SKIP_IF_NOT_RUN_UNPRIVILEGED(outcome, options);
+        EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
+        EXPECT_EQ(outcome.errors.rfind(in_place, 0), 0u) << (dry ? "-n: " : "") << outcome.errors;
+        EXPECT_TRUE(read_file(folder / "updated.sb7") == (dry ? records : patched)) << (dry ? "-n" : "");
+    }
+}
 
 } // namespace
