@@ -355,27 +355,8 @@ class MemoryFileSystem final : public program::FileSystem {
         if (call.failed()) io_error(file.role(), program::Operation::put_in_place, file.name());
     }
     program::NameRules name_rules() override { return {255, windows_rules, 36}; }
-    // The host's numbers here are POSIX's, as far as these calls use them.
-    int error_code_for(int host_error, const std::string &) override {
-        switch (host_error) {
-        case 2: return program::code::file_not_found;
-        case 5:
-        case 13:
-        case 32: return program::code::access_denied;
-        case 36: return program::code::path_not_found;
-        default: return program::code::general_failure;
-        }
-    }
-    std::string reason_for(int host_error) override {
-        switch (host_error) {
-        case 2: return "No such file";
-        case 5:
-        case 13: return "Permission denied";
-        case 32: return "Sharing violation";
-        case 36: return "File name too long";
-        default: return "Input/output error";
-        }
-    }
+    int error_code_for(int host_error, const std::string &) override { return error_of(host_error).code; }
+    std::string reason_for(int host_error) override { return error_of(host_error).reason; }
 
   private:
     class MemoryFile;
@@ -416,6 +397,23 @@ class MemoryFileSystem final : public program::FileSystem {
         bool failed_ = false, delivers_ = false;
     };
 
+    // The host's numbers here are POSIX's, as far as these calls use them;
+    // any other is a broken drive's.
+    struct HostError {
+        int number;
+        int code;
+        const char *reason;
+    };
+    static HostError error_of(int number) {
+        static constexpr HostError errors[] = {{2, program::code::file_not_found, "No such file"},
+                                               {5, program::code::access_denied, "Permission denied"},
+                                               {13, program::code::access_denied, "Permission denied"},
+                                               {32, program::code::access_denied, "Sharing violation"},
+                                               {36, program::code::path_not_found, "File name too long"}};
+        for (const HostError &error : errors)
+            if (error.number == number) return error;
+        return {number, program::code::general_failure, "Input/output error"};
+    }
     [[noreturn]] static void io_error(program::Role role, program::Operation operation, const std::string &name) {
         program::error_stop(program::code::general_failure, role, operation, name, "Input/output error");
     }

@@ -2,6 +2,7 @@
 #include "host/signals.hpp"
 
 #include "host/console.hpp"
+#include "host/last_words.hpp"
 #include "program/error_stop.hpp"
 
 #include <csignal>
@@ -29,14 +30,7 @@ constexpr int holdable_signals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR
                                     SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGALRM};
 constexpr int fault_signals[] = {SIGSYS, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV};
 
-// What an ending signal does before the program ends: changed only while
-// the ending signals are blocked, so that a handler reads it whole.
-struct LastWords {
-    std::vector<std::string> temporaries;
-    std::string note;
-    std::string output_start, output_end; // around the exit code
-    int exit_code = -1;                   // the run's own, once it told its end
-} last_words;
+LastWords last_words;
 
 // A stream write under way, and a signal that came meanwhile: it waits
 // for the write's end, so that its own lines never land inside another.
@@ -107,7 +101,7 @@ void handle(int signal_number) {
 // Each ending signal that would end the program at once gets a handler
 // that first does the last words; the ones it found ignored stay ignored,
 // and the breaks keep theirs.
-void watch_ending_signals() {
+void install_ending_handlers() {
     static bool watched = false;
     if (watched) return;
     watched = true;
@@ -150,8 +144,9 @@ void watch_breaks() { handle(SIGINT); }
 
 namespace {
 
-class HostBreaks final : public program::Breaks {
+class HostBreaks final : public LastWordsBreaks {
   public:
+    HostBreaks() : LastWordsBreaks(last_words) {}
     void defer() override {
         deferring = 1;
         for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) handle(signal_number);
@@ -169,32 +164,9 @@ class HostBreaks final : public program::Breaks {
     void release_ending_signals() override {
         if (--holds == 0) ::sigprocmask(SIG_SETMASK, &mask_before_holds, nullptr);
     }
-    void clean_up_on_signal(const std::vector<std::string> &temporaries, const std::string &subject,
-                            const std::string &text) override {
-        watch_ending_signals();
-        std::string note = standard_error_line(subject, text);
-        const EndingSignalsHeld held;
-        last_words.temporaries = temporaries;
-        last_words.note.swap(note);
-    }
-    void no_clean_up_on_signal() override {
-        const EndingSignalsHeld held;
-        last_words.temporaries.clear();
-        last_words.note.clear();
-    }
-    void end_output_on_signal(const std::vector<std::string> &lines, const std::string &after_code) override {
-        watch_ending_signals();
-        std::string start, end = after_code + line_end;
-        for (std::size_t i = 0; i < lines.size(); ++i) start += lines[i] + (i + 1 < lines.size() ? line_end : "");
-        const EndingSignalsHeld held;
-        last_words.output_start.swap(start);
-        last_words.output_end.swap(end);
-    }
-    void end_with_on_signal(int exit_code) override {
-        watch_ending_signals();
-        const EndingSignalsHeld held;
-        last_words.exit_code = exit_code;
-    }
+
+  protected:
+    void watch_ending_signals() override { install_ending_handlers(); }
 };
 
 } // namespace

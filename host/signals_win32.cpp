@@ -1,6 +1,8 @@
 #include "host/signals.hpp"
 
 #include "host/console.hpp"
+#include "host/host_file.hpp"
+#include "host/last_words.hpp"
 #include "host/signals_win32.hpp"
 #include "host/wide_text_win32.hpp"
 #include "program/error_stop.hpp"
@@ -24,14 +26,11 @@ volatile LONG pending_signal = 0;
 // note, the end of the output. The events come on threads of their own,
 // so a lock guards it, which the program's own writes to its streams
 // take too. Made before main, so that an event at any moment finds it.
-struct LastWords {
-    LastWords() { ::InitializeCriticalSection(&guard); }
+struct Guarded {
+    Guarded() { ::InitializeCriticalSection(&guard); }
     CRITICAL_SECTION guard;
-    std::vector<std::wstring> temporaries;
-    std::string note;
-    std::string output_start, output_end; // around the exit code
-    int exit_code = -1;                   // the run's own, once it told its end
-} last_words;
+} guarded;
+LastWords last_words;
 
 // The process would end once the event's handlers return, so the last
 // words go first and the process ends here, as the system's own handler
@@ -39,14 +38,14 @@ struct LastWords {
 // run cannot put a file in place after it was removed. False, with
 // nothing done, when there is nothing to do.
 bool end_with_last_words(UINT exit_code) {
-    ::EnterCriticalSection(&last_words.guard);
+    ::EnterCriticalSection(&guarded.guard);
     if (last_words.temporaries.empty() && last_words.note.empty() && last_words.output_start.empty() &&
         last_words.exit_code < 0) {
-        ::LeaveCriticalSection(&last_words.guard);
+        ::LeaveCriticalSection(&guarded.guard);
         return false;
     }
     if (last_words.exit_code >= 0) exit_code = static_cast<UINT>(last_words.exit_code);
-    for (const std::wstring &temporary : last_words.temporaries) ::DeleteFileW(temporary.c_str());
+    for (const std::string &temporary : last_words.temporaries) remove_file(temporary);
     write_standard_error(last_words.note);
     if (!last_words.output_start.empty())
         write_standard_output(last_words.output_start + std::to_string(exit_code) + last_words.output_end);
@@ -105,8 +104,9 @@ void watch_breaks() { watch(); }
 
 namespace {
 
-class HostBreaks final : public program::Breaks {
+class HostBreaks final : public LastWordsBreaks {
   public:
+    HostBreaks() : LastWordsBreaks(last_words) {}
     void defer() override {
         deferring = 1;
         watch();
@@ -115,36 +115,11 @@ class HostBreaks final : public program::Breaks {
         if (const int signal_number = static_cast<int>(pending_signal)) throw program::BreakRequest{signal_number};
     }
     // The same thread may take the lock again.
-    void hold_ending_signals() override { ::EnterCriticalSection(&last_words.guard); }
-    void release_ending_signals() override { ::LeaveCriticalSection(&last_words.guard); }
-    void clean_up_on_signal(const std::vector<std::string> &temporaries, const std::string &subject,
-                            const std::string &text) override {
-        watch();
-        std::vector<std::wstring> paths;
-        for (const std::string &temporary : temporaries) paths.push_back(wide_from_utf8(temporary));
-        std::string note = standard_error_line(subject, text);
-        const EndingSignalsHeld held;
-        last_words.temporaries.swap(paths);
-        last_words.note.swap(note);
-    }
-    void no_clean_up_on_signal() override {
-        const EndingSignalsHeld held;
-        last_words.temporaries.clear();
-        last_words.note.clear();
-    }
-    void end_output_on_signal(const std::vector<std::string> &lines, const std::string &after_code) override {
-        watch();
-        std::string start, end = after_code + line_end;
-        for (std::size_t i = 0; i < lines.size(); ++i) start += lines[i] + (i + 1 < lines.size() ? line_end : "");
-        const EndingSignalsHeld held;
-        last_words.output_start.swap(start);
-        last_words.output_end.swap(end);
-    }
-    void end_with_on_signal(int exit_code) override {
-        watch();
-        const EndingSignalsHeld held;
-        last_words.exit_code = exit_code;
-    }
+    void hold_ending_signals() override { ::EnterCriticalSection(&guarded.guard); }
+    void release_ending_signals() override { ::LeaveCriticalSection(&guarded.guard); }
+
+  protected:
+    void watch_ending_signals() override { watch(); }
 };
 
 } // namespace

@@ -37,13 +37,7 @@ bool exhaustive() {
 }
 
 const Bytes records = generator::sample_records();
-const Bytes edited = [] {
-    Bytes image = image_of(records, 0xFF);
-    const Bytes other_fill = image_of(records, 0x00);
-    for (std::size_t a = 0; a < image.size(); a += 3)
-        if (image[a] == other_fill[a]) image[a] ^= 0x3C;
-    return image;
-}();
+const Bytes edited = edited_where_records_reach(records, 3, 0x3C);
 const Bytes earlier_file = {'S', '7', 'e', 'a', 'r', 'l', 'i', 'e', 'r'};
 const Bytes older_backup = {'S', '7', 'o', 'l', 'd', 'e', 'r'};
 

@@ -32,14 +32,7 @@ using test_support::FolderBytes;
 using Injection = MemoryFileSystem::Injection;
 
 const Bytes records = generator::sample_records();
-// Edits only where the records reach, so that none is lost.
-const Bytes edited = [] {
-    Bytes image = test_support::image_of(records, 0xFF);
-    const Bytes other_fill = test_support::image_of(records, 0x00);
-    for (std::size_t a = 0; a < image.size(); a += 3)
-        if (image[a] == other_fill[a]) image[a] ^= 0x3C;
-    return image;
-}();
+const Bytes edited = test_support::edited_where_records_reach(records, 3, 0x3C);
 const Bytes patched = test_support::patched_records(records, edited);
 const Bytes extracted = test_support::image_of(records, 0xFF);
 const Bytes earlier_copy = {'S', '7', 'e', 'a', 'r', 'l', 'i', 'e', 'r'};

@@ -686,6 +686,19 @@ class WholeFiles : public Windows, public testing::WithParamInterface<Writer> {
     std::vector<std::string> inputs_and(std::vector<std::string> others) const {
         return ::inputs_and(GetParam(), std::move(others));
     }
+    // A run while another program holds the name it writes open, sharing
+    // everything: the rename over it is refused.
+    Outcome run_writer_while_held_open() {
+        const Writer &w = GetParam();
+        Held other(folder / w.written, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        EXPECT_TRUE(other.held());
+        const Outcome outcome = run_writer();
+        other.release();
+        EXPECT_EQ(outcome.exit_code, 5u);
+        EXPECT_EQ(outcome.output.substr(outcome.output.rfind("Runtime")),
+                  "Runtime error 005 at " + w.stop_role + ":0009.\r\n");
+        return outcome;
+    }
     std::string program() const { return program_of(GetParam()); }
 };
 
@@ -756,13 +769,7 @@ TEST_P(WholeFiles, SecondRunWhileTheFirstHoldsTheLockIsRefused) {
 TEST_P(WholeFiles, FileHeldOpenWithShareDeleteIsNotReplaced) {
     const Writer &w = GetParam();
     put(w.written, w.plain_earlier);
-    Held other(folder / w.written, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-    ASSERT_TRUE(other.held());
-    const Outcome outcome = run_writer();
-    other.release();
-    EXPECT_EQ(outcome.exit_code, 5u);
-    EXPECT_EQ(outcome.output.substr(outcome.output.rfind("Runtime")),
-              "Runtime error 005 at " + w.stop_role + ":0009.\r\n");
+    const Outcome outcome = run_writer_while_held_open();
     // The note, then the stop's own line on the name, with the system's
     // reason: all that standard error holds.
     const std::string left = program() + ": " + w.written + ": left as it was\r\n";
@@ -783,13 +790,7 @@ TEST_P(WholeFiles, FileHeldOpenKeepsTheOlderBackupAndLeavesNoSecondName) {
     put(w.written, garbage);
     const Bytes older(50, 0x6F);
     put(w.written + "~", older);
-    Held other(folder / w.written, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-    ASSERT_TRUE(other.held());
-    const Outcome outcome = run_writer();
-    other.release();
-    EXPECT_EQ(outcome.exit_code, 5u);
-    EXPECT_EQ(outcome.output.substr(outcome.output.rfind("Runtime")),
-              "Runtime error 005 at " + w.stop_role + ":0009.\r\n");
+    const Outcome outcome = run_writer_while_held_open();
     EXPECT_EQ(outcome.errors.rfind(program() + ": " + w.written + ": left as it was\r\n", 0), 0u) << outcome.errors;
     EXPECT_EQ(contents(w.written), garbage);
     EXPECT_EQ(contents(w.written + "~"), older);
