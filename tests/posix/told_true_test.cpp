@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -203,15 +204,18 @@ INSTANTIATE_TEST_SUITE_P(
                  0, image_kept + image_written, image_and_backup, 0600}),
     test_support::CaseName());
 
-// A signal that ends a --json run at once, at a moment of its walk, or of
-// remint's look at its names: the object is whole, with the exit code the
-// run ends with.
+// A signal at a moment of a --json run, the run held at a system call
+// there: during unmint's walk and remint's look at its names, before
+// breaks are deferred, and while remint patches, after. The object is
+// whole, with the exit code the run ends with.
 struct JsonEndCase {
     const char *name;
     bool remint;
-    std::string call;
+    long call;
+    const char *file;
     int nth;
-    const char *signal;
+    bool on_return;
+    int signal;
     int exit_code;
 };
 
@@ -221,40 +225,40 @@ class JsonEnds : public testing::TestWithParam<JsonEndCase> {};
 
 TEST_P(JsonEnds, WithOneWholeObject) {
     const JsonEndCase &c = GetParam();
-    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
     TempFolder folder;
-    const Bytes big = big_records(1);
-    write_file(folder / "big.sb7", big);
+    write_file(folder / "big.sb7", big_records(1));
     write_file(folder / "big.bin", random_image(3));
-    std::vector<std::string> arguments = injecting(c.call, std::string("signal=") + c.signal, c.nth);
-    arguments.push_back(c.remint ? remint_path() : unmint_path());
-    const std::vector<std::string> run = c.remint ? std::vector<std::string>{"--json", "big.sb7", "big.bin"}
-                                                  : std::vector<std::string>{"--json", "--fill", "FF", "big.sb7"};
-    arguments.insert(arguments.end(), run.begin(), run.end());
-    const Outcome outcome = run_program("strace", arguments, folder.path());
+    RunOptions options;
+    options.stop = SystemCallStop{c.call, folder / c.file, c.nth, c.on_return};
+    options.signal = c.signal;
+    const Outcome outcome = run_program(c.remint ? remint_path() : unmint_path(),
+                                        c.remint ? std::vector<std::string>{"--json", "big.sb7", "big.bin"}
+                                                 : std::vector<std::string>{"--json", "--fill", "FF", "big.sb7"},
+                                        folder.path(), options);
+    ASSERT_TRUE(outcome.stopped) << "the run never came to the moment";
     EXPECT_EQ(outcome.exit_code, c.exit_code) << outcome.errors;
     const JsonObject object(outcome.output);
     ASSERT_TRUE(object.whole()) << outcome.output;
     EXPECT_EQ(object.scalars().at("exit_code"), std::to_string(c.exit_code));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, JsonEnds,
-                         testing::Values(
-                             // unmint walks the record file before it defers breaks.
-                             JsonEndCase{"unmint_sigint_while_it_walks", false, "read", 3, "INT", 255},
-                             JsonEndCase{"unmint_sigterm_while_it_walks", false, "read", 3, "TERM", 143},
-                             JsonEndCase{"unmint_sighup_while_it_walks", false, "read", 3, "HUP", 129},
-                             JsonEndCase{"unmint_sigquit_while_it_walks", false, "read", 3, "QUIT", 131},
-                             JsonEndCase{"unmint_sigusr1_while_it_walks", false, "read", 3, "USR1", 138},
-                             JsonEndCase{"unmint_sigalrm_while_it_walks", false, "read", 3, "ALRM", 142},
-                             // remint looks at its two names before it defers breaks.
-                             JsonEndCase{"remint_sigint_at_its_names", true, "newfstatat", 2, "INT", 255},
-                             JsonEndCase{"remint_sigterm_at_its_names", true, "newfstatat", 2, "TERM", 143},
-                             JsonEndCase{"remint_sigquit_at_its_names", true, "newfstatat", 2, "QUIT", 131},
-                             // Deferred while it patches: the run stops between blocks.
-                             JsonEndCase{"remint_sigterm_while_it_patches", true, "write", 3, "TERM", 143},
-                             JsonEndCase{"remint_sigusr1_while_it_patches", true, "write", 3, "USR1", 138}),
-                         test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Signals, JsonEnds,
+    testing::Values(
+        JsonEndCase{"unmint_sigint_while_it_walks", false, SYS_read, "big.sb7", 3, false, SIGINT, 255},
+        JsonEndCase{"unmint_sigterm_while_it_walks", false, SYS_read, "big.sb7", 3, false, SIGTERM, 143},
+        JsonEndCase{"unmint_sighup_while_it_walks", false, SYS_read, "big.sb7", 3, false, SIGHUP, 129},
+        JsonEndCase{"unmint_sigquit_while_it_walks", false, SYS_read, "big.sb7", 3, false, SIGQUIT, 131},
+        JsonEndCase{"unmint_sigusr1_while_it_walks", false, SYS_read, "big.sb7", 3, false, SIGUSR1, 138},
+        JsonEndCase{"unmint_sigalrm_while_it_walks", false, SYS_read, "big.sb7", 3, false, SIGALRM, 142},
+        JsonEndCase{"remint_sigint_at_its_names", true, SYS_newfstatat, "big.bin", 1, false, SIGINT, 255},
+        JsonEndCase{"remint_sigterm_at_its_names", true, SYS_newfstatat, "big.bin", 1, false, SIGTERM, 143},
+        JsonEndCase{"remint_sigquit_at_its_names", true, SYS_newfstatat, "big.bin", 1, false, SIGQUIT, 131},
+        // Deferred while it patches: the run stops between blocks.
+        JsonEndCase{"remint_sigterm_while_it_patches", true, SYS_write, ".updated.sb7.part", 2, true, SIGTERM, 143},
+        JsonEndCase{"remint_sigusr1_while_it_patches", true, SYS_write, ".updated.sb7.part", 2, true, SIGUSR1,
+                    138}),
+    test_support::CaseName());
 
 } // namespace
 
