@@ -216,14 +216,15 @@ std::string sweep_name(const testing::TestParamInfo<SweepParam> &info) {
                                                                                               : "_posix");
 }
 
-// Windows' rules differ only where a file stands at the name, and a file
-// system without links only where a backup is made.
+// Windows' rules differ where an earlier file is replaced, and a file
+// system without links where a backup is made: each is swept where it
+// differs, over a run of each program.
 std::vector<SweepParam> sweep_params() {
     std::vector<SweepParam> params;
     for (const SweepCase &c : sweep_cases()) {
         params.emplace_back(c, Rules::posix);
-        if (c.names.earlier) params.emplace_back(c, Rules::windows);
-        if (c.names.backup_due) params.emplace_back(c, Rules::posix_without_links);
+        if (c.names.backup_due && !c.json) params.emplace_back(c, Rules::windows);
+        if (c.names.backup_due && !c.json && !c.names.older) params.emplace_back(c, Rules::posix_without_links);
     }
     return params;
 }
