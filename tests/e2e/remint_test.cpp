@@ -100,8 +100,9 @@ TEST_F(Remint, TheSameRunTwiceKeepsTheOlderBackup) {
         << first.errors;
     const Outcome second = remint({"o.sb7", "m.bin"});
     EXPECT_EQ(second.exit_code, 0) << second.errors;
-    EXPECT_EQ(second.errors.rfind(line("remint: updated.sb7~: kept as it was; the earlier copy equals this run's"), 0),
-              0u)
+    EXPECT_EQ(
+        second.errors.rfind(line("remint: updated.sb7~: kept as it was; the earlier copy equals this run's"), 0),
+        0u)
         << second.errors;
     EXPECT_EQ(contents(working_copy), expected);
     EXPECT_EQ(contents("updated.sb7~"), earlier);
