@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -237,6 +238,7 @@ TEST_P(SystemCallSweep, EverySiteFailedOrSignalledLeavesTheNamesWholeAndTellsThe
     const std::vector<Site> sites = sites_of(kind, names.result);
     ASSERT_FALSE(sites.empty());
 
+    int runs = 0;
     for (const Site &site : sites)
         for (const Fault &fault : faults()) {
             if (fault.kill && site.held) continue;
@@ -256,6 +258,7 @@ TEST_P(SystemCallSweep, EverySiteFailedOrSignalledLeavesTheNamesWholeAndTellsThe
                                                   path_of(kind.program)};
             arguments.insert(arguments.end(), kind.arguments.begin(), kind.arguments.end());
             const Outcome outcome = run_program("strace", arguments, folder.path());
+            ++runs;
             RunEnd end;
             end.folder = contents(folder.path());
             end.notes = notes_of(outcome.errors, kind.program);
@@ -274,6 +277,7 @@ TEST_P(SystemCallSweep, EverySiteFailedOrSignalledLeavesTheNamesWholeAndTellsThe
             for (const auto &[name, bytes] : contents(folder.path()))
                 EXPECT_NE(name[0], '.') << where << ", then a whole run left " << name;
         }
+    std::cout << kind.name << ": " << sites.size() << " sites, " << runs << " runs\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, SystemCallSweep, testing::ValuesIn(swept_kinds()),

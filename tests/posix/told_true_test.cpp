@@ -52,13 +52,10 @@ bool strace_works() {
 
 // strace's options that inject `inject` into the nth `call`.
 std::vector<std::string> injecting(const std::string &call, const std::string &inject, int nth) {
-    return {"-f",
-            "-o",
-            "/dev/null",
-            "-e",
-            "trace=" + call,
-            "-e",
-            "inject=" + call + ":" + inject + ":when=" + std::to_string(nth)};
+    std::vector<std::string> options = strace_environment();
+    options.insert(options.end(), {"-f", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+                                   "inject=" + call + ":" + inject + ":when=" + std::to_string(nth)});
+    return options;
 }
 
 using Files = std::map<std::string, Bytes>;

@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,6 +183,7 @@ TEST_P(Sweep, EveryCallFailedOrEndedLeavesTheNamesWholeAndTellsTheTruth) {
     const std::vector<bool> held = surveyed.held_at_call;
 
     ASSERT_FALSE(calls.empty());
+    int runs = 0;
     for (std::size_t nth = 1; nth <= calls.size(); ++nth)
         for (const Fault &fault : faults) {
             // A kill cannot be held: the steps that hold the others
@@ -190,6 +192,7 @@ TEST_P(Sweep, EveryCallFailedOrEndedLeavesTheNamesWholeAndTellsTheTruth) {
             MemoryFileSystem folder = folder_of(c.before, rules);
             folder.injection = {fault.kind, static_cast<int>(nth), fault.signal};
             test_support::RunEnd end = run_in(folder, c.remint, c.json);
+            ++runs;
             const std::string &call = calls[nth - 1];
             end.temporaries_may_stay =
                 end.killed || (fault.kind == Injection::Kind::failure && (call == "discard" || call == "remove"));
@@ -207,6 +210,7 @@ TEST_P(Sweep, EveryCallFailedOrEndedLeavesTheNamesWholeAndTellsTheTruth) {
             for (const auto &[name, bytes] : after.files)
                 EXPECT_NE(name[0], '.') << where << ", then a whole run left " << name;
         }
+    std::cout << calls.size() << " calls, " << runs << " runs\n";
 }
 
 std::string sweep_name(const testing::TestParamInfo<SweepParam> &info) {
