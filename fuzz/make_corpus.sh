@@ -71,6 +71,7 @@ printf ':020000040001F9\n:0200100041426B\n:020000021000EC\n:0200100041426B\n:000
 "$gen" sample | unmint_seed help '\x0f'
 "$gen" sparse 1 | unmint_seed no_dot '\x4b'
 "$gen" sample | unmint_seed in_a_folder '\x1c'
+"$gen" sample | unmint_seed in_a_folder_strict '\x2c'
 printf 'S00600004844521B' | unmint_seed text_form '\x01'
 printf '\r\n\nS1050100AA050102CCDD4E\nS9030000FC\n' | unmint_seed blank_lines_then_no_record '\x00'
 # remint's run only: a working copy that names a device, and a short image

@@ -36,6 +36,8 @@ struct Call {
     std::optional<std::uint8_t> fill; // from --fill; none: the prompt asks
     std::string image_file;           // where the image must go
     std::string mistake = "";         // what the one note before the usage line holds, if there is one
+    // What standard error says of the names before the records are read.
+    std::vector<std::string> naming_notes = {};
 };
 
 const Call calls[16] = {
@@ -50,10 +52,23 @@ const Call calls[16] = {
     // The record file is missing: the folder holds only rom.sb7.
     {{"none.sb7"}, Reach::run, "rom.sb7", std::nullopt, "none.bin"},
     // A record file named like its image, by its own name or by -o.
-    {{"--fill", "FF", "rom.bin"}, Reach::run, "rom.bin", 0xFF, "rom.bin"},
+    {{"--fill", "FF", "rom.bin"},
+     Reach::run,
+     "rom.bin",
+     0xFF,
+     "rom.bin",
+     "",
+     {"rom.bin: unmint would write its image over this file; to write an edited image back, drop it together with "
+      "its record file on remint"}},
     {{"--fill", "00", "-o", "rom.sb7", "rom.sb7"}, Reach::run, "rom.sb7", 0x00, "rom.sb7"},
     {{"ROM"}, Reach::run, "ROM", std::nullopt, "ROM.bin"},
-    {{"--fill", "ff", "sub/rom.x.sb7"}, Reach::run, "sub/rom.x.sb7", 0xFF, "sub/rom.bin"},
+    {{"--fill", "ff", "sub/rom.x.sb7"},
+     Reach::run,
+     "sub/rom.x.sb7",
+     0xFF,
+     "sub/rom.bin",
+     "",
+     {"sub/rom.x.sb7: the image is rom.bin, named up to the first \".\""}},
     {{"--", "-rom.sb7"}, Reach::run, "-rom.sb7", std::nullopt, "-rom.bin"},
     {{"--fill"}, Reach::usage, "rom.sb7", std::nullopt, "", "--fill"},
     {{"--help"}, Reach::help, "rom.sb7", std::nullopt, ""},
@@ -88,6 +103,13 @@ std::string hex_byte(std::uint8_t value) {
     return text;
 }
 
+// "0x00002C": a byte's offset in the record file, as the notes name it.
+std::string hex_offset(std::size_t offset) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%06zX", offset);
+    return text;
+}
+
 // The standard-error notes of a run that reads the records, from the
 // reference model, up to the point where an image is written or not.
 std::vector<std::string> source_notes(const test_support::ModelFindings &found, const std::string &record_file) {
@@ -97,10 +119,10 @@ std::vector<std::string> source_notes(const test_support::ModelFindings &found, 
     std::string later;
     for (std::size_t i = 1; i < n && i < 8; ++i)
         later += (i == 1 ? (n == 2 ? ", then at offset " : ", then at offsets ") : ", ") +
-                 std::to_string(found.wrong_offsets[i]);
+                 hex_offset(found.wrong_offsets[i]);
     if (n > 8) later += " and " + std::to_string(n - 8) + " more";
     return {record_file + ": " + std::to_string(n) + (n == 1 ? " data record has" : " data records have") +
-            " a wrong checksum, the first at offset " + std::to_string(found.first_wrong_offset) + " (found " +
+            " a wrong checksum, the first at offset " + hex_offset(found.first_wrong_offset) + " (found " +
             hex_byte(found.first_wrong_found) + ", expected " + hex_byte(found.first_wrong_expected) + ")" + later +
             "; the image holds the record's bytes as they stand"};
 }
@@ -138,7 +160,7 @@ bool notes_match(const std::vector<std::string> &notes, const std::vector<std::s
 // What the walk's end adds to the notes once the image is written.
 void add_end_notes(std::vector<std::string> &notes, const Bytes &records, const test_support::ModelWalk &walk,
                    const Call &call, std::uint8_t fill) {
-    const std::string stop = std::to_string(walk.stop);
+    const std::string stop = hex_offset(walk.stop);
     const bool ends_well = format::walked_all(walk.end);
     if (walk.records.empty() && ends_well)
         notes.push_back(call.record_file + ": holds no data record; the image is fill only");
@@ -247,6 +269,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
 
+    // Refused before the fill is asked: nothing could be written.
+    if (call.image_file == call.record_file) {
+        FUZZ_REQUIRE(!stop && code == 1);
+        FUZZ_REQUIRE(screen.output ==
+                     output + line(std::string(unmint::text::image_is_record_file[0]) + call.image_file +
+                                   std::string(unmint::text::image_is_record_file[1])));
+        FUZZ_REQUIRE(screen.notes == call.naming_notes && folder.files.size() == folder_before.size());
+        return 0;
+    }
+
     std::optional<std::uint8_t> fill = call.fill;
     if (!fill) {
         output += lines_of(unmint::text::fill_prompt);
@@ -270,15 +302,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_REQUIRE(image_as_before());
         return 0;
     }
-    if (call.image_file == call.record_file) {
-        FUZZ_REQUIRE(!stop && code == 1);
-        FUZZ_REQUIRE(screen.output ==
-                     output + line(std::string(unmint::text::image_is_record_file[0]) + call.image_file +
-                                   std::string(unmint::text::image_is_record_file[1])));
-        FUZZ_REQUIRE(screen.notes.empty() && folder.files.size() == folder_before.size());
-        return 0;
-    }
-
     // --strict refuses a record file with warnings: they, its refusal, and
     // nothing written.
     const auto refused_as_strict = [&](std::vector<std::string> notes) {
@@ -292,8 +315,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // A text file, by the text model: the image, the notes (a rejected
     // line's reason only by its start) and the end.
     if (const test_support::TextModel text = test_support::model_text(records); text.text) {
-        std::vector<std::string> notes = text_source_notes(text, call.record_file);
-        if (strict && !notes.empty()) return refused_as_strict(notes);
+        const std::vector<std::string> warnings = text_source_notes(text, call.record_file);
+        std::vector<std::string> notes = call.naming_notes;
+        notes.insert(notes.end(), warnings.begin(), warnings.end());
+        if (strict && !warnings.empty()) return refused_as_strict(notes);
         Bytes image(test_support::image_bytes, *fill);
         test_support::put_text_data(text, image.data());
         const Bytes *written = folder.find(call.image_file);
@@ -326,8 +351,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const test_support::ModelWalk walk = test_support::model_walk(records, test_support::WalkRules::unmint);
     const test_support::ModelFindings found =
         test_support::model_findings(records, test_support::WalkRules::unmint);
-    std::vector<std::string> notes = source_notes(found, call.record_file);
-    if (strict && !notes.empty()) return refused_as_strict(notes);
+    const std::vector<std::string> warnings = source_notes(found, call.record_file);
+    std::vector<std::string> notes = call.naming_notes;
+    notes.insert(notes.end(), warnings.begin(), warnings.end());
+    if (strict && !warnings.empty()) return refused_as_strict(notes);
 
     // The image, byte for byte, whatever the walk met.
     Bytes image(test_support::image_bytes, *fill);

@@ -64,7 +64,8 @@ std::vector<std::string> command_line_arguments(int, char **) {
 }
 
 // Windows' own programs take "/?" for help, and no file name can hold "?"
-// or "*"; cmd passes a pattern on as it was typed.
-program::HostSpellings host_spellings() { return {"/?", true}; }
+// or "*"; cmd passes a pattern on as it was typed. Its file systems find a
+// name in any case.
+program::HostSpellings host_spellings() { return {"/?", true, program::NameCase::ignored}; }
 
 } // namespace host

@@ -1,6 +1,7 @@
 #include "host/directory_search.hpp"
 
 #include "host/host_error.hpp"
+#include "host/host_file.hpp"
 #include "host/wide_text_win32.hpp"
 
 #include <algorithm>
@@ -31,6 +32,8 @@ std::optional<program::FoundFile> find_first_file(std::string_view argument) {
     // A name written out finds its file even when hidden, as a name given
     // on POSIX does; only a pattern passes over such files.
     const bool wildcard = target->wildcard();
+    // The search answers a device name with the device, as if a file.
+    if (!reserved_device_name(std::string(argument)).empty()) return std::nullopt;
 
     WIN32_FIND_DATAW entry;
     const HANDLE found = ::FindFirstFileExW(wide_from_utf8(argument).c_str(), FindExInfoBasic, &entry,
@@ -54,6 +57,8 @@ std::optional<program::FoundFile> find_first_file(std::string_view argument) {
 
 program::SearchMiss why_not_found(std::string_view argument, const SearchTarget &target) {
     using Kind = program::SearchMiss::Kind;
+    if (const std::string device = reserved_device_name(std::string(argument)); !device.empty())
+        return {Kind::reserved_for_device, target.folder, device};
     WIN32_FIND_DATAW entry;
     const HANDLE found = ::FindFirstFileExW(wide_from_utf8(argument).c_str(), FindExInfoBasic, &entry,
                                             FindExSearchNameMatch, nullptr, 0);

@@ -7,7 +7,7 @@
 
 namespace host {
 
-// What the host can tell of the console when the run ends.
+// What the host can tell of the console a program runs on.
 struct ConsoleState {
     // On the program's console, itself included; 0 when the host has no
     // console or cannot tell.
@@ -16,10 +16,13 @@ struct ConsoleState {
     bool pause_turned_off = false; // UNMINT_REMINT_NO_PAUSE is set
 };
 
-// Only a program alone on its console waits, and only when that console
-// is where its keys come from: a prompt (cmd) shares the console, a pipe,
-// a file or a scheduled task is no console, and a new console of a script's
-// `start` is alone but, given input, reads it from elsewhere.
+// A program alone on its console, and only when that console is where
+// its keys come from, was started from Explorer (a double click, or files
+// dropped on it): a prompt (cmd) shares the console, a pipe, a file or a
+// scheduled task is no console, and a new console of a script's `start` is
+// alone but, given input, reads it from elsewhere.
+bool has_console_of_its_own(const ConsoleState &state);
+// Such a program waits, unless the wait is turned off.
 bool waits_before_closing(const ConsoleState &state);
 
 // The line that says so, on standard error after the program's name.
@@ -28,5 +31,10 @@ constexpr std::string_view close_prompt = "press any key to close this window";
 // Waits for a key when waits_before_closing says so; the run's exit code
 // stands whatever the key.
 void pause_before_closing();
+
+// What the host tells of its console when called: no console of a
+// program's own where the host has none of that kind, though standard
+// input may still be a terminal.
+ConsoleState console_state();
 
 } // namespace host

@@ -26,6 +26,8 @@ bool is_modifier(WORD key) {
 
 } // namespace
 
+ConsoleState console_state() { return console_state(::GetStdHandle(STD_INPUT_HANDLE)); }
+
 void pause_before_closing() {
     const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     if (!waits_before_closing(console_state(input))) return;

@@ -2,6 +2,7 @@
 
 #include "report/stop_report.hpp"
 
+#include "host/host_file.hpp"
 #include "host/wide_text_win32.hpp"
 #include "program/error_stop.hpp"
 
@@ -89,16 +90,39 @@ std::string host_error_text(int host_error) {
     return result;
 }
 
-std::string host_error_reason(int host_error) {
+std::string host_error_reason(int host_error, std::string_view subject) {
     std::string reason = host_error_text(host_error);
     if (host_error == ERROR_SHARING_VIOLATION || host_error == ERROR_LOCK_VIOLATION)
         reason += report::close_the_holder;
+    if (const std::string device = reserved_device_name(std::string(subject)); !device.empty())
+        reason += "; " + report::reserved_for_device(device);
     return reason;
+}
+
+// Looked at once the run has stopped: a file that is there and marked
+// read-only refused being replaced; a name with nothing there refused
+// being made, which only its folder can refuse.
+program::WriteRefusal write_refusal_of(const program::ErrorStop &stop) noexcept {
+    using program::WriteRefusal;
+    const bool written = stop.role == program::Role::image_file || stop.role == program::Role::working_copy;
+    const bool writing =
+        stop.operation == program::Operation::create || stop.operation == program::Operation::put_in_place;
+    if (stop.code != code::access_denied || !written || !writing || stop.subject.empty()) return WriteRefusal::none;
+    try {
+        const DWORD attributes = ::GetFileAttributesW(wide_from_utf8(stop.subject).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return ::GetLastError() == ERROR_FILE_NOT_FOUND ? WriteRefusal::read_only_folder : WriteRefusal::none;
+        if ((attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return WriteRefusal::read_only_file;
+    } catch (...) {
+        // A name that cannot be converted has nothing more to tell.
+    }
+    return WriteRefusal::none;
 }
 
 void host_error_stop(int host_error, program::Role role, program::Operation operation, std::string_view subject) {
     program::error_stop(error_code_for(host_error, subject), role, operation, subject,
-                        host_error_reason(host_error));
+                        host_error_reason(host_error, subject));
 }
 
 } // namespace host

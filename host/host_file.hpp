@@ -45,6 +45,10 @@ class HostFile final : public program::File {
 bool names_same_file(const std::string &one, const std::string &other);
 
 program::NameKind name_kind(const std::string &name);
+// The device that `name` stands for where the host keeps names for its
+// devices, whatever the folder or the extension ("aux.sb7" is AUX on
+// Windows), in upper case; empty for any other name.
+std::string reserved_device_name(const std::string &name);
 // Same file as standard output's or standard error's, the null device aside.
 bool names_standard_stream(const std::string &name);
 void remove_file(const std::string &name) noexcept;

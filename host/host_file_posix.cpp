@@ -180,6 +180,9 @@ bool names_same_file(const std::string &one, const std::string &other) {
     return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 && same_identity(first, second);
 }
 
+// Devices have names of their own here, under /dev.
+std::string reserved_device_name(const std::string &) { return {}; }
+
 program::NameKind name_kind(const std::string &name) {
     struct stat info {};
     if (::stat(name.c_str(), &info) == 0)

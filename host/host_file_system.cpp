@@ -64,7 +64,9 @@ class HostFileSystem final : public program::FileSystem {
     int error_code_for(int host_error, const std::string &subject) override {
         return host::error_code_for(host_error, subject);
     }
-    std::string reason_for(int host_error) override { return host_error_reason(host_error); }
+    std::string reason_for(int host_error, const std::string &subject) override {
+        return host_error_reason(host_error, subject);
+    }
 };
 
 } // namespace

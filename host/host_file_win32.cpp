@@ -216,6 +216,19 @@ bool names_same_file(const std::string &one, const std::string &other) {
     return identity_of(one, first) && identity_of(other, second) && same_identity(first, second);
 }
 
+// The system's own judgement, as every call that opens a name makes it:
+// the full name of a device name is "\\.\AUX".
+std::string reserved_device_name(const std::string &name) {
+    const std::wstring wide = wide_from_utf8(name);
+    if (wide.rfind(L"\\\\.\\", 0) == 0 || wide.rfind(L"\\\\?\\", 0) == 0) return {};
+    std::wstring full(MAX_PATH, L'\0');
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length < 4 || length >= full.size() || full.compare(0, 4, L"\\\\.\\") != 0) return {};
+    std::string device = utf8_from_wide(std::wstring_view(full).substr(4, length - 4));
+    for (char &c : device) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return device;
+}
+
 program::NameKind name_kind(const std::string &name) {
     // Device names (NUL, CON, nul.sb7 on older systems) open as character
     // devices, whatever folder they seem to be in.

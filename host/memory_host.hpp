@@ -116,7 +116,7 @@ class MemoryBreaks final : public program::Breaks {
 class MemoryFileSystem final : public program::FileSystem {
   public:
     std::map<std::string, std::shared_ptr<Bytes>> files;
-    // Names whose lock another run holds.
+    // Names whose lock another run holds, on a temporary file of its own.
     std::set<std::string> locked_elsewhere;
     // Names on a file system without locks, and names whose lock request
     // fails as a broken drive's would.
@@ -269,7 +269,8 @@ class MemoryFileSystem final : public program::FileSystem {
         const Call call(*this, "create_new");
         if (call.failed()) return {nullptr, io_failure()};
         if (read_only_folder) return {nullptr, {program::CallFailure::Kind::refused, 13}};
-        if (files.count(name) > 0 || links.count(name) > 0)
+        // Another run's temporary file stands there, locked.
+        if (files.count(name) > 0 || links.count(name) > 0 || locked_elsewhere.count(subject) > 0)
             return {nullptr, {program::CallFailure::Kind::exists, 17}};
         auto &bytes = files[name];
         bytes = std::make_shared<Bytes>();
@@ -280,6 +281,10 @@ class MemoryFileSystem final : public program::FileSystem {
         const Call call(*this, "open_leftover");
         if (call.failed()) return {nullptr, io_failure()};
         if (links.count(name) > 0) return {nullptr, {program::CallFailure::Kind::other, 40}};
+        // Another run's, which it holds locked; what it writes is not
+        // modelled, so it stands nowhere in the folder.
+        if (locked_elsewhere.count(subject) > 0)
+            return {std::make_unique<MemoryFile>(*this, std::make_shared<Bytes>(), subject, role, true), {}};
         const auto it = files.find(name);
         if (it == files.end()) return {nullptr, {program::CallFailure::Kind::absent, 2}};
         return {std::make_unique<MemoryFile>(*this, it->second, subject, role, true), {}};
@@ -356,7 +361,7 @@ class MemoryFileSystem final : public program::FileSystem {
     }
     program::NameRules name_rules() override { return {255, windows_rules, 36}; }
     int error_code_for(int host_error, const std::string &) override { return error_of(host_error).code; }
-    std::string reason_for(int host_error) override { return error_of(host_error).reason; }
+    std::string reason_for(int host_error, const std::string &) override { return error_of(host_error).reason; }
 
   private:
     class MemoryFile;

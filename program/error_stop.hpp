@@ -53,6 +53,15 @@ struct ErrorStop {
     std::string reason;
 };
 
+// What the host can tell of a file it refused to let a run write, beyond
+// the system's reason, where someone who drops files on the programs has
+// a way out: report/ words it.
+enum class WriteRefusal {
+    none,             // nothing more to tell
+    read_only_file,   // the file at the name is marked read-only
+    read_only_folder, // no file may be made in its folder
+};
+
 // A break or a request to terminate, taken where the program allows it.
 struct BreakRequest {
     int signal_number;

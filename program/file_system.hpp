@@ -34,6 +34,7 @@ struct SearchMiss {
         no_name,
         folder_not_file,      // the argument ends in a separator
         not_ordinary_file,    // the name stands for a folder or a device
+        reserved_for_device,  // a name the host keeps for the device `reason`
         lookup_failed,        // the name could not be looked up: `reason`
         nothing_of_that_name, // in `folder`
         folder_unsearchable,  // `folder` cannot be listed: `reason`
@@ -280,7 +281,7 @@ class FileSystem {
     // The error stop's code for the host's error number met on `subject`,
     // and the system's reason for it.
     virtual int error_code_for(int host_error, const std::string &subject) = 0;
-    virtual std::string reason_for(int host_error) = 0;
+    virtual std::string reason_for(int host_error, const std::string &subject) = 0;
     // The error stop for a failure of one of these calls, with the system's
     // reason and `reason_end` after it.
     [[noreturn]] void stop(const CallFailure &failure, Role role, Operation operation, const std::string &subject,

@@ -45,6 +45,8 @@ enum class NoteId {
     changed,
     written,
     error_stop,
+    image_named_to_first_dot,
+    read_only,
 };
 
 // Whether a note gives the reason a run refused to go on.
@@ -94,6 +96,8 @@ constexpr NoteRow note_table[] = {
     {NoteId::changed, "changed", NoteKind::told},
     {NoteId::written, "written", NoteKind::told},
     {NoteId::error_stop, "error_stop", NoteKind::told},
+    {NoteId::image_named_to_first_dot, "image_named_to_first_dot", NoteKind::told},
+    {NoteId::read_only, "read_only", NoteKind::told},
 };
 
 constexpr const NoteRow &note_row(NoteId id) { return note_table[static_cast<std::size_t>(id)]; }

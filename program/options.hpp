@@ -3,7 +3,7 @@
 // both help texts; a test holds the manual pages against it. Only these
 // exact spellings are options, and "--" ends them; every other argument
 // is positional, so file names that start with "-" keep working.
-#include "program/copy_name.hpp"
+#include "program/name_case.hpp"
 #include "program/screen.hpp"
 
 #include <cstdint>
@@ -41,7 +41,7 @@ constexpr OptionRow option_table[] = {
      "the fill byte the image was made with, so that edits\n"
      "where no record reaches are found exactly"},
     {OptionName::output, "-o", "", "FILE", "write the image to FILE",
-     "write the copy to FILE instead of " REMINT_COPY_NAME},
+     "write the copy to FILE instead of the name above"},
     {OptionName::strict, "", "--strict", "", "write nothing when the record file has wrong checksums",
      "write nothing when an edit would be lost, the image is\n"
      "too long, another file's or shifted, or the record file\n"
@@ -83,13 +83,16 @@ struct OptionMistake {
 // What a host's command line adds to the table: another spelling of help,
 // as the host's own programs take it ("/?" on Windows, where no file name
 // can hold "?"); empty where there is none. Like the table's spellings it
-// is an option only before "--".
+// is an option only before "--". With it, how the host's names read.
 struct HostSpellings {
     std::string_view help;
     // Whether unmint matches "*" and "?" in its argument itself, as remint
     // does: where the shell leaves patterns to the program and no file name
     // can hold either character (Windows).
     bool unmint_matches_patterns = false;
+    // How the host's file names treat the case of letters, and so how an
+    // extension in an argument is judged.
+    NameCase name_case = NameCase::told_apart;
 };
 
 struct Options {

@@ -2,6 +2,7 @@
 #include "host/arguments.hpp"
 #include "host/console.hpp"
 #include "host/end_pause.hpp"
+#include "host/host_error.hpp"
 #include "host/host_file.hpp"
 #include "host/signals.hpp"
 #include "remint/run_remint.hpp"
@@ -16,7 +17,8 @@ int run(int argc, char **argv) {
         return remint::run_remint(host::command_line_arguments(argc, argv), host::host_file_system(),
                                   host::host_screen(), host::host_breaks(), host::host_spellings());
     } catch (...) {
-        return report::report_early_end(std::current_exception(), host::host_screen(), host::end_by_break);
+        return report::report_early_end(std::current_exception(), host::host_screen(), host::end_by_break,
+                                        host::write_refusal_of);
     }
 }
 

@@ -32,41 +32,59 @@ void list_found_files(Screen &screen, const std::string &record_name, const std:
     screen.line(text::update_initiated);
 }
 
-bool names_image(std::string_view argument) {
-    return argument.find(".bin") != std::string_view::npos || argument.find(".BIN") != std::string_view::npos;
+constexpr const char *image_extension = ".bin";
+
+bool names_image(std::string_view argument, program::NameCase rule) {
+    return program::extension_end(argument, image_extension, rule) != 0;
 }
 
 // Two files dropped together arrive by full name, in an order the user
 // cannot choose: then the extensions tell which is which. Names typed
 // relative keep their order, and a swap is pointed out.
-void order_dropped_files_by_extension(program::Options &options, program::FileSystem &files) {
+void order_dropped_files_by_extension(program::Options &options, program::FileSystem &files,
+                                      program::NameCase rule) {
     std::vector<std::string> &names = options.positional;
     if (names.size() == 2 && files.is_full_path(names[0]) && files.is_full_path(names[1]) &&
-        !record_extension_in(names[0]) && names_image(names[0]) && record_extension_in(names[1]))
+        !record_extension_in(names[0], rule) && names_image(names[0], rule) && record_extension_in(names[1], rule))
         std::swap(names[0], names[1]);
 }
 
 // The copy's name where -o gives none: beside a record file named in
 // full, as a dropped file is; otherwise in the current folder.
-std::string copy_name_for(program::FileSystem &files, const std::string &record_argument, format::RecordForm form) {
-    const std::string name = working_copy_name_for(record_argument, form);
+std::string copy_name_for(program::FileSystem &files, const std::string &record_argument, format::RecordForm form,
+                          program::NameCase rule) {
+    const std::string name = working_copy_name_for(record_argument, form, rule);
     if (!files.is_full_path(record_argument)) return name;
     return record_argument.substr(0, files.file_name_start(record_argument)) + name;
 }
 
 // Why the arguments do not name a record file and an image, or nothing.
-std::string argument_mistake(const program::Options &options) {
+std::string argument_mistake(const program::Options &options, program::NameCase rule) {
     if (std::string mistake = report::option_mistake(options.mistake); !mistake.empty()) return mistake;
     const std::string record = program::argument(options.positional, 0);
     const std::string image = program::argument(options.positional, 1);
     if (record.empty()) return report::no_record_file_given();
-    const bool names_records = record_extension_in(record) != nullptr;
-    if (!names_records && names_image(record) && record_extension_in(image))
+    const bool names_records = record_extension_in(record, rule) != nullptr;
+    if (!names_records && names_image(record, rule) && record_extension_in(image, rule))
         return report::arguments_swapped(record, image);
     if (!names_records) return report::lacks_extension(record, ".sb7", ".SB7");
     if (image.empty()) return report::no_image_file_given();
-    if (!names_image(image)) return report::lacks_extension(image, ".bin", ".BIN");
+    if (!names_image(image, rule)) return report::lacks_extension(image, ".bin", ".BIN");
     return "";
+}
+
+// Where a name refused for the case of its extension holds one of
+// `extensions` in another case: the last such spelling; nothing when it
+// holds none in any case.
+std::optional<report::Spelling> extension_in_other_case(const std::string &argument,
+                                                        const std::vector<const char *> &extensions) {
+    std::optional<report::Spelling> last;
+    for (const char *extension : extensions) {
+        const std::size_t length = std::string_view(extension).size();
+        const std::size_t end = program::extension_end(argument, extension, program::NameCase::ignored);
+        if (end > 0 && (!last || end > last->at + last->length)) last = report::Spelling{end - length, length};
+    }
+    return last;
 }
 
 struct Warning {
@@ -186,7 +204,8 @@ void tell_other_matches(Screen &screen, const std::string &argument, const progr
 
 // Arguments that name no record file and image: why, and how to start
 // the program instead.
-int refuse_arguments(Screen &screen, const program::Options &options, const std::string &mistake) {
+int refuse_arguments(Screen &screen, const program::Options &options, const std::string &mistake,
+                     program::NameCase rule) {
     screen.note(program::NoteId::usage, "", mistake);
     // Started with no name or one, as a click on the icon or a single
     // dropped file starts it.
@@ -194,11 +213,24 @@ int refuse_arguments(Screen &screen, const program::Options &options, const std:
         (mistake == report::no_record_file_given() || mistake == report::no_image_file_given()))
         screen.note(program::NoteId::usage, "", report::remint_takes_a_drop());
     // The text forms' extensions would do as well.
-    if (const std::string record = program::argument(options.positional, 0);
-        mistake == report::lacks_extension(record, ".sb7", ".SB7"))
-        screen.note(
-            program::NoteId::usage, "",
-            report::lacks_text_extension(record, {std::begin(record_extensions) + 1, std::end(record_extensions)}));
+    const std::string record = program::argument(options.positional, 0);
+    const std::string image = program::argument(options.positional, 1);
+    std::optional<report::Spelling> other_case;
+    std::string refused;
+    if (mistake == report::lacks_extension(record, ".sb7", ".SB7")) {
+        screen.note(program::NoteId::usage, "",
+                    report::lacks_text_extension(
+                        record, {std::begin(record_extensions) + 1, std::end(record_extensions)}, rule));
+        refused = record;
+        other_case = extension_in_other_case(record, {std::begin(record_extensions), std::end(record_extensions)});
+    } else if (mistake == report::lacks_extension(image, ".bin", ".BIN")) {
+        refused = image;
+        other_case = extension_in_other_case(image, {image_extension});
+    }
+    // Only a host that tells the cases apart refuses a name for them: the
+    // name it would take instead.
+    if (other_case && rule == program::NameCase::told_apart)
+        screen.note(program::NoteId::usage, "", report::rename_in_either_case(refused, *other_case));
     return abort_update(screen);
 }
 
@@ -242,7 +274,8 @@ struct CopyPlan {
     report::SourceOutcome outcome;
 };
 
-CopyPlan plan_copy(program::FileSystem &files, const program::Options &options, const FoundFiles &found) {
+CopyPlan plan_copy(program::FileSystem &files, const program::Options &options, const FoundFiles &found,
+                   program::NameCase rule) {
     CopyPlan plan;
     plan.original = files.open_existing(found.record.path, program::Role::record_file);
     // Left unset: load_image fills every byte or stops the run.
@@ -251,7 +284,7 @@ CopyPlan plan_copy(program::FileSystem &files, const program::Options &options, 
     // Told by the file's first line, which also names the copy.
     plan.form = program::form_of_file(*plan.original);
     plan.places = report::places_of(plan.form);
-    plan.copy_name = options.output.value_or(copy_name_for(files, options.positional[0], plan.form));
+    plan.copy_name = options.output.value_or(copy_name_for(files, options.positional[0], plan.form, rule));
     // A dry run writes no copy to correct them in.
     plan.outcome =
         options.dry_run ? report::dry_patch_outcome(plan.copy_name) : report::patch_outcome(plan.copy_name);
@@ -356,15 +389,15 @@ int tell_patch_end(Screen &screen, program::FileSystem &files, const program::Op
 // The run after its options, in its steps: check the names, plan the
 // copy, write it, tell what came of it. `json`, when set, is `screen` too.
 int run(const program::Options &options, program::FileSystem &files, Screen &screen, program::Breaks &breaks,
-        const program::ViewSink *sink, report::JsonRun *json) {
+        program::NameCase rule, const program::ViewSink *sink, report::JsonRun *json) {
     if (!options.quiet) program::show(screen, text::banner);
-    if (const std::string mistake = argument_mistake(options); !mistake.empty())
-        return refuse_arguments(screen, options, mistake);
+    if (const std::string mistake = argument_mistake(options, rule); !mistake.empty())
+        return refuse_arguments(screen, options, mistake, rule);
     const std::optional<FoundFiles> found = find_named_files(options, files, screen, json);
     if (!found) return abort_update(screen);
 
     breaks.defer();
-    CopyPlan plan = plan_copy(files, options, *found);
+    CopyPlan plan = plan_copy(files, options, *found, rule);
     if (options.strict && refused_as_strict(screen, *found, plan, options.fill)) return 1;
     breaks.stop_if_break_came();
 
@@ -405,15 +438,16 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     if (options.help)
         return program::show_help(screen, program::Program::remint, text::help_head, text::help_tail, host), 0;
     if (options.version) return screen.line(text::version), 0;
-    order_dropped_files_by_extension(options, files);
-    if (!options.json) return run(options, files, screen, breaks, sink, nullptr);
+    order_dropped_files_by_extension(options, files, host.name_case);
+    if (!options.json) return run(options, files, screen, breaks, host.name_case, sink, nullptr);
     report::JsonRun json(screen, breaks, "remint", UNMINT_REMINT_VERSION, true, options.dry_run, options.fill);
     const auto given = [&](std::size_t index) {
         return index < options.positional.size() ? std::optional<std::string>(options.positional[index])
                                                  : std::nullopt;
     };
     json.names(given(0), given(1));
-    return report::run_as_json(json, [&] { return run(options, files, json, breaks, sink, &json); });
+    return report::run_as_json(json,
+                               [&] { return run(options, files, json, breaks, host.name_case, sink, &json); });
 }
 
 } // namespace remint

@@ -36,11 +36,15 @@ constexpr std::string_view working_copy_not_a_file = " is no file to write the c
 constexpr std::string_view version = "remint " UNMINT_REMINT_VERSION;
 // Help: these lines, the option lines from the options table, then the tail.
 constexpr std::string_view help_head[] = {
-    "Usage: remint [options] ORIGINAL.sb7 MODIFIED.bin",
-    "Writes a changed flat image back into " REMINT_COPY_NAME ", a copy of the record",
-    "file in the current folder in which only data bytes and checksums change.",
-    "Both names are taken relative to the current folder; the last part of",
-    "each may use * and ?.",
+    "Usage: remint [options] ORIGINAL MODIFIED.bin",
+    "Writes a changed flat image back into a copy of the record file ORIGINAL",
+    "in which only data bytes and checksums change. ORIGINAL holds binary",
+    "S-records (.sb7), text S-records (.s19, .s28, .s37, .srec, .mot) or Intel",
+    "HEX (.hex); an extension counts in any case where the file system ignores",
+    "case, else all in lower or all in upper case. The copy is " REMINT_COPY_NAME ", or",
+    "for a text file \"updated\" and its extension in lower case (updated.hex).",
+    "It goes into the current folder, or beside ORIGINAL when that is named in",
+    "full, as a dropped file is. The last part of each name may use * and ?.",
     "",
     "Options:",
 };

@@ -4,25 +4,20 @@
 
 namespace remint {
 
-const char *record_extension_in(std::string_view argument) {
+const char *record_extension_in(std::string_view argument, program::NameCase rule) {
     const char *nearest = nullptr;
     std::size_t nearest_end = 0;
-    for (const char *extension : record_extensions) {
-        std::string upper(extension);
-        for (char &c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-        for (const std::string_view spelling : {std::string_view(extension), std::string_view(upper)}) {
-            const std::size_t at = argument.rfind(spelling);
-            if (at != std::string_view::npos && (!nearest || at + spelling.size() > nearest_end)) {
-                nearest = extension;
-                nearest_end = at + spelling.size();
-            }
+    for (const char *extension : record_extensions)
+        if (const std::size_t end = program::extension_end(argument, extension, rule); end > nearest_end) {
+            nearest = extension;
+            nearest_end = end;
         }
-    }
     return nearest;
 }
 
-std::string working_copy_name_for(std::string_view record_argument, format::RecordForm form) {
-    const char *extension = record_extension_in(record_argument);
+std::string working_copy_name_for(std::string_view record_argument, format::RecordForm form,
+                                  program::NameCase rule) {
+    const char *extension = record_extension_in(record_argument, rule);
     if (form == format::RecordForm::binary || !extension) return working_copy_name;
     return std::string("updated") + extension;
 }

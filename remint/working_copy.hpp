@@ -3,6 +3,7 @@
 #include "program/breaks.hpp"
 #include "program/copy_name.hpp"
 #include "program/file_system.hpp"
+#include "program/name_case.hpp"
 #include "replacement/replacement.hpp"
 
 #include <functional>
@@ -19,14 +20,16 @@ constexpr const char *working_copy_name = REMINT_COPY_NAME;
 // in upper case: the binary form's first, then the text forms'.
 constexpr const char *record_extensions[] = {".sb7", ".s19", ".s28", ".s37", ".srec", ".mot", ".hex"};
 
-// Of record_extensions, the one that `argument` holds nearest its end, in
-// lower case; null when it holds none.
-const char *record_extension_in(std::string_view argument);
+// Of record_extensions, the one that `argument` holds nearest its end, as
+// the host's `rule` reads its case, given in lower case; null when it
+// holds none.
+const char *record_extension_in(std::string_view argument, program::NameCase rule = program::NameCase::told_apart);
 
 // The copy's name when -o gives none: "updated.sb7" for a binary record
 // file, and for a text one "updated" followed by the extension its
-// argument holds.
-std::string working_copy_name_for(std::string_view record_argument, format::RecordForm form);
+// argument holds, in lower case.
+std::string working_copy_name_for(std::string_view record_argument, format::RecordForm form,
+                                  program::NameCase rule = program::NameCase::told_apart);
 
 enum class CopyRefusal {
     none,

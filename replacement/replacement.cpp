@@ -211,7 +211,7 @@ void Replacement::stop(const CallFailure &failure, const std::string &subject) {
     // Windows lets no file that another program holds open be replaced,
     // as an editor holds the file it shows; the host's reason may say so
     // already.
-    const std::string reason = files_.reason_for(failure.host_error);
+    const std::string reason = files_.reason_for(failure.host_error, subject);
     const std::string hint = report::close_the_holder;
     const bool told =
         reason.size() >= hint.size() && reason.compare(reason.size() - hint.size(), hint.size(), hint) == 0;

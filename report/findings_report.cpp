@@ -14,6 +14,12 @@ std::string hex_address(std::uint64_t address) {
     return text;
 }
 
+std::string hex_offset(std::uint64_t offset) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%06llX", static_cast<unsigned long long>(offset));
+    return text;
+}
+
 std::string counted(std::uint64_t count, const char *singular, const char *plural) {
     return std::to_string(count) + " " + (count == 1 ? singular : plural);
 }
@@ -26,15 +32,18 @@ std::string hex_byte(std::uint8_t value) {
 
 namespace {
 
-// ", then at offsets 10, 20 and 5 more": the records after the first of
-// those listed, and how many more there are.
+// ", then at offsets 0x00000A, 0x000014 and 5 more" (", then at lines 5,
+// 7"): the records after the first of those listed, and how many more
+// there are.
 template <std::size_t n>
 std::string later_offsets(std::uint64_t count, const std::array<std::uint64_t, n> &offsets, Places places) {
     if (count < 2) return "";
     const std::uint64_t listed = std::min<std::uint64_t>(count, n);
     const char *word = places == Places::lines ? "line" : "offset";
     std::string text = std::string(", then at ") + word + (listed == 2 ? " " : "s ");
-    for (std::size_t i = 1; i < listed; ++i) text += (i == 1 ? "" : ", ") + std::to_string(offsets[i]);
+    for (std::size_t i = 1; i < listed; ++i)
+        text +=
+            (i == 1 ? "" : ", ") + (places == Places::lines ? std::to_string(offsets[i]) : hex_offset(offsets[i]));
     if (count > listed) text += " and " + std::to_string(count - listed) + " more";
     return text;
 }
@@ -94,7 +103,7 @@ void tell_rejected_record(program::Screen &screen, const std::string &name, cons
         screen.note(program::NoteId::rejected_record, name, ends_with_stray_byte(record.offset));
     else
         screen.note(program::NoteId::rejected_record, name,
-                    "no valid record at offset " + std::to_string(record.offset));
+                    "no valid record at offset " + hex_offset(record.offset));
     // A file that starts as text does, but whose first line is no record,
     // is read as binary: say what keeps that line from being one.
     const format::TextFault &fault = record.first_line;

@@ -19,6 +19,10 @@ std::string hex_address(std::uint64_t address);
 // "0x0A".
 std::string hex_byte(std::uint8_t value);
 
+// "0x00002C": a byte's offset in a record file, in six digits or more, as
+// a hex editor shows it.
+std::string hex_offset(std::uint64_t offset);
+
 // "1 record", "3 records".
 std::string counted(std::uint64_t count, const char *singular, const char *plural);
 

@@ -23,9 +23,7 @@ std::string range_text(std::uint32_t first, std::uint32_t last) {
 } // namespace
 
 std::string change_line(const format::RecordChange &change) {
-    char offset[24];
-    std::snprintf(offset, sizeof offset, "0x%06llX", static_cast<unsigned long long>(change.record_offset));
-    std::string line = offset;
+    std::string line = hex_offset(change.record_offset);
     if (change.line != 0) line += ' ' + std::to_string(change.line);
     line += ' ';
     line += change.data_length == 0

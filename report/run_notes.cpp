@@ -42,11 +42,23 @@ std::string lacks_extension(const std::string &argument, const char *lower, cons
     return argument + ": holds neither \"" + lower + "\" nor \"" + upper + "\"";
 }
 
-std::string lacks_text_extension(const std::string &argument, const std::vector<const char *> &extensions) {
+std::string lacks_text_extension(const std::string &argument, const std::vector<const char *> &extensions,
+                                 program::NameCase rule) {
     std::string text = argument + ": nor, for a text record file, ";
     for (std::size_t i = 0; i < extensions.size(); ++i)
         text += std::string(i == 0 ? "" : i + 1 == extensions.size() ? " or " : ", ") + "\"" + extensions[i] + "\"";
-    return text + ", all in lower or all in upper case";
+    return rule == program::NameCase::told_apart ? text + ", all in lower or all in upper case"
+                                                 : text + ", in any case";
+}
+
+std::string rename_in_either_case(const std::string &argument, Spelling extension) {
+    std::string lower = argument, upper = argument;
+    for (std::size_t i = extension.at; i < extension.at + extension.length; ++i) {
+        const char c = argument[i];
+        lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return "rename " + argument + " to " + lower + " or " + upper;
 }
 
 std::string nothing_written_as_strict_asks() { return "nothing written, as --strict asks"; }
@@ -123,6 +135,14 @@ std::string no_free_backup_name(const std::string &first, std::size_t tried) {
            " numbered names after it are taken or cannot be made";
 }
 
+std::string image_given_to_unmint() {
+    return "unmint would write its image over this file; to write an edited image back, drop it together with "
+           "its record file on remint";
+}
+std::string image_named_to_first_dot(const std::string &image) {
+    return "the image is " + image + ", named up to the first \".\"";
+}
+
 std::string image_written(std::uint64_t data_records, std::uint8_t fill) {
     return "written: the data of " + counted(data_records, "data record", "data records") + ", " + hex_byte(fill) +
            " wherever none reaches";
@@ -169,7 +189,7 @@ std::string edited_image_kept(const std::string &record_path, const std::string 
 }
 
 std::string ends_inside_record(CutEnd end, std::uint64_t offset) {
-    const std::string at = std::to_string(offset);
+    const std::string at = hex_offset(offset);
     switch (end) {
     case CutEnd::stray_byte: return ends_with_stray_byte(offset);
     case CutEnd::after_mark:
@@ -180,17 +200,18 @@ std::string ends_inside_record(CutEnd end, std::uint64_t offset) {
 }
 
 std::string ends_with_stray_byte(std::uint64_t offset) {
-    return "the file ends with a byte at offset " + std::to_string(offset) + " that starts no record";
+    return "the file ends with a byte at offset " + hex_offset(offset) + " that starts no record";
 }
 
-std::string place_text(Place place) { return (place.is_line ? "line " : "offset ") + std::to_string(place.at); }
+std::string place_text(Place place) {
+    return place.is_line ? "line " + std::to_string(place.at) : "offset " + hex_offset(place.at);
+}
 
 std::string image_holds_records_before(Place place) { return "holds only the records before " + place_text(place); }
 
 std::string image_holds_records_before_cut(CutEnd end, std::uint64_t offset) {
     if (end != CutEnd::inside_record) return image_holds_records_before(offset);
-    return "holds the records before offset " + std::to_string(offset) +
-           " and the data of the one there up to the cut";
+    return "holds the records before offset " + hex_offset(offset) + " and the data of the one there up to the cut";
 }
 
 namespace {
@@ -224,7 +245,7 @@ std::string copy_would_be_incomplete_from(Place place) {
 }
 
 std::string copy_incomplete_cut(CutEnd end, std::uint64_t offset) {
-    const std::string at = std::to_string(offset);
+    const std::string at = hex_offset(offset);
     switch (end) {
     case CutEnd::stray_byte:
         return "incomplete: the byte at offset " + at + " starts no record and stays as it was";

@@ -3,6 +3,7 @@
 // and about how a run ended. The host gives only the system's own reasons.
 #include "format/record_findings.hpp"
 #include "program/file_system.hpp"
+#include "program/name_case.hpp"
 #include "program/options.hpp"
 #include "program/record_form.hpp"
 #include "program/screen.hpp"
@@ -30,8 +31,18 @@ std::string unmint_takes_a_drop();
 std::string remint_takes_a_drop();
 std::string lacks_extension(const std::string &argument, const char *lower, const char *upper);
 // After lacks_extension for the record file: nor any of the text forms'
-// `extensions` (lower case), in either case.
-std::string lacks_text_extension(const std::string &argument, const std::vector<const char *> &extensions);
+// `extensions` (lower case), in the case that `rule` takes them in.
+std::string lacks_text_extension(const std::string &argument, const std::vector<const char *> &extensions,
+                                 program::NameCase rule);
+// Where a name spells an extension: `length` characters from `at`.
+struct Spelling {
+    std::size_t at;
+    std::size_t length;
+};
+// The names `argument` would pass under, the extension spelled at
+// `extension` all in lower and all in upper case: the end of a refusal for
+// the case of its letters.
+std::string rename_in_either_case(const std::string &argument, Spelling extension);
 
 std::string nothing_written_as_strict_asks();
 std::string lock_held_elsewhere();
@@ -76,6 +87,12 @@ std::string backup_replaced_link();
 std::string backup_is_an_input(const std::string &backup);
 // No free name for a backup among the first `tried`.
 std::string no_free_backup_name(const std::string &first, std::size_t tried);
+// unmint given an image, whose name is the image's own: how to write an
+// edited image back instead.
+std::string image_given_to_unmint();
+// The image's name (`image`, without its folder) for a record file whose
+// name holds more than one ".".
+std::string image_named_to_first_dot(const std::string &image);
 // unmint's closing note after writing the image.
 std::string image_written(std::uint64_t data_records, std::uint8_t fill);
 
@@ -118,7 +135,7 @@ struct Place {
     std::uint64_t at;
     bool is_line = false;
 };
-// "offset 10", "line 5".
+// "offset 0x00000A", "line 5".
 std::string place_text(Place place);
 
 // unmint's image after a walk that did not reach the end.

@@ -1,5 +1,7 @@
 #include "report/search_miss.hpp"
 
+#include "report/stop_report.hpp"
+
 namespace report {
 
 std::string did_you_mean(const std::string &name) { return "did you mean " + name + "?"; }
@@ -11,6 +13,7 @@ std::string why_not_found(const program::SearchMiss &miss) {
     case Kind::no_name: return "no name given";
     case Kind::folder_not_file: return "names a folder, not a file";
     case Kind::not_ordinary_file: return "names a folder or a device, not an ordinary file";
+    case Kind::reserved_for_device: return reserved_for_device(miss.reason);
     case Kind::lookup_failed: return "cannot be looked up: " + miss.reason;
     case Kind::nothing_of_that_name:
         if (!miss.differs_in_case.empty())

@@ -12,17 +12,37 @@ using program::code::out_of_memory;
 
 namespace {
 
-int report(const program::ErrorStop &stop, program::Screen &screen) {
+int report(const program::ErrorStop &stop, program::Screen &screen,
+           program::WriteRefusal (*refusal_of)(const program::ErrorStop &)) {
     char line[64];
     const int length = std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", stop.code,
                                      static_cast<unsigned>(stop.role), static_cast<unsigned>(stop.operation));
     // Written from a buffer of its own: a stop for want of memory is told too.
     screen.stop_line(std::string_view(line, static_cast<std::size_t>(length)));
     screen.note(program::NoteId::error_stop, stop.subject, stop.reason);
+    if (refusal_of)
+        if (const std::string advice = write_refusal_advice(refusal_of(stop)); !advice.empty())
+            screen.note(program::NoteId::read_only, stop.subject, advice);
     return stop.code;
 }
 
 } // namespace
+
+std::string reserved_for_device(const std::string &device) {
+    return "Windows keeps this name for the device " + device + ", so it names no file; rename the file";
+}
+
+std::string write_refusal_advice(program::WriteRefusal refusal) {
+    switch (refusal) {
+    case program::WriteRefusal::none: return "";
+    case program::WriteRefusal::read_only_file:
+        return "read-only; clear Read-only in its Properties, or copy the files into a folder of your own, then "
+               "drop them again";
+    case program::WriteRefusal::read_only_folder:
+        return "its folder may not be written; copy the files into a folder of your own, then drop them again";
+    }
+    return "";
+}
 
 std::string error_stop_at(const program::ErrorStop &stop) {
     char at[16];
@@ -50,14 +70,15 @@ std::string holds_fewer_bytes_deleted(std::uint64_t size, std::size_t wanted, co
            " deleted " + where_moved(earliest, from) + "?";
 }
 
-int report_early_end(std::exception_ptr end, program::Screen &screen, int (*end_by_break)(int signal_number)) {
+int report_early_end(std::exception_ptr end, program::Screen &screen, int (*end_by_break)(int signal_number),
+                     program::WriteRefusal (*refusal_of)(const program::ErrorStop &stop)) {
     try {
         std::rethrow_exception(end);
     } catch (const program::ErrorStop &stop) {
-        return report(stop, screen);
+        return report(stop, screen, refusal_of);
     } catch (const std::bad_alloc &) {
         return report({out_of_memory, program::Role::memory, program::Operation::allocate, "", "Out of memory"},
-                      screen);
+                      screen, nullptr);
     } catch (const program::BreakRequest &request) {
         return end_by_break(request.signal_number);
     }

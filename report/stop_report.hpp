@@ -24,6 +24,12 @@ constexpr const char *link_leads_nowhere = "is a link that leads to no file";
 // as an editor holds the image it shows: Windows lets no file that is
 // open elsewhere be replaced.
 constexpr const char *close_the_holder = "; close the program that holds it open, then run again";
+// A name the host keeps for its device `device`, whatever the folder or
+// the extension: no file can be opened by it.
+std::string reserved_for_device(const std::string &device);
+// What to do about a write the host refused, for someone who drops files
+// on the programs; empty when there is nothing to say.
+std::string write_refusal_advice(program::WriteRefusal refusal);
 // A write that the system took without writing a byte.
 constexpr const char *nothing_could_be_written = "Nothing could be written";
 // An image file shorter than the image, and one whose bytes are the
@@ -39,8 +45,11 @@ std::string error_stop_line(const program::ErrorStop &stop);
 std::string error_stop_at(const program::ErrorStop &stop);
 
 // What main does with whatever ended the run early: the error stop's two
-// lines on `screen`, 203 for memory that could not be had, and for a
-// break whatever `end_by_break` makes of its signal. Returns the exit code.
-int report_early_end(std::exception_ptr end, program::Screen &screen, int (*end_by_break)(int signal_number));
+// lines on `screen`, with the advice for what `refusal_of` (the host's)
+// tells of a refused write after them; 203 for memory that could not be
+// had; and for a break whatever `end_by_break` makes of its signal.
+// Returns the exit code.
+int report_early_end(std::exception_ptr end, program::Screen &screen, int (*end_by_break)(int signal_number),
+                     program::WriteRefusal (*refusal_of)(const program::ErrorStop &stop) = nullptr);
 
 } // namespace report

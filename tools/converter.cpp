@@ -1,7 +1,10 @@
 #include "tools/converter.hpp"
 
+#include "program/backup.hpp"
 #include "replacement/replacement.hpp"
 #include "report/run_notes.hpp"
+#include "report/stop_report.hpp"
+#include "tools/output_name.hpp"
 
 #include <memory>
 #include <new>
@@ -36,6 +39,35 @@ void write_file(program::FileSystem &files, program::Breaks &breaks, const std::
         refuse(name, report::name_holds(program::NameHolds::changed_by_another));
 }
 
+// A dropped file's output, beside it and whole or not at all. An earlier
+// file of that name that holds other bytes (an edit, or the input itself)
+// is kept first, as NAME~ or the next free NAME.~N~, as unmint keeps an
+// edited image; it is judged under the lock.
+void write_beside(program::FileSystem &files, program::Breaks &breaks, Streams &streams, const std::string &name,
+                  const std::string &bytes, const std::string &input, const Converter &converter) {
+    const replacement::Started start = replacement::start(files, breaks, name, Role::working_copy);
+    if (start.lock == program::LockResult::held_elsewhere)
+        refuse(name, "another run is writing it; nothing written");
+    replacement::Replacement &writing = *start.replacement;
+    const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.data());
+    if (program::File *earlier = writing.earlier();
+        earlier && !program::holds_exactly(*earlier, data, bytes.size())) {
+        const std::optional<std::string> backup =
+            program::free_backup_name(files, *earlier, name, Role::working_copy);
+        if (!backup) refuse(name, report::no_free_backup_name(name + "~", program::numbered_backups));
+        writing.keep_earlier_as(*backup);
+    }
+    writing.writer().write_all(data, bytes.size());
+    const program::Placed placed = writing.put_in_place([&](const program::Placed &now) {
+        if (now.name == program::NameHolds::changed_by_another) return;
+        if (now.backup.kind == program::BackupHolds::Kind::earlier)
+            streams.note(name, "the earlier file, which holds other bytes, is kept as " + now.backup.name);
+        streams.note(name, std::string("written: ") + converter.output_form + " of " + input);
+    });
+    if (placed.name == program::NameHolds::changed_by_another)
+        refuse(name, report::name_holds(program::NameHolds::changed_by_another));
+}
+
 bool asks_for_help(const std::string &argument, program::HostSpellings host) {
     return argument == "-h" || argument == "--help" || (!host.help.empty() && argument == host.help);
 }
@@ -62,7 +94,8 @@ Request request_of(const std::vector<std::string> &arguments) {
 }
 
 int run(const std::vector<std::string> &arguments, program::FileSystem &files, Streams &streams,
-        program::Breaks &breaks, program::HostSpellings host, const Converter &converter) {
+        program::Breaks &breaks, program::HostSpellings host, const StartedOn &started,
+        const Converter &converter) {
     if (!arguments.empty() && asks_for_help(arguments[0], host)) {
         streams.line(converter.usage);
         return 0;
@@ -73,6 +106,13 @@ int run(const std::vector<std::string> &arguments, program::FileSystem &files, S
     }
     const Request request = request_of(arguments);
     if (request.inputs.size() > 1) refuse("", std::string("takes one file; ") + converter.usage);
+    // Nothing typed is a record file: a double click, or a prompt without
+    // a file or a pipe.
+    if (request.inputs.empty() && started.input_is_console) {
+        streams.note("", converter.takes_a_file);
+        refuse("", converter.usage);
+    }
+    const bool dropped = started.console_of_its_own && arguments.size() == 1 && request.inputs.size() == 1;
     const std::string name = request.inputs.empty() ? "standard input" : request.inputs[0];
     std::string output, note;
     try {
@@ -82,7 +122,11 @@ int run(const std::vector<std::string> &arguments, program::FileSystem &files, S
         refuse(name, "too large to convert in memory");
     }
     if (!note.empty()) streams.note(name, note);
-    if (request.output_file)
+    if (dropped)
+        write_beside(files, breaks, streams,
+                     output_name_beside(name, files.file_name_start(name), converter.output_extension), output,
+                     name, converter);
+    else if (request.output_file)
         write_file(files, breaks, *request.output_file, output);
     else
         streams.write_output(output);
@@ -94,13 +138,18 @@ int run(const std::vector<std::string> &arguments, program::FileSystem &files, S
 void refuse(const std::string &subject, const std::string &reason) { throw Refusal{subject, reason}; }
 
 int run_converter(const std::vector<std::string> &arguments, program::FileSystem &files, Streams &streams,
-                  program::Breaks &breaks, program::HostSpellings host, const Converter &converter) {
+                  program::Breaks &breaks, program::HostSpellings host, const StartedOn &started,
+                  program::WriteRefusal (*refusal_of)(const program::ErrorStop &), const Converter &converter) {
     try {
-        return run(arguments, files, streams, breaks, host, converter);
+        return run(arguments, files, streams, breaks, host, started, converter);
     } catch (const Refusal &refusal) {
         streams.note(refusal.subject, refusal.reason);
     } catch (const program::ErrorStop &stop) {
         streams.note(stop.subject, stop.reason);
+        if (const std::string advice =
+                report::write_refusal_advice(refusal_of ? refusal_of(stop) : program::WriteRefusal::none);
+            !advice.empty())
+            streams.note(stop.subject, advice);
     } catch (const std::bad_alloc &) {
         streams.note("", "out of memory");
     }

@@ -2,6 +2,8 @@
 
 #include "host/arguments.hpp"
 #include "host/console.hpp"
+#include "host/end_pause.hpp"
+#include "host/host_error.hpp"
 #include "host/host_file.hpp"
 #include "host/signals.hpp"
 
@@ -24,8 +26,13 @@ class HostStreams final : public Streams {
 int run_on_host(int argc, char **argv, const Converter &converter) {
     host::start_program(converter.program);
     HostStreams streams;
-    return run_converter(host::command_line_arguments(argc, argv), host::host_file_system(), streams,
-                         host::host_breaks(), host::host_spellings(), converter);
+    const host::ConsoleState console = host::console_state();
+    const StartedOn started{host::has_console_of_its_own(console), console.input_is_console};
+    const int exit_code =
+        run_converter(host::command_line_arguments(argc, argv), host::host_file_system(), streams,
+                      host::host_breaks(), host::host_spellings(), started, host::write_refusal_of, converter);
+    host::pause_before_closing();
+    return exit_code;
 }
 
 } // namespace converter

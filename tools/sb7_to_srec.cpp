@@ -2,9 +2,11 @@
 // only read text S-records; the S7 line carries the start address that a
 // whole end record holds (srec_to_sb7 keeps it there).
 //
-//   sb7_to_srec ROM.SB7 > ROM.S3
-//   sb7_to_srec < ROM.SB7 > ROM.S3
-//   sb7_to_srec -o ROM.S3 ROM.SB7
+//   sb7_to_srec ROM.SB7 > ROM.s37
+//   sb7_to_srec < ROM.SB7 > ROM.s37
+//   sb7_to_srec -o ROM.s37 ROM.SB7
+//
+// ROM.SB7 dropped on the program in Explorer writes ROM.s37 beside it.
 //
 // A binary record is its text record with the kind byte spelled '3' and
 // every byte after the kind written as two hex digits; count and checksum
@@ -20,7 +22,9 @@
 namespace {
 
 constexpr char usage[] =
-    "usage: sb7_to_srec [-o FILE.s3] [FILE.sb7] > FILE.s3 (without FILE it reads standard input)";
+    "usage: sb7_to_srec [-o FILE.s37] [FILE.sb7] > FILE.s37 (without FILE it reads standard input)";
+constexpr char takes_a_file[] = "no record file given: name it (sb7_to_srec ROM.SB7 > ROM.s37), or drop the record "
+                                "file on the program's icon; ROM.s37 is written beside it";
 
 using converter::refuse;
 
@@ -108,4 +112,7 @@ std::string convert(const std::string &input, const std::string &name, std::stri
 
 } // namespace
 
-int main(int argc, char **argv) { return converter::run_on_host(argc, argv, {"sb7_to_srec", usage, convert}); }
+int main(int argc, char **argv) {
+    return converter::run_on_host(argc, argv,
+                                  {"sb7_to_srec", usage, convert, ".s37", "the text S3/S7 form", takes_a_file});
+}

@@ -6,6 +6,8 @@
 //   srec_to_sb7 < ROM.HEX > ROM.SB7
 //   srec_to_sb7 -o ROM.SB7 ROM.S19
 //
+// ROM.S19 dropped on the program in Explorer writes ROM.sb7 beside it.
+//
 // Each text data line becomes one binary data record with the same
 // address and data (two when it holds more than a binary record can), in
 // the same order, and an end record closes the file, carrying the start
@@ -29,6 +31,8 @@ namespace {
 
 constexpr char usage[] =
     "usage: srec_to_sb7 [-o FILE.sb7] [FILE.s19|FILE.hex] > FILE.sb7 (without FILE it reads standard input)";
+constexpr char takes_a_file[] = "no text record file given: name it (srec_to_sb7 FW.S19 > FW.sb7), or drop the "
+                                "text file on the program's icon; FW.sb7 is written beside it";
 
 using converter::refuse;
 
@@ -179,4 +183,7 @@ std::string convert(const std::string &text, const std::string &name, std::strin
 
 } // namespace
 
-int main(int argc, char **argv) { return converter::run_on_host(argc, argv, {"srec_to_sb7", usage, convert}); }
+int main(int argc, char **argv) {
+    return converter::run_on_host(argc, argv,
+                                  {"srec_to_sb7", usage, convert, ".sb7", "the binary form", takes_a_file});
+}

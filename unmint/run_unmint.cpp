@@ -14,6 +14,7 @@
 #include "unmint/keep_edited_image.hpp"
 #include "unmint/screen_texts.hpp"
 
+#include <algorithm>
 #include <memory>
 
 namespace unmint {
@@ -78,6 +79,43 @@ FillChoice choose_fill(const program::Options &options, Screen &screen, const Ke
     return {answer.fill_byte};
 }
 
+// The image's name where -o gives none.
+std::string image_name_of(program::FileSystem &files, const std::string &record_name) {
+    return image_name_for(record_name, files.file_name_start(record_name));
+}
+
+// An image name that reaches the record file itself, as an image given to
+// unmint gives: writing it would replace the record file, so the run is
+// refused. True when it is.
+bool refused_as_the_record_file(program::FileSystem &files, Screen &screen, const program::Options &options,
+                                const std::string &record_name, const std::string &image_name,
+                                program::NameCase rule, report::JsonRun *json) {
+    if (!files.same_file(record_name, image_name)) return false;
+    if (json) json->names(record_name, image_name);
+    const std::string refusal =
+        std::string(text::image_is_record_file[0]) + image_name + std::string(text::image_is_record_file[1]);
+    if (json) json->refused(refusal);
+    screen.line(refusal);
+    // Named as its own image, as an image is, rather than reached through
+    // a link or -o.
+    if (!options.output && program::same_spelling(record_name, image_name, rule))
+        screen.note(program::NoteId::usage, record_name, report::image_given_to_unmint());
+    return true;
+}
+
+// The same, before the fill is asked, for a name that is no pattern: the
+// answer could change nothing.
+bool refused_before_the_prompt(program::FileSystem &files, Screen &screen, const program::Options &options,
+                               program::HostSpellings host, report::JsonRun *json) {
+    const std::string &argument = options.positional[0];
+    if (host.unmint_matches_patterns &&
+        argument.find_first_of("*?", files.file_name_start(argument)) != std::string::npos)
+        return false;
+    return refused_as_the_record_file(files, screen, options, argument,
+                                      options.output.value_or(image_name_of(files, argument)), host.name_case,
+                                      json);
+}
+
 struct NamedFiles {
     std::string record_name, image_name;
     std::unique_ptr<program::File> record_file;
@@ -90,9 +128,15 @@ std::optional<NamedFiles> open_named_files(const program::Options &options, prog
     NamedFiles named;
     named.record_name = record_file_named(files, screen, options.positional[0], host);
     const std::string &record_name = named.record_name;
-    named.image_name = options.output.value_or(image_name_for(record_name, files.file_name_start(record_name)));
+    named.image_name = options.output.value_or(image_name_of(files, record_name));
     const std::string &image_name = named.image_name;
     if (json) json->names(record_name, image_name);
+    // Two record files whose names differ only after their first "." share
+    // one image name: the user sees which name it is before it is written.
+    if (const std::string_view file_name = std::string_view(record_name).substr(files.file_name_start(record_name));
+        !options.output && std::count(file_name.begin(), file_name.end(), '.') > 1)
+        screen.note(program::NoteId::image_named_to_first_dot, record_name,
+                    report::image_named_to_first_dot(image_name.substr(files.file_name_start(image_name))));
     // A name typed in the wrong case still stops as a missing file does;
     // the file meant is named first.
     if (files.kind_of(record_name) == program::NameKind::absent)
@@ -100,13 +144,8 @@ std::optional<NamedFiles> open_named_files(const program::Options &options, prog
             screen.note(program::NoteId::name_in_other_case, record_name,
                         report::did_you_mean(miss.differs_in_case));
     named.record_file = files.open_existing(record_name, Role::record_file);
-    if (files.same_file(record_name, image_name)) {
-        const std::string refusal =
-            std::string(text::image_is_record_file[0]) + image_name + std::string(text::image_is_record_file[1]);
-        if (json) json->refused(refusal);
-        screen.line(refusal);
+    if (refused_as_the_record_file(files, screen, options, record_name, image_name, host.name_case, json))
         return std::nullopt;
-    }
     if (files.is_standard_stream(image_name)) {
         screen.line(std::string(text::image_is_standard_stream[0]) + image_name +
                     std::string(text::image_is_standard_stream[1]));
@@ -261,6 +300,7 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
         report::JsonRun *json) {
     if (!options.quiet) program::show(screen, text::banner);
     if (refused_usage(options, screen, json)) return 1;
+    if (refused_before_the_prompt(files, screen, options, host, json)) return 1;
     const FillChoice choice = choose_fill(options, screen, open_keys);
     if (!choice.fill) return choice.exit_code;
     const std::uint8_t fill = *choice.fill;

@@ -21,10 +21,12 @@ constexpr std::string_view source_error = "Error in sourse file";
 constexpr std::string_view version = "unmint " UNMINT_REMINT_VERSION;
 // Help: these lines, the option lines from the options table, then the tail.
 constexpr std::string_view help_head[] = {
-    "Usage: unmint [options] FILE.sb7",
-    "Turns a binary S-record file into a flat image of 131,072 bytes, named",
-    "like the record file up to the first \".\" of its name, then \"bin\", with a",
-    "fill byte wherever no record puts one.",
+    "Usage: unmint [options] FILE",
+    "Turns a record file into a flat image of 131,072 bytes, with a fill byte",
+    "wherever no record puts one. FILE holds binary S-records (.sb7), text",
+    "S-records (.s19, .s28, .s37, .srec, .mot) or Intel HEX (.hex), told apart",
+    "by the content. The image is written beside FILE, named like it up to the",
+    "first \".\" of its name, then \"bin\"; a name of more than one \".\" is said.",
     "",
     "Options:",
 };

@@ -18,6 +18,7 @@
 #include "unmint/image_name.hpp"
 #include "unmint/run_unmint.hpp"
 #include "unmint/screen_texts.hpp"
+#include "web/record_index.hpp"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -144,11 +145,11 @@ val contradictions_to_js(const format::RecordFindings &findings) {
     return out;
 }
 
-// What a remint run warns of, in the order it gives its warnings and its
-// closing note, each as a fact for the page to word. The rules are the
-// run's own: these are the same calls its warnings are made from.
-val remint_warnings(const format::RecordFindings &findings, const format::Image *image, std::size_t image_bytes,
-                    std::optional<std::uint8_t> known_fill, report::Places places) {
+// What a remint run warns of that --strict refuses, in the order it gives
+// them, each as a fact for the page to word. The rules are the run's own:
+// these are the same calls its warnings are made from.
+val data_warnings(const format::RecordFindings &findings, const format::Image *image, std::size_t image_bytes,
+                  std::optional<std::uint8_t> known_fill, report::Places places) {
     val out = val::array();
     if (!report::long_image(image_bytes).empty()) {
         val long_image = warning("long-image");
@@ -192,11 +193,24 @@ val remint_warnings(const format::RecordFindings &findings, const format::Image 
             out.call<void>("push", edits);
         }
     }
-    if (findings.data_records == 0)
-        out.call<void>("push", warning("no-data"));
-    else if (findings.changed_data_bytes == 0)
-        out.call<void>("push", warning("no-change"));
     return out;
+}
+
+// The facts of a remint run's findings: its counts, its data warnings and
+// then the closing note's.
+val remint_facts(const format::RecordFindings &findings, const val &warnings) {
+    val facts = val::object();
+    facts.set("dataRecords", static_cast<double>(findings.data_records));
+    facts.set("changedBytes", static_cast<double>(findings.changed_data_bytes));
+    facts.set("changedRecords", static_cast<double>(findings.changed_records));
+    facts.set("correctedChecksums", static_cast<double>(findings.wrong_checksums.count));
+    val all = warnings.call<val>("slice");
+    if (findings.data_records == 0)
+        all.call<void>("push", warning("no-data"));
+    else if (findings.changed_data_bytes == 0)
+        all.call<void>("push", warning("no-change"));
+    facts.set("warnings", all);
+    return facts;
 }
 
 // The page's walk watches what --map needs, so it tells of contradictions
@@ -292,6 +306,35 @@ const char *role_word(program::Role role) {
     return "";
 }
 
+// Why a file that starts as a text one does is read as binary: its first
+// line is no record, as the programs say it; null for any other file.
+val first_line_to_js(const Bytes &records) {
+    const format::TextFault fault = format::first_line_fault(records.data(), records.size());
+    if (fault.kind == format::TextFault::Kind::none) return val::null();
+    std::uint64_t blank_lines = 0;
+    format::leading_blank_lines(records.data(), records.size(), blank_lines);
+    val out = val::object();
+    out.set("firstLine", static_cast<double>(blank_lines + 1));
+    out.set("firstLineForm", std::string(fault.form == format::RecordForm::intel_hex ? "Intel HEX" : "S-record"));
+    out.set("firstLineFault", report::text_fault(fault));
+    return out;
+}
+
+// Where and why the walk rejected a record: a text file's line and its
+// fault; a binary file's offset, and at its start why its first line is
+// no text one (`first_line`, from first_line_to_js).
+val rejected_end(const format::FileWalk &walk, const val &first_line) {
+    val out = end_of("rejected");
+    out.set("at", static_cast<double>(walk.consumed));
+    if (walk.form != format::RecordForm::binary) {
+        out.set("line", static_cast<double>(walk.line));
+        out.set("fault", report::text_fault(walk.fault));
+    } else if (walk.consumed == 0 && !first_line.isNull()) {
+        for (const char *key : {"firstLine", "firstLineForm", "firstLineFault"}) out.set(key, first_line[key]);
+    }
+    return out;
+}
+
 // How a run ended, for the verdict: "done" (exit 0); an error stop with
 // its code, role and reason, "cut" where the record file ends inside a
 // record; `refusal`, the program's refusal of what it was given, as the
@@ -320,27 +363,8 @@ val run_end(const Run &run, const Bytes &records, format::LeadRead lead, const s
     }
     if (run.screen.said("", report::nothing_written_as_strict_asks())) return end_of("strict");
     // A run that rejects a record has walked up to it and shows its views.
-    if (walk.end == format::WalkEnd::rejected && !run.views.isNull()) {
-        val out = end_of("rejected");
-        out.set("at", static_cast<double>(walk.consumed));
-        if (walk.form != format::RecordForm::binary) {
-            out.set("line", static_cast<double>(walk.line));
-            out.set("fault", report::text_fault(walk.fault));
-        } else if (walk.consumed == 0) {
-            // A file that starts as a text one does, read as binary since
-            // its first line is no record: why, as the programs say it.
-            const format::TextFault fault = format::first_line_fault(records.data(), records.size());
-            if (fault.kind != format::TextFault::Kind::none) {
-                std::uint64_t blank_lines = 0;
-                format::leading_blank_lines(records.data(), records.size(), blank_lines);
-                out.set("firstLine", static_cast<double>(blank_lines + 1));
-                out.set("firstLineForm",
-                        std::string(fault.form == format::RecordForm::intel_hex ? "Intel HEX" : "S-record"));
-                out.set("firstLineFault", report::text_fault(fault));
-            }
-        }
-        return out;
-    }
+    if (walk.end == format::WalkEnd::rejected && !run.views.isNull())
+        return rejected_end(walk, first_line_to_js(records));
     return end_of("refused");
 }
 
@@ -436,13 +460,7 @@ val remint_page(const std::string &record_name, const val &record_bytes, const s
                 return remint::run_remint(arguments, folder, screen, breaks, {}, &sink);
             },
             [&](const format::RecordFindings &findings, const format::Image *image) {
-                val facts = val::object();
-                facts.set("dataRecords", static_cast<double>(findings.data_records));
-                facts.set("changedBytes", static_cast<double>(findings.changed_data_bytes));
-                facts.set("changedRecords", static_cast<double>(findings.changed_records));
-                facts.set("correctedChecksums", static_cast<double>(findings.wrong_checksums.count));
-                facts.set("warnings", remint_warnings(findings, image, image_size, known_fill, places));
-                return facts;
+                return remint_facts(findings, data_warnings(findings, image, image_size, known_fill, places));
             },
             places);
         return std::pair{std::move(files), std::move(run)};
@@ -541,6 +559,107 @@ val map_marks() {
     return out;
 }
 
+// The write-back's record file, walked once and kept (RecordIndex), so
+// that each byte typed into its image is judged as remint -n would judge
+// the edited image, without a new walk: the new mark of the byte, and the
+// facts and end of the run that the verdict is worded from.
+class TypedImage {
+  public:
+    explicit TypedImage(const val &records) {
+        Bytes bytes = bytes_of(records);
+        const val first_line = first_line_to_js(bytes);
+        index_ = std::make_unique<RecordIndex>(std::move(bytes));
+        const format::FileWalk &walk = index_->walk();
+        whole_ = format::walked_all(walk.end);
+        places_ = report::places_of(walk.form);
+        unwhole_end_ = walk.end == format::WalkEnd::rejected ? rejected_end(walk, first_line) : end_of("cut");
+        if (walk.end == format::WalkEnd::cut) unwhole_end_.set("at", static_cast<double>(walk.consumed));
+    }
+
+    // `size`: the image file's, which may be longer than an image.
+    void set_image(const val &bytes) {
+        const Bytes image = bytes_of(bytes);
+        image_bytes_ = image.size();
+        index_->set_image(image.data(), image.size());
+        lost_ = lost_marks();
+    }
+
+    // The mark of `address` with `value` there, or -1 when the marks of
+    // every address no record covers may have changed with it: the fill
+    // the map tells lost edits by.
+    int set_byte(std::uint32_t address, std::uint8_t value) {
+        index_->set_byte(address, value);
+        if (whole_ && !index_->findings().covered(address)) {
+            const auto lost = lost_marks();
+            const bool refill = lost.fill != lost_.fill;
+            lost_ = lost;
+            if (refill) return -1;
+        }
+        return static_cast<int>(mark(address));
+    }
+
+    // Every address's mark, as the views' cells hold them.
+    val cells() const {
+        std::vector<std::uint8_t> cells(format::image_size);
+        for (std::uint32_t address = 0; address < format::image_size; ++address)
+            cells[address] = static_cast<std::uint8_t>(mark(address));
+        return copy_to_js("Uint8Array", cells.data(), cells.size());
+    }
+
+    // What a remint -n run on the image, with `fill` ("00", "FF" or empty)
+    // and `strict`, would end with and find; the map's counts beside.
+    val judge(const std::string &fill, bool strict) const {
+        const format::RecordFindings &findings = index_->findings();
+        const format::Image *image = whole_ ? &index_->image() : nullptr;
+        const val warnings = data_warnings(findings, image, image_bytes_, program::fill_byte_named(fill), places_);
+        val out = val::object();
+        out.set("facts", remint_facts(findings, warnings));
+        out.set("end", strict && warnings["length"].as<int>() > 0 ? end_of("strict")
+                       : whole_                                   ? end_of("done")
+                                                                  : unwhole_end_);
+        out.set("lostEdits", static_cast<double>(lost_.count));
+        out.set("changeCount", static_cast<double>(index_->change_count()));
+        return out;
+    }
+
+    // The changed records, as --changes lists them.
+    val changes() const {
+        std::vector<std::string> lines;
+        for (const format::RecordChange &change : index_->changes()) lines.push_back(report::change_line(change));
+        return val::array(lines);
+    }
+
+  private:
+    // As AddressMarks tells them: from the fill the image shows.
+    format::RecordFindings::LostEdits lost_marks() const {
+        return whole_ ? index_->findings().lost_edits(index_->image(), 0) : format::RecordFindings::LostEdits{};
+    }
+    format::Cell mark(std::uint32_t address) const {
+        if (index_->findings().covered(address))
+            return index_->changed(address) ? format::Cell::changed : format::Cell::all_covered;
+        return lost_.count > 0 && lost_.lost(index_->image()[address]) ? format::Cell::lost_edit
+                                                                       : format::Cell::not_covered;
+    }
+
+    std::unique_ptr<RecordIndex> index_;
+    bool whole_ = false;
+    report::Places places_ = report::Places::offsets;
+    val unwhole_end_ = val::null();
+    std::size_t image_bytes_ = 0;
+    format::RecordFindings::LostEdits lost_;
+};
+
+// The page types into one image at a time, so the module keeps one.
+std::unique_ptr<TypedImage> typed;
+
+// Typing starts over the record file `records`, walked once.
+void type_into(const val &records) { typed = std::make_unique<TypedImage>(records); }
+void typed_image(const val &bytes) { typed->set_image(bytes); }
+int type_byte(std::uint32_t address, std::uint8_t value) { return typed->set_byte(address, value); }
+val typed_cells() { return typed->cells(); }
+val judge_typed(const std::string &fill, bool strict) { return typed->judge(fill, strict); }
+val typed_changes() { return typed->changes(); }
+
 } // namespace
 
 } // namespace web
@@ -552,4 +671,10 @@ EMSCRIPTEN_BINDINGS(unmint_remint) {
     emscripten::function("kindOfName", &web::kind_of_name);
     emscripten::function("recordExtensions", &web::record_extensions);
     emscripten::function("mapMarks", &web::map_marks);
+    emscripten::function("typeInto", &web::type_into);
+    emscripten::function("typedImage", &web::typed_image);
+    emscripten::function("typeByte", &web::type_byte);
+    emscripten::function("typedCells", &web::typed_cells);
+    emscripten::function("judgeTyped", &web::judge_typed);
+    emscripten::function("typedChanges", &web::typed_changes);
 }

@@ -22,6 +22,10 @@
 namespace {
 
 using namespace test_support;
+
+// In which case an extension counts: Windows finds names in any.
+const std::string in_the_hosts_case =
+    config::windows_programs ? "in any case" : "all in lower or all in upper case";
 namespace fs = std::filesystem;
 
 // Fifteen folders of 200-character names: a relative name of about 3 KiB
@@ -263,8 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
                        aborted,
                        complaint("remint", "--verbose: holds neither \".sb7\" nor \".SB7\"") +
                            complaint("remint", "--verbose: nor, for a text record file, \".s19\", \".s28\", "
-                                               "\".s37\", \".srec\", \".mot\" or \".hex\", all in lower or all in "
-                                               "upper case")},
+                                               "\".s37\", \".srec\", \".mot\" or \".hex\", " +
+                                                   in_the_hosts_case)},
         BadCommandLine{"remint_folder_part_only",
                        true,
                        {"rom.sb7/", "rom.bin"},

@@ -263,13 +263,14 @@ TEST_P(RemintAborts, PrintsTheNoticeAndTouchesNothing) {
 }
 
 const char *const case_sensitive = "names that differ only in case name one file on Windows";
+const char *const any_case = "Windows judges the extensions in any case, as it finds the files";
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RemintAborts,
     testing::Values(AbortCase{"no_arguments", {}}, AbortCase{"only_the_record_file", {"o.sb7"}},
                     AbortCase{"arguments_swapped", {"m.bin", "o.sb7"}},
-                    AbortCase{"record_extension_in_mixed_case", {"o.Sb7", "m.bin"}, {"o.Sb7"}},
-                    AbortCase{"image_extension_in_mixed_case", {"o.sb7", "m.Bin"}, {"m.Bin"}},
+                    AbortCase{"record_extension_in_mixed_case", {"o.Sb7", "m.bin"}, {"o.Sb7"}, {}, any_case},
+                    AbortCase{"image_extension_in_mixed_case", {"o.sb7", "m.Bin"}, {"m.Bin"}, {}, any_case},
                     AbortCase{"record_file_missing", {"gone.sb7", "m.bin"}},
                     AbortCase{"image_missing", {"o.sb7", "gone.bin"}},
                     AbortCase{"both_missing", {"gone.sb7", "gone.bin"}},

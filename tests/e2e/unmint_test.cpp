@@ -122,10 +122,11 @@ TEST_P(Unmint, Run) {
 const Entry record_file = file("rom.sb7", records);
 const std::string missing = complaint("unmint", "rom.sb7: " + host_reason("No such file or directory"));
 // What the image holds after a record the walk rejects or the file cuts.
-const std::string before_offset_9 = complaint("unmint", "rom.bin: holds only the records before offset 9");
+const std::string before_offset_9 = complaint("unmint", "rom.bin: holds only the records before offset 0x000009");
 const std::string cut_at_offset_9 =
-    complaint("unmint", "rom.bin: holds the records before offset 9 and the data of the one there up to the cut") +
-    complaint("unmint", "rom.sb7: the file ends inside the record at offset 9");
+    complaint("unmint",
+              "rom.bin: holds the records before offset 0x000009 and the data of the one there up to the cut") +
+    complaint("unmint", "rom.sb7: the file ends inside the record at offset 0x000009");
 
 // A valid record at 0x10 (9 bytes) ahead of the one that stops the walk.
 const Bytes lead = data_record(0x10, {0x01});
@@ -301,7 +302,7 @@ const RunCase cases[] = {
      1,
      "rom.bin",
      image_with(0xFF, {lead_data}),
-     complaint("unmint", "rom.sb7: no valid record at offset 9") + before_offset_9},
+     complaint("unmint", "rom.sb7: no valid record at offset 0x000009") + before_offset_9},
     {"rejected_data_past_last_address",
      {file("rom.sb7", joined({lead, data_record(0x1FFFF, {1, 2}), end_record()}))},
      {"rom.sb7"},
@@ -310,7 +311,7 @@ const RunCase cases[] = {
      1,
      "rom.bin",
      image_with(0x00, {lead_data}),
-     complaint("unmint", "rom.sb7: no valid record at offset 9") + before_offset_9},
+     complaint("unmint", "rom.sb7: no valid record at offset 0x000009") + before_offset_9},
     {"rejected_count_below_5",
      {file("rom.sb7", joined({lead, {'S', 'B', 4, 0, 0, 0, 0x20, 0xDB}, end_record()}))},
      {"rom.sb7"},
@@ -319,7 +320,7 @@ const RunCase cases[] = {
      1,
      "rom.bin",
      image_with(0xFF, {lead_data}),
-     complaint("unmint", "rom.sb7: no valid record at offset 9") + before_offset_9},
+     complaint("unmint", "rom.sb7: no valid record at offset 0x000009") + before_offset_9},
     {"cut_inside_data",
      {file("rom.sb7", joined({lead, first_bytes(data_record(0x400, {0xC1, 0xC2, 0xC3}), 9)}))},
      {"rom.sb7"},
@@ -349,17 +350,24 @@ const RunCase cases[] = {
      unmint_written("rom.bin", 2, 0xFF)},
 
     // The image name is the record file's own.
+    // Refused before the fill is asked, which could change nothing; an
+    // image named as the argument, as an image is, is meant for remint.
     {"record_file_named_as_its_image",
      {file("rom.bin", records)},
      {"rom.bin"},
      "2",
-     wait + unmint_same_file("rom.bin"),
-     1},
+     unmint_banner + unmint_same_file("rom.bin"),
+     1,
+     "",
+     {},
+     complaint("unmint",
+               "rom.bin: unmint would write its image over this file; to write an edited image back, drop "
+               "it together with its record file on remint")},
     {"image_name_a_link_to_the_record_file",
      {file("x.sb7", records), link("x.bin", "x.sb7")},
      {"x.sb7"},
      "2",
-     wait + unmint_same_file("x.bin"),
+     unmint_banner + unmint_same_file("x.bin"),
      1},
 
     // Where the image lands.
@@ -409,6 +417,8 @@ const RunCase cases[] = {
      "v1.2/rom.bin",
      image_with(0x00, records_data),
      unmint_written("v1.2/rom.bin", 2, 0x00)},
+    // A name of more than one "." is said, so that rom.new.sb7 is not
+    // taken for another image than this one.
     {"first_dot_of_the_file_name",
      {file("rom.old.sb7", records)},
      {"rom.old.sb7"},
@@ -417,7 +427,28 @@ const RunCase cases[] = {
      0,
      "rom.bin",
      image_with(0xFF, records_data),
-     unmint_written("rom.bin", 2, 0xFF)},
+     complaint("unmint", "rom.old.sb7: the image is rom.bin, named up to the first \".\"") +
+         unmint_written("rom.bin", 2, 0xFF)},
+    {"first_dot_of_the_file_name_in_a_folder_with_dots",
+     {file("v1.2/Firmware v1.2.sb7", records)},
+     {"-q", "v1.2/Firmware v1.2.sb7"},
+     "2",
+     text({"Input : 1 - 00", "        2 - FF", "        Q - Quit"}),
+     0,
+     "v1.2/Firmware v1.bin",
+     image_with(0xFF, records_data),
+     complaint("unmint", "v1.2/Firmware v1.2.sb7: the image is Firmware v1.bin, named up to the first \".\"") +
+         unmint_written("v1.2/Firmware v1.bin", 2, 0xFF)},
+    // One "." only, in the folder's name: nothing to say.
+    {"dot_only_in_the_folder",
+     {file("v1.2/rom", records)},
+     {"v1.2/rom"},
+     "2",
+     wait,
+     0,
+     "v1.2/rom.bin",
+     image_with(0xFF, records_data),
+     unmint_written("v1.2/rom.bin", 2, 0xFF)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Unmint, testing::ValuesIn(cases), test_support::CaseName());

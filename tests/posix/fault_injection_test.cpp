@@ -210,8 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
         // An endless device: the first byte already rejects it.
         UnmintFault{"record_file_is_an_endless_device", "zero.sb7", "zero.bin",
                     [](const std::string &f) { make_link("/dev/zero", join(f, "zero.sb7")); }, 1,
-                    unmint_wait + unmint_rejected, "zero.sb7: no valid record at offset 0", ImageLeft::fill_only, 0,
-                    false, 0, "zero.bin: holds only the records before offset 0"},
+                    unmint_wait + unmint_rejected, "zero.sb7: no valid record at offset 0x000000",
+                    ImageLeft::fill_only, 0, false, 0, "zero.bin: holds only the records before offset 0x000000"},
         UnmintFault{"record_file_unreadable", "rom.sb7", "rom.bin",
                     [](const std::string &f) { set_mode(join(f, "rom.sb7"), 0); }, 5,
                     unmint_wait + runtime_error("005", "0001:0001"), "rom.sb7: Permission denied",

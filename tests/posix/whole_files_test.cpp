@@ -549,7 +549,7 @@ TEST(DryRunOfARejectedRecord, SaysWhatARealRunWouldWrite) {
         run_program(unmint_path(), {"-n", "--fill", "00", "-o", "o.bin", "bad.sb7"}, folder.path());
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_NE(outcome.errors.find(complaint("unmint", "o.bin: a real run would write it holding only the records "
-                                                      "before offset 0")),
+                                                      "before offset 0x000000")),
               std::string::npos)
         << outcome.errors;
     EXPECT_EQ(outcome.errors.find("o.bin: holds only"), std::string::npos) << outcome.errors;

@@ -38,4 +38,15 @@ inline std::string why_windows_cannot_name(const std::string &name) {
     return "";
 }
 
+// The full name Explorer passes a Windows program for `path`, a full
+// POSIX path: under Wine, the drive that is the host's root, and
+// backslashes; a POSIX program gets `path` as it is.
+inline std::string as_dropped(const std::string &path) {
+    if (!config::windows_programs) return path;
+    std::string name = "Z:" + path;
+    for (char &c : name)
+        if (c == '/') c = '\\';
+    return name;
+}
+
 } // namespace test_support

@@ -35,8 +35,8 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
 std::vector<std::string> command_for(const std::string &program) {
     const fs::path name = fs::path(program).filename();
     std::vector<std::string> command;
-    if (name == fs::path(unmint_path()).filename() || name == fs::path(remint_path()).filename())
-        command = config::runner;
+    for (const std::string &built : {unmint_path(), remint_path(), sb7_to_srec_path(), srec_to_sb7_path()})
+        if (name == fs::path(built).filename()) command = config::runner;
     command.push_back(program);
     return command;
 }
@@ -125,5 +125,7 @@ std::string find_on_path(const std::string &name) {
 
 std::string unmint_path() { return UNMINT_PATH; }
 std::string remint_path() { return REMINT_PATH; }
+std::string sb7_to_srec_path() { return SB7_TO_SREC_PATH; }
+std::string srec_to_sb7_path() { return SREC_TO_SB7_PATH; }
 
 } // namespace test_support

@@ -36,6 +36,13 @@ struct RunOptions {
     // Standard input as the program finds it: non-blocking when set, as a
     // careless parent process may leave it.
     bool nonblocking_input = false;
+    // Standard input a terminal (a pseudo-terminal's far end, not the
+    // program's controlling one) on which nothing is typed; `input` is not
+    // fed. Wine makes it the console of the program's own, alone on it, as
+    // Explorer gives a program. The terminal goes away once `hang_up_after`
+    // has appeared on standard error, as the window does when it closes.
+    bool terminal_input = false;
+    std::string hang_up_after;
     int timeout_seconds = 30;
     // Holds the program at this system call, then sends it `signal` (0
     // sends nothing) and calls `action`, to change its files under it,
@@ -115,5 +122,7 @@ std::string find_on_path(const std::string &name);
 // Paths of the built programs, passed in by CMake.
 std::string unmint_path();
 std::string remint_path();
+std::string sb7_to_srec_path();
+std::string srec_to_sb7_path();
 
 } // namespace test_support

@@ -66,6 +66,16 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
     const bool traced = options.stop.has_value();
     int to_child[2], from_out[2], from_err[2];
     if (::pipe2(to_child, O_CLOEXEC) || ::pipe2(from_out, O_CLOEXEC) || ::pipe2(from_err, O_CLOEXEC)) fail("pipe");
+    // The terminal's near end stays here; its far end is the program's
+    // standard input.
+    int terminal = -1, terminal_end = -1;
+    if (options.terminal_input) {
+        terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) fail("posix_openpt");
+        const char *far_end = ::ptsname(terminal);
+        if (!far_end || (terminal_end = ::open(far_end, O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0)
+            fail("open a terminal");
+    }
     std::vector<std::string> command = command_for(program_for(program, options.unprivileged));
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv = pointers_to(command);
@@ -74,7 +84,7 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
         const pid_t child = ::fork();
         if (child < 0) fail("fork");
         if (child != 0) return child;
-        ::dup2(to_child[0], 0);
+        ::dup2(options.terminal_input ? terminal_end : to_child[0], 0);
         ::dup2(from_out[1], 1);
         ::dup2(from_err[1], 2);
         if (options.nonblocking_input && ::fcntl(0, F_SETFL, ::fcntl(0, F_GETFL) | O_NONBLOCK) != 0) ::_exit(125);
@@ -148,11 +158,12 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
     ::close(to_child[0]);
     ::close(from_out[1]);
     ::close(from_err[1]);
+    if (terminal_end >= 0) ::close(terminal_end);
 
     std::signal(SIGPIPE, SIG_IGN);
     std::size_t fed = 0;
     int feeding = to_child[1];
-    if (input.empty()) {
+    if (input.empty() || options.terminal_input) {
         ::close(feeding);
         feeding = -1;
     }
@@ -161,6 +172,11 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
     while (open_pipes > 0) {
         const bool may_feed = feeding >= 0 && outcome.output.find(options.input_after) != std::string::npos;
         pollfd watched[3] = {{from_out[0], POLLIN, 0}, {from_err[0], POLLIN, 0}, {feeding, POLLOUT, 0}};
+        if (terminal >= 0 && !options.hang_up_after.empty() &&
+            outcome.errors.find(options.hang_up_after) != std::string::npos) {
+            ::close(terminal);
+            terminal = -1;
+        }
         const int ready = ::poll(watched, may_feed ? 3 : 2, 1000);
         if (ready < 0 && errno != EINTR) fail("poll");
         if (::time(nullptr) > deadline) {
@@ -188,7 +204,7 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
             }
         }
     }
-    for (int fd : {from_out[0], from_err[0], feeding})
+    for (int fd : {from_out[0], from_err[0], feeding, terminal})
         if (fd >= 0) ::close(fd);
     int status = 0;
     std::optional<int> ended_before_stop;

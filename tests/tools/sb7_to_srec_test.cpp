@@ -141,7 +141,8 @@ const RefusalCase refusal_cases[] = {
     {"two_files",
      {"rom.sb7", "rom.sb7"},
      record_a,
-     "takes one file; usage: sb7_to_srec [-o FILE.s3] [FILE.sb7] > FILE.s3 (without FILE it reads standard input)"},
+     "takes one file; usage: sb7_to_srec [-o FILE.s37] [FILE.sb7] > FILE.s37 (without FILE it reads standard "
+     "input)"},
 };
 
 class Sb7ToSrecRefuses : public testing::TestWithParam<RefusalCase> {};

@@ -4,6 +4,7 @@
 #include "host/memory_host.hpp"
 #include "program/error_stop.hpp"
 #include "remint/run_remint.hpp"
+#include "remint/working_copy.hpp"
 #include "report/json_run.hpp"
 #include "report/search_miss.hpp"
 #include "tests/support/bytes.hpp"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,16 +65,16 @@ struct RunResult {
 };
 
 RunResult run(Program program, const std::vector<std::string> &arguments, MemoryFileSystem &folder,
-              const std::string &keys) {
+              const std::string &keys, program::HostSpellings host = {}) {
     host::MemoryScreen screen;
     host::MemoryBreaks breaks;
     RunResult result;
     try {
         result.exit_code = program == Program::remint
-                               ? remint::run_remint(arguments, folder, screen, breaks)
-                               : unmint::run_unmint(arguments, folder, screen, breaks, [&] {
-                                     return std::make_unique<test_support::ScriptedKeys>(keys);
-                                 });
+                               ? remint::run_remint(arguments, folder, screen, breaks, host)
+                               : unmint::run_unmint(
+                                     arguments, folder, screen, breaks,
+                                     [&] { return std::make_unique<test_support::ScriptedKeys>(keys); }, host);
     } catch (const program::ErrorStop &stop) {
         result.exit_code = stop.code;
         result.stop = stop;
@@ -95,7 +97,12 @@ struct ReportCase {
     // Files the run must leave as given here; others that must not exist.
     std::vector<std::pair<std::string, Bytes>> left = {};
     std::vector<std::string> absent = {};
+    // The host's rules; a POSIX host's where not given.
+    program::HostSpellings host = {};
 };
+
+// A host whose file names ignore case, as Windows's do.
+const program::HostSpellings names_in_any_case = {"", false, program::NameCase::ignored};
 
 void PrintTo(const ReportCase &c, std::ostream *out) { *out << c.name; }
 
@@ -268,7 +275,8 @@ const ReportCase report_cases[] = {
      {{"rom.sb7", bad_checksum}, {"rom.bin", unchanged_image}},
      0,
      complete,
-     {"rom.sb7: 1 data record has a wrong checksum, the first at offset 0 (found 0x00, expected 0x92); corrected "
+     {"rom.sb7: 1 data record has a wrong checksum, the first at offset 0x000000 (found 0x00, expected 0x92); "
+      "corrected "
       "in updated.sb7",
       "rom.bin: changes no data byte of rom.sb7; is it the right image?"},
      "2",
@@ -281,7 +289,7 @@ const ReportCase report_cases[] = {
      0,
      complete,
      {"rom.sb7: 1 address gets different values from two records, the first 0x00100, given its second value by "
-      "the record at offset 34; every record there now holds the image's byte",
+      "the record at offset 0x000022; every record there now holds the image's byte",
       "updated.sb7: 1 data byte in 1 record changed, 0 checksums corrected"}},
     {"remint_changes_summed_up",
      Program::remint,
@@ -313,6 +321,69 @@ const ReportCase report_cases[] = {
      nullptr,
      {},
      {"updated.sb7"}},
+    // A host that tells the cases apart refuses an extension in another
+    // case, and says what to rename the file to; the last such spelling
+    // counts, wherever it lies.
+    {"remint_record_extension_in_mixed_case",
+     Program::remint,
+     {"Rom.Sb7", "rom.bin"},
+     {{"Rom.Sb7", two_records}, {"rom.bin", unchanged_image}},
+     1,
+     abort_notice,
+     {"Rom.Sb7: holds neither \".sb7\" nor \".SB7\"",
+      "Rom.Sb7: nor, for a text record file, \".s19\", \".s28\", \".s37\", \".srec\", \".mot\" or \".hex\", all "
+      "in lower or all in upper case",
+      "rename Rom.Sb7 to Rom.sb7 or Rom.SB7"},
+     "2",
+     nullptr,
+     {},
+     {"updated.sb7"}},
+    {"remint_text_extension_in_mixed_case",
+     Program::remint,
+     {"fw.v2/FW.Sb7.Hex", "rom.bin"},
+     {{"fw.v2/FW.Sb7.Hex", two_records}, {"rom.bin", unchanged_image}},
+     1,
+     abort_notice,
+     {"fw.v2/FW.Sb7.Hex: holds neither \".sb7\" nor \".SB7\"",
+      "fw.v2/FW.Sb7.Hex: nor, for a text record file, \".s19\", \".s28\", \".s37\", \".srec\", \".mot\" or "
+      "\".hex\", all in lower or all in upper case",
+      "rename fw.v2/FW.Sb7.Hex to fw.v2/FW.Sb7.hex or fw.v2/FW.Sb7.HEX"}},
+    {"remint_image_extension_in_mixed_case",
+     Program::remint,
+     {"rom.sb7", "fw/ROM.Bin"},
+     {{"rom.sb7", two_records}, {"fw/ROM.Bin", unchanged_image}},
+     1,
+     abort_notice,
+     {"fw/ROM.Bin: holds neither \".bin\" nor \".BIN\"", "rename fw/ROM.Bin to fw/ROM.bin or fw/ROM.BIN"}},
+    // Where the host ignores case, as Windows does, so does the test of
+    // the extensions; a name that holds none in any case is refused as
+    // before, with no name to rename it to.
+    {"remint_extensions_in_any_case_where_the_host_ignores_case",
+     Program::remint,
+     {"Rom.Sb7", "ROM.Bin"},
+     {{"Rom.Sb7", two_records}, {"ROM.Bin", edited_data}},
+     0,
+     complete,
+     {"updated.sb7: 3 data bytes in 2 records changed, 0 checksums corrected"},
+     "2",
+     nullptr,
+     {{"updated.sb7", test_support::patched_records(two_records, edited_data)}},
+     {},
+     names_in_any_case},
+    {"remint_no_extension_in_any_case_where_the_host_ignores_case",
+     Program::remint,
+     {"rom.sb", "rom.bin"},
+     {{"rom.sb", two_records}, {"rom.bin", unchanged_image}},
+     1,
+     abort_notice,
+     {"rom.sb: holds neither \".sb7\" nor \".SB7\"",
+      "rom.sb: nor, for a text record file, \".s19\", \".s28\", \".s37\", \".srec\", \".mot\" or \".hex\", in any "
+      "case"},
+     "2",
+     nullptr,
+     {},
+     {"updated.sb7"},
+     names_in_any_case},
     {"remint_no_arguments",
      Program::remint,
      {},
@@ -355,8 +426,8 @@ const ReportCase report_cases[] = {
      {{"rom.sb7", joined({record_a, Bytes{'S', 'X'}})}, {"rom.bin", edited_data}},
      1,
      aborted,
-     {"rom.sb7: no valid record at offset 10",
-      "updated.sb7: incomplete: the records from offset 10 on are not patched"},
+     {"rom.sb7: no valid record at offset 0x00000A",
+      "updated.sb7: incomplete: the records from offset 0x00000A on are not patched"},
      "2",
      nullptr,
      {{"updated.sb7", test_support::patched_records(joined({record_a, Bytes{'S', 'X'}}), edited_data)}}},
@@ -366,18 +437,18 @@ const ReportCase report_cases[] = {
      {{"rom.sb7", joined({record_a, test_support::first_bytes(record_b, 12)})}, {"rom.bin", edited_data}},
      program::code::short_read,
      initiated,
-     {"updated.sb7: incomplete: the record at offset 10 ends with the file, so it has no checksum",
-      "the file ends inside the record at offset 10"}},
+     {"updated.sb7: incomplete: the record at offset 0x00000A ends with the file, so it has no checksum",
+      "the file ends inside the record at offset 0x00000A"}},
     {"remint_text_form",
      Program::remint,
      {"rom.sb7", "rom.bin"},
      {{"rom.sb7", Bytes{'S', '3', '1', '5'}}, {"rom.bin", unchanged_image}},
      1,
      aborted,
-     {"rom.sb7: no valid record at offset 0",
+     {"rom.sb7: no valid record at offset 0x000000",
       "rom.sb7: starts with \"S3\" as a text S-record file does, but its line 1 is no record: its count says "
       "21 bytes follow, but 0 do; so it is read as a binary record file",
-      "updated.sb7: incomplete: the records from offset 0 on are not patched"}},
+      "updated.sb7: incomplete: the records from offset 0x000000 on are not patched"}},
     {"remint_strict_refuses_a_lost_edit",
      Program::remint,
      {"--strict", "rom.sb7", "rom.bin"},
@@ -406,8 +477,8 @@ const ReportCase report_cases[] = {
      {{"rom.sb7", rejected_between}, {"rom.bin", edited_data}},
      1,
      aborted,
-     {"rom.sb7: no valid record at offset 10",
-      "updated.sb7: incomplete: the records from offset 10 on are not patched"},
+     {"rom.sb7: no valid record at offset 0x00000A",
+      "updated.sb7: incomplete: the records from offset 0x00000A on are not patched"},
      "2",
      nullptr,
      {{"updated.sb7", test_support::patched_records(rejected_between, edited_data)}}},
@@ -457,7 +528,8 @@ const ReportCase report_cases[] = {
      {{"rom.sb7", bad_checksum}},
      0,
      waited,
-     {"rom.sb7: 1 data record has a wrong checksum, the first at offset 0 (found 0x00, expected 0x92); the image "
+     {"rom.sb7: 1 data record has a wrong checksum, the first at offset 0x000000 (found 0x00, expected 0x92); the "
+      "image "
       "holds the record's bytes as they stand",
       "rom.bin: written: the data of 2 data records, 0xFF wherever none reaches"},
      "2",
@@ -485,7 +557,7 @@ const ReportCase report_cases[] = {
      0,
      "",
      {"rom.sb7: 1 address gets different values from two records, the first 0x00100, given its second value by "
-      "the record at offset 34; the image holds the later record's value",
+      "the record at offset 0x000022; the image holds the later record's value",
       "rom.bin: written: the data of 3 data records, 0xFF wherever none reaches"},
      "2",
      nullptr,
@@ -507,35 +579,35 @@ const ReportCase report_cases[] = {
      {{"rom.sb7", joined({record_a, Bytes{'S', 'b'}})}},
      1,
      rejected,
-     {"rom.sb7: no valid record at offset 10", "rom.bin: holds only the records before offset 10"}},
+     {"rom.sb7: no valid record at offset 0x00000A", "rom.bin: holds only the records before offset 0x00000A"}},
     {"unmint_cut_record",
      Program::unmint,
      {"rom.sb7"},
      {{"rom.sb7", joined({record_a, test_support::first_bytes(record_b, 5)})}},
      program::code::short_read,
      waited,
-     {"rom.bin: holds the records before offset 10 and the data of the one there up to the cut",
-      "the file ends inside the record at offset 10"}},
+     {"rom.bin: holds the records before offset 0x00000A and the data of the one there up to the cut",
+      "the file ends inside the record at offset 0x00000A"}},
     {"unmint_text_form",
      Program::unmint,
      {"rom.sb7"},
      {{"rom.sb7", Bytes{'S', '0', '0', '6'}}},
      1,
      rejected,
-     {"rom.sb7: no valid record at offset 0",
+     {"rom.sb7: no valid record at offset 0x000000",
       "rom.sb7: starts with \"S0\" as a text S-record file does, but its line 1 is no record: its count says "
       "6 bytes follow, but 0 do; so it is read as a binary record file",
-      "rom.bin: holds only the records before offset 0"}},
+      "rom.bin: holds only the records before offset 0x000000"}},
     {"unmint_text_form_of_the_last_type",
      Program::unmint,
      {"rom.sb7"},
      {{"rom.sb7", Bytes{'S', '9', '0', '3'}}},
      1,
      rejected,
-     {"rom.sb7: no valid record at offset 0",
+     {"rom.sb7: no valid record at offset 0x000000",
       "rom.sb7: starts with \"S9\" as a text S-record file does, but its line 1 is no record: its count says "
       "3 bytes follow, but 0 do; so it is read as a binary record file",
-      "rom.bin: holds only the records before offset 0"}},
+      "rom.bin: holds only the records before offset 0x000000"}},
     {"unmint_fill_without_prompt",
      Program::unmint,
      {"--fill", "0xff", "rom.sb7"},
@@ -595,7 +667,8 @@ const ReportCase report_cases[] = {
      {{"rom.sb7", bad_checksum}},
      1,
      waited,
-     {"rom.sb7: 1 data record has a wrong checksum, the first at offset 0 (found 0x00, expected 0x92); the image "
+     {"rom.sb7: 1 data record has a wrong checksum, the first at offset 0x000000 (found 0x00, expected 0x92); the "
+      "image "
       "holds the record's bytes as they stand",
       "nothing written, as --strict asks"},
      "2",
@@ -609,8 +682,9 @@ const ReportCase report_cases[] = {
       {"rom.bin", test_support::image_with(0xFF, ten_runs)}},
      0,
      complete,
-     {"rom.sb7: 5 data records have a wrong checksum, the first at offset 0 (found 0xE9, expected 0xB3), then "
-      "at offsets 36, 72, 108, 144; corrected in updated.sb7",
+     {"rom.sb7: 5 data records have a wrong checksum, the first at offset 0x000000 (found 0xE9, expected 0xB3), "
+      "then "
+      "at offsets 0x000024, 0x000048, 0x00006C, 0x000090; corrected in updated.sb7",
       "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
     {"remint_more_wrong_checksums_than_listed",
      Program::remint,
@@ -619,8 +693,10 @@ const ReportCase report_cases[] = {
       {"rom.bin", test_support::image_with(0xFF, twenty_runs)}},
      0,
      complete,
-     {"rom.sb7: 10 data records have a wrong checksum, the first at offset 0 (found 0xE9, expected 0xB3), then "
-      "at offsets 36, 72, 108, 144, 180, 216, 252 and 2 more; corrected in updated.sb7",
+     {"rom.sb7: 10 data records have a wrong checksum, the first at offset 0x000000 (found 0xE9, expected 0xB3), "
+      "then "
+      "at offsets 0x000024, 0x000048, 0x00006C, 0x000090, 0x0000B4, 0x0000D8, 0x0000FC and 2 more; corrected in "
+      "updated.sb7",
       "rom.bin: changes no data byte of rom.sb7; is it the right image?"}},
     // Only an image named first is told as a swap.
     {"remint_record_file_misnamed_before_the_record_file",
@@ -690,7 +766,7 @@ TEST_P(Reports, TellWhatHappened) {
     for (const auto &[name, bytes] : c.files) folder.put(name, bytes);
     if (c.prepare) c.prepare(folder);
 
-    const RunResult result = run(c.program, c.arguments, folder, c.keys);
+    const RunResult result = run(c.program, c.arguments, folder, c.keys, c.host);
 
     EXPECT_EQ(result.exit_code, c.exit_code);
     EXPECT_TRUE(test_support::ends_with(result.output, c.output_end)) << result.output;
@@ -728,8 +804,8 @@ TEST_P(Reports, JsonKeepsTheRunAndTellsEachNote) {
     }
     std::vector<std::string> json_arguments = {"--json"};
     json_arguments.insert(json_arguments.end(), c.arguments.begin(), c.arguments.end());
-    const RunResult plain = run(c.program, c.arguments, plain_folder, c.keys);
-    const RunResult json = run(c.program, json_arguments, json_folder, c.keys);
+    const RunResult plain = run(c.program, c.arguments, plain_folder, c.keys, c.host);
+    const RunResult json = run(c.program, json_arguments, json_folder, c.keys, c.host);
 
     // The stop is told by the run itself, not left to main.
     std::vector<std::string> notes = plain.notes;
@@ -797,8 +873,8 @@ TEST_P(Reports, QuietLeavesOutOnlyTheChatter) {
     }
     std::vector<std::string> quiet_arguments = {"-q"};
     quiet_arguments.insert(quiet_arguments.end(), c.arguments.begin(), c.arguments.end());
-    const RunResult plain = run(c.program, c.arguments, plain_folder, c.keys);
-    const RunResult quiet = run(c.program, quiet_arguments, quiet_folder, c.keys);
+    const RunResult plain = run(c.program, c.arguments, plain_folder, c.keys, c.host);
+    const RunResult quiet = run(c.program, quiet_arguments, quiet_folder, c.keys, c.host);
 
     EXPECT_EQ(quiet.exit_code, plain.exit_code);
     EXPECT_EQ(quiet.notes, plain.notes);
@@ -932,6 +1008,34 @@ TEST(Options, HelpAndVersionComeAloneAndBeforeAnyPrompt) {
     }
 }
 
+// Each program's help lists the forms it reads by their extensions, every
+// one of the table remint judges names by and no other, and remint's the
+// names its copy gets, as the run names it.
+TEST(Help, ListsTheExtensionsAndCopyNamesOfTheRuns) {
+    const std::set<std::string> table(std::begin(remint::record_extensions), std::end(remint::record_extensions));
+    const std::regex list(R"(\((\.[a-z0-9]+(, \.[a-z0-9]+)*)\))"), extension(R"(\.[a-z0-9]+)");
+    for (const Program program : {Program::unmint, Program::remint}) {
+        MemoryFileSystem folder;
+        std::string help = run(program, {"--help"}, folder, "").output;
+        std::replace(help.begin(), help.end(), '\n', ' ');
+        std::set<std::string> listed;
+        for (std::sregex_iterator it(help.begin(), help.end(), list), end; it != end; ++it) {
+            const std::string group = (*it)[1].str();
+            for (std::sregex_iterator at(group.begin(), group.end(), extension); at != end; ++at)
+                listed.insert(at->str());
+        }
+        EXPECT_EQ(listed, table) << help;
+        if (program == Program::remint) {
+            EXPECT_NE(help.find(" " + remint::working_copy_name_for("ROM.SB7", format::RecordForm::binary) + ","),
+                      std::string::npos)
+                << help;
+            EXPECT_NE(help.find("(" + remint::working_copy_name_for("FW.HEX", format::RecordForm::intel_hex) + ")"),
+                      std::string::npos)
+                << help;
+        }
+    }
+}
+
 // Why a search found nothing: a folder named in full is named as given,
 // the current folder in words.
 TEST(SearchMissReport, NamesTheFolderAsGiven) {
@@ -947,6 +1051,8 @@ TEST(SearchMissReport, NamesTheFolderAsGiven) {
         {{Kind::nothing_of_that_name, "c:", ""}, "nothing of that name in the folder c:"},
         {{Kind::folder_unsearchable, "\\\\server\\share\\", "Access is denied."},
          "the folder \\\\server\\share\\ cannot be searched: Access is denied."},
+        {{Kind::reserved_for_device, "fw\\", "AUX"},
+         "Windows keeps this name for the device AUX, so it names no file; rename the file"},
     };
     for (const auto &row : rows) EXPECT_EQ(report::why_not_found(row.miss), row.report) << row.report;
     program::SearchMiss in_other_case{Kind::nothing_of_that_name, "fw/", ""};

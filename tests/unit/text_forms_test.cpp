@@ -347,7 +347,8 @@ const RefusedCase refused_cases[] = {
     {"a_line_longer_than_a_block", "fw.s19", "S1040020805B\nS1" + std::string(70000, '0') + "\n",
      "no valid record at line 2: longer than any record", "line 2"},
     // A first line that is no record leaves the file binary, and says why.
-    {"first_line_no_record", "fw.s19", "S1050040010\nS9030000FC\n", "no valid record at offset 0", "offset 0"},
+    {"first_line_no_record", "fw.s19", "S1050040010\nS9030000FC\n", "no valid record at offset 0x000000",
+     "offset 0x000000"},
 };
 
 class TextRefusals : public testing::TestWithParam<RefusedCase> {};
@@ -368,7 +369,7 @@ TEST_P(TextRefusals, NameTheLineAndWhy) {
     EXPECT_TRUE(ends_with(remint.output, test_support::text(test_support::remint_internal_error)));
     ASSERT_GE(remint.notes.size(), 2u);
     EXPECT_EQ(remint.notes.front(), c.file_name + ": " + c.reason);
-    const std::string copy = c.before == "offset 0" ? "updated.sb7" : "updated" + c.file_name.substr(2);
+    const std::string copy = c.before == "offset 0x000000" ? "updated.sb7" : "updated" + c.file_name.substr(2);
     EXPECT_EQ(remint.notes.back(), copy + ": incomplete: the records from " + c.before + " on are not patched");
 }
 

@@ -47,9 +47,11 @@ export function generated(...args) {
 }
 
 // The program's standard-error lines that are no warning: the closing
-// line of a run that wrote its file, or of a dry run.
+// line of a run that wrote its file, or of a dry run, and unmint's word
+// on the image's name, which the page offers under that name.
 const closingLine = new RegExp('^(remint: .*: (\\d+ data bytes? in \\d+ records? changed, \\d+ checksums? corrected|' +
-  'a real run would change \\d+ .*)|unmint: .*: written: the data of .*)$');
+  'a real run would change \\d+ .*)|unmint: .*: written: the data of .*|' +
+  'unmint: .*: the image is .*, named up to the first "\\.")$');
 
 // The verdict follows from how the program ended: red where it failed,
 // else green, or amber with one warning of the page's for each of the

@@ -57,6 +57,41 @@ export async function openPage(browser, pageFile) {
   return { page, errors };
 }
 
+// Files on disk, chosen by their path as a file chooser gives them:
+// Chromium reads such a file when the page asks, and refuses to once it
+// changed on disk or was deleted. `write` changes one as an editor saving
+// it does, its time of change moved on so that the change shows whatever
+// the clock's grain.
+export function diskFolder(files) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'page-disk-'));
+  const at = (name) => path.join(folder, name);
+  let moved = 0;
+  const write = (name, bytes) => {
+    fs.writeFileSync(at(name), bytes);
+    const time = new Date(Date.now() + 60000 * ++moved);
+    fs.utimesSync(at(name), time, time);
+  };
+  for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(at(name), bytes);
+  return {
+    at,
+    write,
+    delete: (name) => fs.rmSync(at(name)),
+    files: () => Object.fromEntries(Object.keys(files).filter((name) => fs.existsSync(at(name)))
+      .map((name) => [name, fs.readFileSync(at(name))])),
+    remove: () => fs.rmSync(folder, { recursive: true, force: true }),
+  };
+}
+
+// Waits until the page has read the file in `slot`.
+export const readOnPage = (page, slot) => page.waitForFunction((id) =>
+  /read at \d\d:\d\d:\d\d/.test(document.querySelector(`#${id}-line`).textContent), slot);
+
+// The page loaded again, with nothing chosen, typed or run.
+export async function freshPage(page) {
+  await page.reload();
+  await page.waitForSelector('body[data-ready="yes"]');
+}
+
 export async function giveFile(page, input, name, bytes) {
   await page.setInputFiles(input, { name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) });
 }

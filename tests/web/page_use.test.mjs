@@ -3,18 +3,18 @@
 // anywhere on the page, bytes looked at and edited in the page against
 // remint on the same edits, and the page's own files missing. Needs what
 // page.test.mjs needs.
-import { after, before, describe, test } from 'node:test';
+import { after, before, beforeEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  assertSameRun, changeCounts, chunk, cliOptions, counted, coveredBy, dataRecords, generated, hex, imageOf, imageSize,
+  assertSameRun, assertVerdict, changeCounts, chunk, cliOptions, counted, coveredBy, dataRecords, generated, hex, imageOf, imageSize,
   intelHexText, lostAddresses, pageFile, programs, runProgram, sRecordText, sample, unmintAsThePage, withEdits,
 } from './command_line.mjs';
 import {
-  chooseRemintFiles, colourAt, cursorAt, giveFile, openBrowser, openPage, pointAtMap, runRemint, runUnmint, shownRun,
-  takeDownload,
+  chooseRemintFiles, colourAt, cursorAt, diskFolder, freshPage, giveFile, openBrowser, openPage, pointAtMap, runRemint, runUnmint,
+  readOnPage, shownRun, takeDownload,
 } from './page_driver.mjs';
 
 let browser;
@@ -40,29 +40,6 @@ function colourName(css) {
   return css;
 }
 
-// Files on disk, chosen by their path as a file chooser gives them:
-// Chromium reads such a file when the page asks, and refuses to once it
-// changed on disk. `write` changes one as an editor saving it does, its
-// time of change moved on so that the change shows whatever the clock's
-// grain.
-function diskFolder(files) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'page-disk-'));
-  const at = (name) => path.join(folder, name);
-  let moved = 0;
-  const write = (name, bytes) => {
-    fs.writeFileSync(at(name), bytes);
-    const time = new Date(Date.now() + 60000 * ++moved);
-    fs.utimesSync(at(name), time, time);
-  };
-  for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(at(name), bytes);
-  return {
-    at,
-    write,
-    files: () => Object.fromEntries(Object.keys(files).map((name) => [name, fs.readFileSync(at(name))])),
-    remove: () => fs.rmSync(folder, { recursive: true, force: true }),
-  };
-}
-
 // What remint takes in a record file's name, as its refusal says.
 const recordNames = '.sb7 for the binary form, or .s19, .s28, .s37, .srec, .mot or .hex for text S-records and ' +
   'Intel HEX, all in lower or all in upper case';
@@ -70,8 +47,7 @@ const recordNames = '.sb7 for the binary form, or .s19, .s28, .s37, .srec, .mot 
 const s19 = sRecordText([chunk(0x0100, 16, 1), chunk(0x0400, 16, 2)], '1');
 const intelHex = intelHexText([chunk(0x0100, 16, 1), chunk(0x10200, 16, 2)]);
 
-const waitForRead = (slot) => page.waitForFunction((id) =>
-  /read at \d\d:\d\d:\d\d/.test(document.querySelector(`#${id}-line`).textContent), slot);
+const waitForRead = (slot) => readOnPage(page, slot);
 
 describe('files are read when a run uses them', () => {
   const sampleImage = imageOf(sample);
@@ -134,40 +110,6 @@ describe('files are read when a run uses them', () => {
     });
 });
 
-describe('a download belongs to the inputs on screen', () => {
-  const sampleImage = imageOf(sample);
-  const edited = withEdits(sampleImage, [[0x0100, 0x00]]);
-  const extract = () => runUnmint(page, 'sample.sb7', sample, 'FF');
-  const writeBack = async () => {
-    await chooseRemintFiles(page, 'sample.sb7', sample, 'sample.bin', edited);
-    return runRemint(page);
-  };
-  const changes = [
-    { name: 'the extraction, when the fill changes', half: 'unmint', run: extract,
-      change: () => page.check('input[name="fill"][value="00"]') },
-    { name: 'the extraction, when another record file is chosen', half: 'unmint', run: extract,
-      change: () => giveFile(page, '#unmint-records', 'other.sb7', sample) },
-    { name: 'the write-back, when another image is chosen', half: 'remint', run: writeBack,
-      change: () => giveFile(page, '#remint-image', 'other.bin', sampleImage) },
-    { name: 'the write-back, when another record file is chosen', half: 'remint', run: writeBack,
-      change: () => giveFile(page, '#remint-records', 'other.sb7', sample) },
-    { name: 'the write-back, when its fill changes', half: 'remint', run: writeBack,
-      change: () => page.check('input[name="remint-fill"][value="FF"]') },
-    { name: 'the write-back, when it is told to write nothing if an edit is lost', half: 'remint', run: writeBack,
-      change: () => page.check('#remint-strict') },
-  ];
-  for (const { name, half, run, change } of changes) {
-    test(`is withdrawn from ${name}`, async () => {
-      const shown = await run();
-      assert.ok(shown.offered);
-      await change();
-      await page.waitForFunction((id) => document.querySelector(id).dataset.tone === 'outdated', `#${half}-result`);
-      assert.equal(await page.$(`#${half}-result a.download`), null);
-      assert.equal(await page.isHidden('#map-section'), true, 'nor does the map show the old run');
-    });
-  }
-});
-
 describe('the verdict', () => {
   const records = generated('sparse', '5');
   const image = imageOf(records);
@@ -177,6 +119,8 @@ describe('the verdict', () => {
   const twoEdits = withEdits(image, [[listed[1].address, image[listed[1].address] ^ 1],
     [listed[2].address + 1, image[listed[2].address + 1] ^ 2]]);
   const lostToo = withEdits(twoEdits, [[firstUncovered, 0x12]]);
+  const wrongChecksum = Buffer.from(records);
+  wrongChecksum[listed[1].offset + 7 + listed[1].length] ^= 0x01;
   const files = (bytes) => ({ 'sparse.sb7': records, 'sparse.bin': bytes });
   const updatedBy = (bytes, args = []) => runProgram('remint', [...args, 'sparse.sb7', 'sparse.bin'], files(bytes))
     .made[0].bytes;
@@ -184,10 +128,13 @@ describe('the verdict', () => {
     const { bytes: changed, records: inRecords } = changeCounts(records, updatedBy(bytes, args));
     return `${counted(changed, 'byte')} changed in ${counted(inRecords, 'record')}`;
   };
-  const lostWords = (fillWords) => `1 edited byte lies where no record reaches, so it cannot be written back: ` +
-    `${hex(lostAddresses(records, lostToo, 0xff)[0], 5)} ${fillWords} Move it to an address a record covers.`;
-  const guessed = '(told from 0xFF, the commonest byte there; choose 00 or FF under \u201cFill the image was made ' +
-    'with\u201d to be exact).';
+  // The lost edit's address, and its ways out: another fill, or none, since
+  // no record holds it.
+  const lostWords = (told) => `1 edited byte lies where no record reaches: ` +
+    `${hex(lostAddresses(records, lostToo, 0xff)[0], 5)} (${told}). No record holds that address, so the copy ` +
+    'cannot carry it and a flasher never writes it. If the image was made with fill 0x00, choose 00 under ' +
+    '\u201cFill the image was made with\u201d: it may then be no edit at all.';
+  const guessed = 'told from 0xFF, the commonest byte there';
   const cases = [
     { name: 'a clean write-back', image: twoEdits, tone: 'ok', colour: 'green',
       headline: () => `updated.sb7 ready: ${ready(twoEdits)}.`, warnings: [] },
@@ -195,7 +142,7 @@ describe('the verdict', () => {
       headline: () => `updated.sb7 ready, with 1 warning: ${ready(lostToo)}.`, warnings: [lostWords(guessed)] },
     { name: 'a lost edit, the fill given', image: lostToo, options: { fill: 'FF' }, tone: 'warn', colour: 'amber',
       headline: () => `updated.sb7 ready, with 1 warning: ${ready(lostToo, ['--fill', 'FF'])}.`,
-      warnings: [lostWords('(told from the fill 0xFF that \u201cFill the image was made with\u201d gives).')] },
+      warnings: [lostWords('told from the fill 0xFF that \u201cFill the image was made with\u201d gives')] },
     { name: 'a lost edit, refused as asked', image: lostToo, options: { strict: true }, tone: 'fail', colour: 'red',
       headline: () => 'Nothing offered: \u201cWrite nothing if any edit would be lost\u201d is on, and the image ' +
         'would not arrive whole: the warnings below say why.', warnings: [lostWords(guessed)] },
@@ -221,10 +168,21 @@ describe('the verdict', () => {
       record: ['updated.hex', intelHex],
       headline: () => 'Nothing offered: the record file is named updated.hex, the name of the copy Write back ' +
         'makes: rename it (say, to original.hex) and choose it again.', warnings: [] },
+    // The copy is the record file itself, and the verdict leads with that.
     { name: 'an image that changes nothing', image, tone: 'warn', colour: 'amber',
-      headline: () => 'updated.sb7 ready, with 1 warning: 0 bytes changed in 0 records.',
-      warnings: ['The image changes no data byte: updated.sb7 is the same as the record file. Is it the image you ' +
+      headline: () => 'updated.sb7 changes nothing, with 1 warning: it is sparse.sb7 byte for byte.',
+      warnings: ['The image changes no data byte of the record file: is it the image you edited?'] },
+    { name: 'an image whose only edit is lost', image: withEdits(image, [[firstUncovered, 0x12]]), tone: 'warn',
+      colour: 'amber', headline: () => 'updated.sb7 changes nothing, with 2 warnings: it is sparse.sb7 byte for byte.',
+      warnings: [lostWords(guessed), 'The image changes no data byte of the record file: is it the image you ' +
         'edited?'] },
+    // Its corrected checksum is a change, so the copy is no longer the
+    // record file.
+    { name: 'an image that changes no data byte of a record file with a wrong checksum', image, tone: 'warn',
+      colour: 'amber', record: ['sparse.sb7', wrongChecksum],
+      headline: () => 'updated.sb7 ready, with 2 warnings: 0 bytes changed in 0 records.',
+      warnings: [`1 data record has a wrong checksum, the first at offset ${hex(listed[1].offset, 6)}; updated.sb7 ` +
+        'has the right one.', 'The image changes no data byte of the record file: is it the image you edited?'] },
   ];
   for (const { name, image: bytes, options = {}, button = '#remint-run', tone, colour, headline, warnings,
     record = ['sparse.sb7', records] } of cases) {
@@ -265,7 +223,7 @@ describe('the verdict', () => {
         'after the record file up to the first dot of its name, then .bin. Rename the record file to end in .sb7, ' +
         '.s19, .s28, .s37, .srec, .mot or .hex and choose it again.' },
     { name: 'a record cut short', file: 'cut.sb7', records: records.subarray(0, listed[2].offset + 9), tone: 'fail',
-      colour: 'red', headline: `Nothing offered: cut.sb7 ends inside the record at offset ${listed[2].offset}: ` +
+      colour: 'red', headline: `Nothing offered: cut.sb7 ends inside the record at offset ${hex(listed[2].offset, 6)}: ` +
         'the file was cut short; get the whole file again.' },
   ];
   for (const { name, file, records: bytes, tone, colour, headline } of unmintCases) {
@@ -366,8 +324,7 @@ describe('drops, anywhere on the page', () => {
   }
 
   test('the record file of the extraction fills the write-back\'s empty slot, with its fill', async () => {
-    await page.reload();
-    await page.waitForSelector('body[data-ready="yes"]');
+    await freshPage(page);
     await runUnmint(page, 'rom.sb7', sample, 'FF');
     assert.match(await lineOf('remint-records'),
       /^rom\.sb7 · 174 bytes · read at .* · the record file of the extraction$/);
@@ -395,7 +352,11 @@ describe('the bytes: looked at and edited in the page', () => {
     await page.keyboard.type(digits);
   }
 
-  // The dry run each typed byte starts, seen in the verdict.
+  // Each test starts with no byte typed: typed bytes belong to their
+  // image, and would stay with the same bytes chosen again.
+  beforeEach(() => freshPage(page));
+
+  // The verdict each typed byte makes again, seen in the box.
   const runsOf = () => page.$eval('#remint-result', (element) => Number(element.dataset.runs || 0));
 
   test('bytes typed in the hex view: the map and the verdict follow, and the write-back is remint\'s', async () => {
@@ -409,11 +370,19 @@ describe('the bytes: looked at and edited in the page', () => {
     assert.deepEqual(await colourAt(page, coveredAddress), [0xff, 0xd0, 0x00], 'the map marks it changed');
     await typeAt(lost, '77');
     assert.deepEqual(await colourAt(page, lost), [0xd0, 0x10, 0x10], 'the map marks it lost');
-    assert.equal(await runsOf(), before + 3, 'a dry run for each byte typed');
+    assert.equal(await runsOf(), before + 3, 'a verdict for each byte typed');
     const edited = withEdits(image, [[coveredAddress, 0xa5], [coveredAddress + 1, 0x3c], [lost, 0x77]]);
     const shown = await shownRun(page, '#remint-result');
-    const dry = runProgram('remint', ['-n', 'sparse.sb7', 'sparse.bin'], files(edited));
-    assert.equal(shown.notes, dry.stderr.replace(/\n$/, ''), 'the dry run of the edited image');
+    // Judged by the page as remint -n judges the edited image, and said so;
+    // the program's lines are those of a run, which this is not.
+    assertVerdict(shown, runProgram('remint', ['-n', 'sparse.sb7', 'sparse.bin'], files(edited)));
+    assert.equal(shown.exitCode, null);
+    assert.equal(await page.isVisible('#remint-result .preview'), true);
+    assert.equal(await page.isVisible('#remint-result details.lines'), false);
+    const dry = await runRemint(page, '#remint-check');
+    assert.equal(dry.notes, runProgram('remint', ['-n', 'sparse.sb7', 'sparse.bin'], files(edited)).stderr
+      .replace(/\n$/, ''), 'the dry run of the edited image');
+    assert.deepEqual([dry.tone, dry.headline, dry.warnings], [shown.tone, shown.headline, shown.warnings]);
     assert.equal(shown.tone, 'warn');
     assert.match(shown.warnings[0], new RegExp(`^1 edited byte lies where no record reaches.*: ${hex(lost, 5)} `));
     assert.match(await page.textContent('#remint-image-line'), / · 3 bytes edited in this page$/);
@@ -546,17 +515,29 @@ describe('when the page\'s own files are missing or damaged', () => {
     }, shows: '#page-failure', says: /^The programs are damaged: / },
     { name: 'page.js missing', change: (copy) => fs.rmSync(path.join(copy, 'page.js')), shows: '#no-page-script',
       says: /^The page did not start: its script page\.js is missing or cannot run\. ?Unpack the whole zip/ },
+    { name: 'scripts turned off', change: () => {}, scriptsOff: true, shows: 'noscript p',
+      says: /^This page needs JavaScript: turn it on for this file and open index\.html again\.$/ },
   ];
-  for (const { name, change, shows, says } of cases) {
-    test(`${name}: the page says so, and what to do`, async () => {
+  // Where the page says what keeps it from working, one at a time.
+  const failures = ['#page-failure', '#no-page-script', 'noscript p', '#version'];
+  for (const { name, change, scriptsOff, shows, says } of cases) {
+    test(`${name}: the page says so, and what to do, and nothing else`, async () => {
       const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'page-copy-'));
       const opened = await browser.context.newPage();
       try {
         for (const file of fs.readdirSync(folder)) fs.copyFileSync(path.join(folder, file), path.join(copy, file));
         change(copy);
+        if (scriptsOff) {
+          const session = await browser.context.newCDPSession(opened);
+          await session.send('Emulation.setScriptExecutionDisabled', { value: true });
+        }
         await opened.goto('file://' + path.join(copy, 'index.html'));
         await opened.waitForSelector(shows, { state: 'visible' });
+        await opened.waitForSelector('#version', { state: 'hidden' });
         assert.match((await opened.textContent(shows)).replace(/\s+/g, ' ').trim(), says);
+        const visible = [];
+        for (const selector of failures) if (await opened.isVisible(selector)) visible.push(selector);
+        assert.deepEqual(visible, [shows]);
         assert.equal(await opened.isVisible('#unmint-run:enabled'), false);
       } finally {
         await opened.close();

@@ -286,12 +286,17 @@ TEST_F(Windows, UnmintGivenTheFullPathOfADroppedFileWritesTheImageBesideIt) {
     EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::u8path(elsewhere.path())));
 }
 
+// Refused before the fill is asked: the image's name, in any case, is the
+// file's own, as an image's is.
 TEST_F(Windows, UnmintRecordFileInAnotherCaseOfItsImageNameIsRefused) {
     put("ROM.BIN", records);
     const Outcome outcome = unmint({"ROM.BIN"});
     EXPECT_EQ(outcome.exit_code, 1u);
     EXPECT_EQ(outcome.output,
-              text(please_wait + Lines{"The image name ROM.bin is the record file itself! Nothing written."}));
+              text(unmint_banner + Lines{"The image name ROM.bin is the record file itself! Nothing written."}));
+    EXPECT_EQ(outcome.errors,
+              "unmint: ROM.BIN: unmint would write its image over this file; to write an edited image "
+              "back, drop it together with its record file on remint\r\n");
     EXPECT_EQ(contents("ROM.BIN"), records);
 }
 
@@ -553,6 +558,216 @@ INSTANTIATE_TEST_SUITE_P(Drops, RemintFullPaths,
                                          FullPathCase{"drive_relative", {"c:o.sb7", "c:m.bin"}, true}),
                          test_support::CaseName());
 
+// --- files dropped in Explorer -------------------------------------------
+
+// As a user who never opens a prompt meets the programs: files in a folder
+// named with a blank and Cyrillic letters, dropped on the program, which
+// Explorer starts in its own folder or in System32 with their full paths.
+// Names in any case are taken, as Windows finds them; what is refused says
+// what to do in words such a user can follow; nothing lands where the
+// program started.
+enum class StartedIn { programs_folder, system32 };
+
+struct DropCase {
+    const char *name;
+    bool remint;
+    std::vector<Entry> files;         // in the folder
+    std::vector<std::string> dropped; // of the folder's, in the order Explorer hands them over
+    std::string keys;                 // typed at unmint's prompt
+    unsigned long exit_code;
+    Lines output;             // after the banner
+    std::string errors;       // "@" stands for the folder; "<reason>" for the system's words
+    std::vector<Entry> after; // the folder's files once the run is over
+    StartedIn started_in = StartedIn::programs_folder;
+    bool needs_read_only = false; // the read-only attribute must stop the run's user
+};
+
+std::ostream &operator<<(std::ostream &out, const DropCase &c) { return out << c.name; }
+
+const Lines prompt_lines = {"Input : 1 - 00", "        2 - FF", "        Q - Quit"};
+
+Bytes bytes_of(const std::string &text) { return Bytes(text.begin(), text.end()); }
+
+// One covered byte changed in the sample records, and what the copy holds.
+Bytes one_edit() {
+    Bytes edited = test_support::image_of(records, 0xFF);
+    edited[0x101] ^= 0x5A;
+    return edited;
+}
+const Bytes image_of_one_edit = one_edit();
+const Bytes copy_of_one_edit = test_support::patched_records(records, image_of_one_edit);
+
+// A text file of one data line, its image with the line's second byte
+// changed, and the copy, worked out here: 0xFF - (07 + 01 + AA + CC).
+const Bytes text_records = bytes_of("S0030000FC\r\nS30700000100AABB92\r\nS70500000000FA\r\n");
+Bytes text_image() {
+    Bytes edited(0x20000, 0xFF);
+    edited[0x100] = 0xAA;
+    edited[0x101] = 0xCC;
+    return edited;
+}
+const Bytes text_copy = bytes_of("S0030000FC\r\nS30700000100AACC81\r\nS70500000000FA\r\n");
+
+const std::string read_only_advice = "read-only; clear Read-only in its Properties, or copy the files into a "
+                                     "folder of your own, then drop them again";
+
+class Drops : public Windows, public testing::WithParamInterface<DropCase> {};
+
+TEST_P(Drops, TakeTheNamesAsWindowsDoesAndSayWhatToDo) {
+    const DropCase &c = GetParam();
+    const std::string inputs = folder / "\xD0\x9F\xD1\x80\xD0\xBE\xD1\x88\xD0\xB8\xD0\xB2\xD0\xBA\xD0\xB0 v1";
+    ASSERT_TRUE(::CreateDirectoryW(wide_from_utf8(inputs).c_str(), nullptr));
+    if (c.needs_read_only && !read_only_is_enforced(inputs))
+        GTEST_SKIP() << "the read-only attribute stops nobody here";
+    for (const Entry &entry : c.files) {
+        write_file(inputs + "\\" + entry.name, entry.bytes);
+        if (entry.attributes != FILE_ATTRIBUTE_NORMAL) set_attributes(inputs + "\\" + entry.name, entry.attributes);
+    }
+    std::vector<std::string> arguments;
+    for (const std::string &name : c.dropped) arguments.push_back(inputs + "\\" + name);
+    wchar_t system[MAX_PATH];
+    ASSERT_NE(::GetSystemDirectoryW(system, MAX_PATH), 0u);
+    const std::string started_in = c.started_in == StartedIn::system32
+                                       ? host::utf8_from_wide(system)
+                                       : std::filesystem::path(unmint_path()).parent_path().u8string();
+    const std::vector<std::string> there_before = names_in(started_in);
+
+    const Outcome outcome = run(c.remint ? remint_path() : unmint_path(), arguments, started_in, c.keys);
+
+    const auto in_the_folder = [&](std::string expected) {
+        for (std::size_t at = 0; (at = expected.find('@', at)) != std::string::npos; at += inputs.size())
+            expected.replace(at, 1, inputs);
+        return expected;
+    };
+    EXPECT_EQ(outcome.exit_code, c.exit_code) << outcome.output << outcome.errors;
+    EXPECT_EQ(outcome.output, in_the_folder(text((c.remint ? remint_banner : unmint_banner) + c.output)));
+    const std::string errors = in_the_folder(c.errors);
+    // The system's own words, which each Windows version and Wine word
+    // otherwise, stand where the row has "<reason>".
+    const std::size_t reason = errors.find("<reason>");
+    if (reason == std::string::npos) {
+        EXPECT_EQ(outcome.errors, errors);
+    } else {
+        EXPECT_EQ(outcome.errors.rfind(errors.substr(0, reason), 0), 0u) << outcome.errors;
+        EXPECT_TRUE(ends_with(outcome.errors, errors.substr(reason + 8))) << outcome.errors;
+    }
+    std::vector<std::string> names;
+    for (const Entry &entry : c.after) {
+        EXPECT_EQ(read_file(inputs + "\\" + entry.name), entry.bytes) << entry.name;
+        names.push_back(entry.name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names_in(inputs), names);
+    EXPECT_EQ(names_in(started_in), there_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Explorer, Drops,
+    testing::Values(
+        // The case of a name's letters: unmint's image, then remint with
+        // the two in either order.
+        DropCase{"unmint_record_file_in_mixed_case",
+                 false,
+                 {{"Rom.Sb7", records}},
+                 {"Rom.Sb7"},
+                 "2",
+                 0,
+                 prompt_lines + Lines{"Please wait !!! "},
+                 "unmint: @\\Rom.bin: written: the data of " + std::to_string(data_records()) +
+                     " data records, 0xFF wherever none reaches\r\n",
+                 {{"Rom.Sb7", records}, {"Rom.bin", test_support::image_of(records, 0xFF)}}},
+        DropCase{"remint_files_in_mixed_case",
+                 true,
+                 {{"Rom.Sb7", records}, {"Rom.bin", image_of_one_edit}},
+                 {"Rom.Sb7", "Rom.bin"},
+                 "",
+                 0,
+                 test_support::remint_listing("Rom.Sb7", "Rom.bin") + complete,
+                 "remint: @\\updated.sb7: 1 data byte in 1 record changed, 0 checksums corrected\r\n",
+                 {{"Rom.Sb7", records}, {"Rom.bin", image_of_one_edit}, {"updated.sb7", copy_of_one_edit}},
+                 StartedIn::system32},
+        DropCase{"remint_image_first_its_extension_in_mixed_case",
+                 true,
+                 {{"ROM.SB7", records}, {"ROM.Bin", image_of_one_edit}},
+                 {"ROM.Bin", "ROM.SB7"},
+                 "",
+                 0,
+                 test_support::remint_listing("ROM.SB7", "ROM.Bin") + complete,
+                 "remint: @\\updated.sb7: 1 data byte in 1 record changed, 0 checksums corrected\r\n",
+                 {{"ROM.SB7", records}, {"ROM.Bin", image_of_one_edit}, {"updated.sb7", copy_of_one_edit}}},
+        // A text file's copy takes its extension, in lower case.
+        DropCase{"remint_text_file_in_mixed_case",
+                 true,
+                 {{"FW.Hex", text_records}, {"FW.bin", text_image()}},
+                 {"FW.bin", "FW.Hex"},
+                 "",
+                 0,
+                 test_support::remint_listing("FW.Hex", "FW.bin") + complete,
+                 "remint: @\\updated.hex: 1 data byte in 1 record changed, 0 checksums corrected\r\n",
+                 {{"FW.Hex", text_records}, {"FW.bin", text_image()}, {"updated.hex", text_copy}},
+                 StartedIn::system32},
+        // Read-only files: the stop as ever, then what to do.
+        DropCase{"unmint_over_a_read_only_image",
+                 false,
+                 {{"ROM.SB7", records}, {"ROM.bin", garbage, FILE_ATTRIBUTE_READONLY}},
+                 {"ROM.SB7"},
+                 "2",
+                 5,
+                 prompt_lines + Lines{"Please wait !!! ", "Runtime error 005 at 0002:0002."},
+                 "unmint: @\\ROM.bin: <reason>\r\nunmint: @\\ROM.bin: " + read_only_advice + "\r\n",
+                 {{"ROM.SB7", records}, {"ROM.bin", garbage}},
+                 StartedIn::system32,
+                 true},
+        DropCase{"remint_over_a_read_only_copy",
+                 true,
+                 {{"ROM.SB7", records},
+                  {"ROM.bin", image_of_one_edit},
+                  {"updated.sb7", garbage, FILE_ATTRIBUTE_READONLY}},
+                 {"ROM.bin", "ROM.SB7"},
+                 "",
+                 5,
+                 test_support::remint_listing("ROM.SB7", "ROM.bin") + Lines{"Runtime error 005 at 0003:0002."},
+                 "remint: @\\updated.sb7: <reason>; write the copy elsewhere with -o\r\nremint: @\\updated.sb7: " +
+                     read_only_advice + "\r\n",
+                 {{"ROM.SB7", records}, {"ROM.bin", image_of_one_edit}, {"updated.sb7", garbage}},
+                 StartedIn::programs_folder,
+                 true},
+        // A name Windows keeps for a device, named in full.
+        DropCase{"remint_record_file_named_as_a_device",
+                 true,
+                 {{"ROM.bin", image_of_one_edit}},
+                 {"aux.sb7", "ROM.bin"},
+                 "",
+                 1,
+                 test_support::remint_abort,
+                 "remint: @\\aux.sb7: Windows keeps this name for the device AUX, so it names no file; rename the "
+                 "file\r\n",
+                 {{"ROM.bin", image_of_one_edit}},
+                 StartedIn::system32},
+        DropCase{"unmint_record_file_named_as_a_device",
+                 false,
+                 {},
+                 {"Com1.s19"},
+                 "2",
+                 5,
+                 prompt_lines + Lines{"Please wait !!! ", "Runtime error 005 at 0001:0001."},
+                 "unmint: @\\Com1.s19: <reason>; Windows keeps this name for the device COM1, so it names no file; "
+                 "rename the file\r\n",
+                 {}},
+        // An image dropped on unmint: refused before the fill is asked.
+        DropCase{"unmint_given_an_image",
+                 false,
+                 {{"ROM.bin", image_of_one_edit}},
+                 {"ROM.bin"},
+                 "",
+                 1,
+                 {"The image name @\\ROM.bin is the record file itself! Nothing written."},
+                 "unmint: @\\ROM.bin: unmint would write its image over this file; to write an edited image back, "
+                 "drop it together with its record file on remint\r\n",
+                 {{"ROM.bin", image_of_one_edit}},
+                 StartedIn::system32}),
+    test_support::CaseName());
+
 TEST_F(Windows, RemintInputThatIsTheWorkingCopyInAnotherCaseIsRefused) {
     put("UPDATED.SB7", records);
     put("m.bin", image);
@@ -568,6 +783,7 @@ struct StopCase {
     std::string file; // held without sharing, or made read-only
     bool read_only;
     std::string line;
+    std::string advice = ""; // the line after the stop's own, for someone who drops files
 };
 
 std::ostream &operator<<(std::ostream &out, const StopCase &c) { return out << c.name; }
@@ -592,9 +808,11 @@ TEST_P(RemintStops, WithItsCodeAndTouchesNothingElse) {
     EXPECT_EQ(outcome.exit_code, 5u);
     EXPECT_EQ(outcome.output, text(listing("o.sb7", "m.bin") + Lines{c.line}));
     // One line, naming the file: refused before the copy was begun, the
-    // run has nothing to say of it.
+    // run has nothing to say of it; then what to do, where there is a way.
+    const std::string advice = c.advice.empty() ? "" : "remint: " + c.file + ": " + c.advice + "\r\n";
     EXPECT_EQ(outcome.errors.rfind("remint: " + c.file + ": ", 0), 0u) << outcome.errors;
-    EXPECT_EQ(outcome.errors.find("\r\n"), outcome.errors.size() - 2) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("\r\n"), outcome.errors.size() - 2 - advice.size()) << outcome.errors;
+    EXPECT_TRUE(ends_with(outcome.errors, advice)) << outcome.errors;
     EXPECT_EQ(contents("o.sb7"), records);
     EXPECT_EQ(contents("m.bin"), image);
     EXPECT_EQ(contents("updated.sb7"), garbage);
@@ -604,14 +822,17 @@ TEST_P(RemintStops, WithItsCodeAndTouchesNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stops, RemintStops,
-    testing::Values(StopCase{"read_only_working_copy", "updated.sb7", true, "Runtime error 005 at 0003:0002."},
-                    // A copy another program holds without sharing could
-                    // not be renamed over.
-                    StopCase{"working_copy_held", "updated.sb7", false, "Runtime error 005 at 0003:0002."},
-                    StopCase{"record_file_held", "o.sb7", false, "Runtime error 005 at 0001:0001."},
-                    // The image is read before the copy is touched, so an
-                    // earlier copy stays as it was.
-                    StopCase{"image_held", "m.bin", false, "Runtime error 005 at 0002:0001."}),
+    testing::Values(
+        StopCase{"read_only_working_copy", "updated.sb7", true, "Runtime error 005 at 0003:0002.",
+                 "read-only; clear Read-only in its Properties, or copy the files into a folder of your "
+                 "own, then drop them again"},
+        // A copy another program holds without sharing could
+        // not be renamed over.
+        StopCase{"working_copy_held", "updated.sb7", false, "Runtime error 005 at 0003:0002."},
+        StopCase{"record_file_held", "o.sb7", false, "Runtime error 005 at 0001:0001."},
+        // The image is read before the copy is touched, so an
+        // earlier copy stays as it was.
+        StopCase{"image_held", "m.bin", false, "Runtime error 005 at 0002:0001."}),
     test_support::CaseName());
 
 // --- files whole or not at all ---------------------------------------------

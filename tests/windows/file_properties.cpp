@@ -67,8 +67,11 @@ std::vector<IconImage> icon_of(const std::wstring &path) {
     for (std::size_t i = 0; i < count && 6 + 14 * (i + 1) <= group.size(); ++i) {
         const std::size_t entry = 6 + 14 * i;
         IconImage image;
+        // A size of 256 is written 0.
         image.width = static_cast<unsigned char>(group[entry]);
         image.height = static_cast<unsigned char>(group[entry + 1]);
+        if (image.width == 0) image.width = 256;
+        if (image.height == 0) image.height = 256;
         image.bytes = resource(MAKEINTRESOURCEW(u16(entry + 12)), MAKEINTRESOURCEW(3)); // RT_ICON
         if (const HICON icon = ::CreateIconFromResourceEx(
                 reinterpret_cast<PBYTE>(image.bytes.data()), static_cast<DWORD>(image.bytes.size()), TRUE,

@@ -2,6 +2,7 @@
 // in it (two blanks in, then a program's name and a colon, a --changes
 // line or a --map range) is a line that one of the runs it describes
 // prints, here, on the sample record file.
+#include "host/wide_text_win32.hpp"
 #include "tests/windows/run_windows.hpp"
 #include "tools/record_generator.hpp"
 
@@ -76,6 +77,14 @@ TEST(Readme, QuotesTheLinesAsTheProgramsPrintThem) {
     run_and_keep(unmint_path(), {"ROM.SB7"}, "2");
     run_and_keep(unmint_path(), {});
     run_and_keep(remint_path(), {});
+    // The lines that say what to do: an image given to unmint, a name
+    // Windows keeps for a device, a read-only image.
+    run_and_keep(unmint_path(), {"ROM.bin"});
+    run_and_keep(remint_path(), {"aux.sb7", "ROM.bin"});
+    const std::wstring image = host::wide_from_utf8(folder / "ROM.bin");
+    ASSERT_TRUE(::SetFileAttributesW(image.c_str(), FILE_ATTRIBUTE_READONLY));
+    run_and_keep(unmint_path(), {"ROM.SB7"}, "2");
+    ::SetFileAttributesW(image.c_str(), FILE_ATTRIBUTE_NORMAL);
     // Shown only on a console of the program's own, which waits for a key
     // typed there.
     const std::set<std::string> only_on_a_console_of_its_own = {"unmint: press any key to close this window"};

@@ -56,7 +56,8 @@ TEST_P(VersionResource, HasAManifestThatRunsAsInvokerAndTakesLongPaths) {
 }
 
 // The icon Explorer shows: the one drawn for the program (its .ico in
-// packaging/windows/icons), each size an image Windows makes an icon of.
+// packaging/windows/icons), each size an image Windows makes an icon of,
+// from 16 pixels to the 256 of large icons and high DPI, that one a PNG.
 TEST_P(VersionResource, CarriesItsOwnIcon) {
     const Program &program = GetParam();
     const std::optional<FileProperties> found = read_file_properties(program.path());
@@ -71,14 +72,16 @@ TEST_P(VersionResource, CarriesItsOwnIcon) {
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t entry = 6 + 16 * i;
         const IconImage &image = found->icon[i];
-        EXPECT_EQ(image.width, ico[entry]);
-        EXPECT_EQ(image.height, ico[entry + 1]);
+        EXPECT_EQ(image.width, ico[entry] == 0 ? 256u : ico[entry]);
+        EXPECT_EQ(image.height, ico[entry + 1] == 0 ? 256u : ico[entry + 1]);
         EXPECT_TRUE(image.bytes ==
                     std::string(ico.begin() + u32(entry + 12), ico.begin() + u32(entry + 12) + u32(entry + 8)))
             << program.name << ": the " << image.width << " pixel image is not the drawn one";
         EXPECT_TRUE(image.loads) << image.width;
     }
-    EXPECT_EQ(found->icon.size(), 3u);
+    ASSERT_EQ(found->icon.size(), 4u);
+    EXPECT_EQ(found->icon.back().width, 256u);
+    EXPECT_EQ(found->icon.back().bytes.rfind("\x89PNG\r\n\x1A\n", 0), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, VersionResource,

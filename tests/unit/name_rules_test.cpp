@@ -1,0 +1,67 @@
+// The record file's extension as each host's case rule reads it, and the
+// name remint's copy of a text file gets from it; names alike under each
+// rule.
+#include "program/name_case.hpp"
+#include "remint/working_copy.hpp"
+#include "tests/support/case_name.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using program::NameCase;
+
+struct ExtensionCase {
+    const char *name;
+    const char *argument;
+    NameCase rule;
+    const char *extension; // what record_extension_in finds, or null
+    const char *text_copy; // the copy's name for a text file
+};
+
+void PrintTo(const ExtensionCase &c, std::ostream *out) { *out << c.name; }
+
+class RecordExtension : public testing::TestWithParam<ExtensionCase> {};
+
+TEST_P(RecordExtension, IsReadByTheHostsCaseRule) {
+    const ExtensionCase &c = GetParam();
+    const char *found = remint::record_extension_in(c.argument, c.rule);
+    EXPECT_EQ(found ? std::string(found) : "(none)", c.extension ? std::string(c.extension) : "(none)");
+    EXPECT_EQ(remint::working_copy_name_for(c.argument, format::RecordForm::s_records, c.rule), c.text_copy);
+    EXPECT_EQ(remint::working_copy_name_for(c.argument, format::RecordForm::binary, c.rule), "updated.sb7");
+}
+
+constexpr NameCase apart = NameCase::told_apart;
+constexpr NameCase any = NameCase::ignored;
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RecordExtension,
+    testing::Values(ExtensionCase{"lower_case", "fw.s19", apart, ".s19", "updated.s19"},
+                    ExtensionCase{"upper_case", "FW.S28", apart, ".s28", "updated.s28"},
+                    ExtensionCase{"mixed_case_where_cases_are_told_apart", "FW.Hex", apart, nullptr, "updated.sb7"},
+                    ExtensionCase{"mixed_case_where_case_is_ignored", "FW.Hex", any, ".hex", "updated.hex"},
+                    ExtensionCase{"mixed_case_behind_one_of_one_case", "fw.S19.Mot", apart, ".s19", "updated.s19"},
+                    ExtensionCase{"the_last_one_where_case_is_ignored", "fw.S19.Mot", any, ".mot", "updated.mot"},
+                    ExtensionCase{"inside_the_name", "Rom.SREC.old", any, ".srec", "updated.srec"},
+                    ExtensionCase{"in_the_folder_part", "v.Sb7/rom", any, ".sb7", "updated.sb7"},
+                    ExtensionCase{"none_in_any_case", "rom.s3", any, nullptr, "updated.sb7"}),
+    test_support::CaseName());
+
+TEST(NameCase, SameSpellingIgnoresOnlyTheCaseOfLettersAndOnlyWhereTheRuleSays) {
+    const struct {
+        const char *one, *other;
+        bool apart, any;
+    } rows[] = {
+        {"ROM.bin", "ROM.bin", true, true},        {"ROM.BIN", "ROM.bin", false, true},
+        {"r\xC3\xB6m", "R\xC3\xB6M", false, true}, {"rom.bin", "rom.bin ", false, false},
+        {"ro_.bin", "ro\x7F.bin", false, false},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(program::same_spelling(row.one, row.other, apart), row.apart) << row.one << " " << row.other;
+        EXPECT_EQ(program::same_spelling(row.one, row.other, any), row.any) << row.one << " " << row.other;
+    }
+}
+
+} // namespace
