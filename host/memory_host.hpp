@@ -270,7 +270,7 @@ class MemoryFileSystem final : public program::FileSystem {
         if (call.failed()) return {nullptr, io_failure()};
         if (read_only_folder) return {nullptr, {program::CallFailure::Kind::refused, 13}};
         // Another run's temporary file stands there, locked.
-        if (files.count(name) > 0 || links.count(name) > 0 || locked_elsewhere.count(subject) > 0)
+        if (files.count(name) > 0 || links.count(name) > 0 || held_by_another_run(subject))
             return {nullptr, {program::CallFailure::Kind::exists, 17}};
         auto &bytes = files[name];
         bytes = std::make_shared<Bytes>();
@@ -283,7 +283,7 @@ class MemoryFileSystem final : public program::FileSystem {
         if (links.count(name) > 0) return {nullptr, {program::CallFailure::Kind::other, 40}};
         // Another run's, which it holds locked; what it writes is not
         // modelled, so it stands nowhere in the folder.
-        if (locked_elsewhere.count(subject) > 0)
+        if (held_by_another_run(subject))
             return {std::make_unique<MemoryFile>(*this, std::make_shared<Bytes>(), subject, role, true), {}};
         const auto it = files.find(name);
         if (it == files.end()) return {nullptr, {program::CallFailure::Kind::absent, 2}};
@@ -303,7 +303,7 @@ class MemoryFileSystem final : public program::FileSystem {
             io_error(file.role(), program::Operation::open, file.name());
         // Where the file system gives no locks, no other run can hold one.
         if (lockless.count(file.name()) > 0) return program::LockResult::not_supported;
-        if (locked_elsewhere.count(file.name()) > 0) return program::LockResult::held_elsewhere;
+        if (held_by_another_run(file.name())) return program::LockResult::held_elsewhere;
         auto &memory = dynamic_cast<MemoryFile &>(file);
         const auto held = locks_.find(memory.bytes());
         if (held != locks_.end() && held->second != &memory) return program::LockResult::held_elsewhere;
@@ -427,6 +427,10 @@ class MemoryFileSystem final : public program::FileSystem {
         return {2, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(bytes))};
     }
 
+    // Where the file system gives no locks, no other run can hold one.
+    bool held_by_another_run(const std::string &name) const {
+        return locked_elsewhere.count(name) > 0 && lockless.count(name) == 0;
+    }
     // A link leads to the file it names, which may not be there.
     std::string resolved(const std::string &name) const {
         const auto link = links.find(name);
