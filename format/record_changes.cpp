@@ -5,18 +5,19 @@
 
 namespace format {
 
-RecordCapture::RecordCapture(Keep keep) : keep_changes_(keep.changes) {
+RecordCapture::RecordCapture(Keep keep, const ImageWindow &window) : keep_changes_(keep.changes) {
+    const auto size = static_cast<std::size_t>(window.size);
     if (keep.holders) {
-        holders_.reset(new std::int32_t[image_size]);
-        std::fill_n(holders_.get(), image_size, -1);
+        holders_.reset(new std::int32_t[size]);
+        std::fill_n(holders_.get(), size, -1);
     }
     if (!keep.map) return;
-    starts_.reset(new std::uint32_t[image_size]());
-    changed_.reset(new std::uint64_t[image_size / 64]());
+    starts_.reset(new std::uint32_t[size]());
+    changed_.reset(new std::uint64_t[(size + 63) / 64]());
 }
 
 void RecordCapture::note_holder(std::uint64_t record_offset, const RecordScan &record) {
-    std::fill_n(holders_.get() + record.load_address, record.data_present,
+    std::fill_n(holders_.get() + record.place, record.data_present,
                 static_cast<std::int32_t>(held_records_.size()));
     held_records_.push_back({record_offset, record.load_address, record.data_present});
 }
@@ -42,7 +43,8 @@ void RecordCapture::note_patch(std::uint64_t record_offset, const RecordScan &re
             change.first[change.changed_bytes] = {address, record.data[i], wanted[i]};
         if (listener) all_bytes_.push_back({address, record.data[i], wanted[i]});
         ++change.changed_bytes;
-        if (changed_) changed_[address / 64] |= std::uint64_t{1} << (address % 64);
+        const std::uint32_t place = record.place + static_cast<std::uint32_t>(i);
+        if (changed_) changed_[place / 64] |= std::uint64_t{1} << (place % 64);
     }
     if (keep_changes_) changes_.push_back(change);
     if (listener) listener->changed_record(change, all_bytes_);
@@ -52,14 +54,16 @@ namespace {
 
 std::vector<CoveredRange> covered_ranges(const RecordFindings &findings, const RecordCapture &capture) {
     std::vector<CoveredRange> ranges;
-    for (std::uint32_t at = 0; at < image_size;) {
+    const std::uint32_t base = findings.window().base;
+    const auto size = static_cast<std::uint32_t>(findings.window().size);
+    for (std::uint32_t at = 0; at < size;) {
         if (!findings.covered(at)) {
             ++at;
             continue;
         }
-        CoveredRange range{at, at, 0};
-        for (; at < image_size && findings.covered(at); ++at) {
-            range.last = at;
+        CoveredRange range{base + at, base + at, 0};
+        for (; at < size && findings.covered(at); ++at) {
+            range.last = base + at;
             range.records += capture.records_starting_at(at);
         }
         ranges.push_back(range);
@@ -68,6 +72,13 @@ std::vector<CoveredRange> covered_ranges(const RecordFindings &findings, const R
 }
 
 } // namespace
+
+std::size_t map_cell_size(const ImageWindow &window) {
+    constexpr std::size_t cells = 64 * 64;
+    std::size_t cell = 32;
+    while (cell * cells < window.size) cell *= 2;
+    return cell;
+}
 
 AddressMarks::AddressMarks(const RecordFindings &findings, const RecordCapture &capture, const Image *image)
     : findings_(findings), capture_(capture), image_(image) {
@@ -78,27 +89,31 @@ AddressMarks::AddressMarks(const RecordFindings &findings, const RecordCapture &
         }
 }
 
-Cell AddressMarks::at(std::uint32_t address) const {
-    if (findings_.covered(address)) return capture_.changed(address) ? Cell::changed : Cell::all_covered;
-    return any_lost_ && lost_.lost((*image_)[address]) ? Cell::lost_edit : Cell::not_covered;
+Cell AddressMarks::at(std::uint32_t place) const {
+    if (findings_.covered(place)) return capture_.changed(place) ? Cell::changed : Cell::all_covered;
+    return any_lost_ && lost_.lost((*image_)[place]) ? Cell::lost_edit : Cell::not_covered;
 }
 
 Coverage coverage_of(const RecordFindings &findings, const RecordCapture &capture, const Image *image) {
     Coverage coverage;
+    coverage.window = findings.window();
+    coverage.cell_size = map_cell_size(coverage.window);
     coverage.ranges = covered_ranges(findings, capture);
     const AddressMarks marks(findings, capture, image);
-    for (std::size_t cell = 0; cell < cell_count; ++cell) {
+    const auto size = static_cast<std::size_t>(coverage.window.size);
+    for (std::size_t start = 0; start < size; start += coverage.cell_size) {
+        const std::size_t end = std::min(size, start + coverage.cell_size);
         std::size_t covered = 0;
         Cell mark = Cell::not_covered;
-        for (std::uint32_t at = static_cast<std::uint32_t>(cell * cell_size); at < (cell + 1) * cell_size; ++at) {
-            const Cell address = marks.at(at);
-            covered += address == Cell::all_covered || address == Cell::changed;
-            if (address >= Cell::changed) mark = std::max(mark, address);
+        for (std::size_t at = start; at < end; ++at) {
+            const Cell place = marks.at(static_cast<std::uint32_t>(at));
+            covered += place == Cell::all_covered || place == Cell::changed;
+            if (place >= Cell::changed) mark = std::max(mark, place);
         }
-        const Cell covering = covered == cell_size ? Cell::all_covered
-                              : covered > 0        ? Cell::partly_covered
-                                                   : Cell::not_covered;
-        coverage.cells[cell] = std::max(mark, covering);
+        const Cell covering = covered == end - start ? Cell::all_covered
+                              : covered > 0          ? Cell::partly_covered
+                                                     : Cell::not_covered;
+        coverage.cells.push_back(std::max(mark, covering));
     }
     return coverage;
 }

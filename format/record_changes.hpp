@@ -60,11 +60,12 @@ class RecordCapture {
     struct Keep {
         bool changes = false, map = false, holders = false;
     };
-    explicit RecordCapture(Keep keep);
+    // What is kept by place is kept for the places of `window`.
+    explicit RecordCapture(Keep keep, const ImageWindow &window = {});
 
     // Every data record as the source holds it, from RecordFindings.
     void note_data_record(std::uint64_t record_offset, const RecordScan &record) {
-        if (starts_ && record.data_present) ++starts_[record.load_address];
+        if (starts_ && record.data_present) ++starts_[record.place];
         if (holders_ && record.data_present) note_holder(record_offset, record);
     }
     // A record the patch walk has judged, before any of its bytes change:
@@ -79,13 +80,13 @@ class RecordCapture {
     const std::vector<RecordChange> &changes() const { return changes_; }
     // Told of every change as the walk finds it; none when null.
     ChangeListener *listener = nullptr;
-    // Only when the map is kept.
-    bool changed(std::uint32_t address) const { return changed_[address / 64] >> (address % 64) & 1; }
-    std::uint32_t records_starting_at(std::uint32_t address) const { return starts_[address]; }
+    // Only when the map is kept; by place in the image.
+    bool changed(std::uint32_t place) const { return changed_[place / 64] >> (place % 64) & 1; }
+    std::uint32_t records_starting_at(std::uint32_t place) const { return starts_[place]; }
     // Only when the holders are kept: the index in held_records() of the
-    // record that set `address` last, as a later record overwrites an
+    // record that set `place` last, as a later record overwrites an
     // earlier one in the extraction; -1 where no record reaches.
-    std::int32_t holder(std::uint32_t address) const { return holders_[address]; }
+    std::int32_t holder(std::uint32_t place) const { return holders_[place]; }
     // The data records with data, in file order.
     const std::vector<RecordPlace> &held_records() const { return held_records_; }
 
@@ -95,16 +96,17 @@ class RecordCapture {
     bool keep_changes_;
     std::vector<RecordChange> changes_;
     std::vector<RecordPlace> held_records_;
-    std::unique_ptr<std::int32_t[]> holders_;  // an index in held_records_ per address
-    std::unique_ptr<std::uint32_t[]> starts_;  // data records whose data start at each address
-    std::unique_ptr<std::uint64_t[]> changed_; // a bit per address where a patch changes a byte
+    std::unique_ptr<std::int32_t[]> holders_;  // an index in held_records_ per place
+    std::unique_ptr<std::uint32_t[]> starts_;  // data records whose data start at each place
+    std::unique_ptr<std::uint64_t[]> changed_; // a bit per place where a patch changes a byte
     std::vector<ChangedByte> all_bytes_;       // of the record at hand, for the listener
 };
 
 // What the records cover, for the map: the runs of covered addresses and
-// what each cell of cell_size addresses holds.
-constexpr std::size_t cell_size = 32;
-constexpr std::size_t cell_count = image_size / cell_size;
+// what each cell of the map holds. A map has 64 cells a line and at most
+// 64 lines: a cell is 32 places, or for a larger image the least power of
+// two that keeps it to those lines; the last cell ends with the image.
+std::size_t map_cell_size(const ImageWindow &window);
 
 struct CoveredRange {
     std::uint32_t first, last;
@@ -115,11 +117,13 @@ struct CoveredRange {
 enum class Cell : std::uint8_t { not_covered, partly_covered, all_covered, changed, lost_edit };
 
 struct Coverage {
+    ImageWindow window;
+    std::size_t cell_size = 0;
     std::vector<CoveredRange> ranges;
-    std::array<Cell, cell_count> cells{};
+    std::vector<Cell> cells;
 };
 
-// What each address shows, by the rules of the map's cells: of a walk
+// What each place shows, by the rules of the map's cells: of a walk
 // that watched everything and a capture that kept the map. With `image`,
 // the uncovered bytes that differ from its fill are lost edits, as
 // RecordFindings::lost_edits counts them.
@@ -128,7 +132,7 @@ class AddressMarks {
     AddressMarks(const RecordFindings &findings, const RecordCapture &capture, const Image *image);
     // The first that holds of: an edit lost, a byte changed, covered
     // (all_covered), not covered.
-    Cell at(std::uint32_t address) const;
+    Cell at(std::uint32_t place) const;
 
   private:
     const RecordFindings &findings_;

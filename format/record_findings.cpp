@@ -8,16 +8,34 @@
 
 namespace format {
 
-RecordFindings::RecordFindings(Watch watch) {
-    if (watch == Watch::checksums) return;
-    shadow_.reset(new std::uint8_t[image_size]);
-    covered_.reset(new std::uint64_t[words]());
-    contradicted_.reset(new std::uint64_t[words]());
-}
-
 namespace {
 
 constexpr std::uint64_t all_bits = ~std::uint64_t{0};
+
+} // namespace
+
+RecordFindings::RecordFindings(Watch watch, const ImageWindow &window) : window_(window) {
+    if (watch == Watch::checksums) return;
+    const auto size = static_cast<std::size_t>(window.size);
+    words_ = (size + 63) / 64;
+    covered_.reset(new std::uint64_t[words_]());
+    // The places past the image's end count as covered, so that a look at
+    // a word's bits never takes them for open places.
+    if (size % 64 != 0) covered_[words_ - 1] = all_bits << (size % 64);
+    open_words_ = words_;
+    keeps_source_ = watch == Watch::everything;
+    if (!keeps_source_) return;
+    source_pages_.resize((size + shadow_page - 1) / shadow_page);
+    own_pages_.resize(source_pages_.size());
+}
+
+RecordFindings::RecordFindings(Watch watch, const Image &reference) : RecordFindings(watch, reference.window()) {
+    reference_ = reference.data();
+    for (std::size_t page = 0; page < source_pages_.size(); ++page)
+        source_pages_[page] = reference_ + page * shadow_page;
+}
+
+namespace {
 
 // Calls visit(word_index, mask) for the words of a bit per address that
 // hold the addresses from `address` on, `length` of them, until it
@@ -69,24 +87,80 @@ void RecordFindings::cover(std::uint32_t address, std::size_t length) {
 }
 
 std::uint64_t RecordFindings::covered_count() const {
+    if (!covered_) return 0;
     std::uint64_t count = 0;
-    for (std::size_t word = 0; word < words; ++word) count += std::bitset<64>(covered_[word]).count();
-    return count;
+    for (std::size_t word = 0; word < words_; ++word) count += std::bitset<64>(covered_[word]).count();
+    return count - (64 * words_ - static_cast<std::size_t>(window_.size));
 }
 
 void RecordFindings::note_capture(std::uint64_t record_offset, const RecordScan &record) {
     capture->note_data_record(record_offset, record);
 }
 
-void RecordFindings::note_data(std::uint64_t record_offset, std::uint32_t address, const std::uint8_t *data,
-                               std::size_t length) {
-    // Most files set each address once, or again with the same value: one
-    // wide compare with the shadow settles that.
-    const bool covered_before = all_covered(address, length);
-    if (covered_before && std::memcmp(shadow_.get() + address, data, length) == 0) return;
-    if (covered_before || any_covered(address, length)) note_contradictions(record_offset, address, data, length);
-    std::memcpy(shadow_.get() + address, data, length);
-    if (!covered_before) cover(address, length);
+bool RecordFindings::source_holds(std::uint32_t place, const std::uint8_t *data, std::size_t length) const {
+    // A record's data span at most two pages; within one, a single compare.
+    const std::size_t first = place % shadow_page;
+    const std::uint8_t *page = source_pages_[place / shadow_page];
+    if (first + length <= shadow_page) return std::memcmp(page + first, data, length) == 0;
+    return across_pages(place, data, length);
+}
+
+bool RecordFindings::across_pages(std::uint32_t place, const std::uint8_t *data, std::size_t length) const {
+    const std::size_t first = place % shadow_page, piece = shadow_page - first;
+    return std::memcmp(source_pages_[place / shadow_page] + first, data, piece) == 0 &&
+           std::memcmp(source_pages_[place / shadow_page + 1], data + piece, length - piece) == 0;
+}
+
+void RecordFindings::keep_source(std::uint32_t place, const std::uint8_t *data, std::size_t length) {
+    const std::size_t first = place % shadow_page;
+    if (first + length <= shadow_page) return keep_in_page(place, data, length);
+    const std::size_t piece = shadow_page - first;
+    keep_in_page(place, data, piece);
+    keep_in_page(place + static_cast<std::uint32_t>(piece), data + piece, length - piece);
+}
+
+void RecordFindings::keep_in_page(std::uint32_t place, const std::uint8_t *data, std::size_t length) {
+    const std::size_t page = place / shadow_page;
+    std::unique_ptr<std::uint8_t[]> &own = own_pages_[page];
+    if (!own) {
+        if (reference_ && std::memcmp(reference_ + place, data, length) == 0) return;
+        own.reset(new std::uint8_t[shadow_page]);
+        const std::size_t start = page * shadow_page;
+        if (reference_)
+            std::memcpy(own.get(), reference_ + start,
+                        std::min(shadow_page, static_cast<std::size_t>(window_.size) - start));
+        source_pages_[page] = own.get();
+    }
+    std::memcpy(own.get() + place % shadow_page, data, length);
+}
+
+void RecordFindings::note_data(std::uint64_t record_offset, const RecordScan &record) {
+    const std::uint32_t place = record.place;
+    const std::size_t length = record.data_present;
+    const bool covered_before = all_covered(place, length);
+    if (keeps_source_) {
+        // Most files set each place once, or again with the same value: one
+        // wide compare with the shadow settles that.
+        if (covered_before && source_holds(place, record.data, length)) return;
+        if (covered_before || any_covered(place, length)) note_contradictions(record_offset, record);
+        keep_source(place, record.data, length);
+    }
+    if (!covered_before) cover(place, length);
+}
+
+std::uint64_t RecordFindings::covered_changes(const Image &image) const {
+    std::uint64_t count = 0;
+    const std::uint8_t *bytes = image.data();
+    for (std::size_t page = 0; page < source_pages_.size(); ++page) {
+        const std::size_t start = page * shadow_page, end = std::min(start + shadow_page, image.size());
+        const std::uint8_t *source = source_pages_[page];
+        // A page read from the image itself, as the reference, differs
+        // nowhere; one without a source holds no covered place.
+        if (!source || source == bytes + start) continue;
+        for (std::size_t at = start; at < end; ++at)
+            count += covered(static_cast<std::uint32_t>(at)) && bytes[at] != source[at - start];
+    }
+    return count;
 }
 
 void RecordFindings::note_wrong_checksum(std::uint64_t record_offset, std::uint8_t found, std::uint8_t expected) {
@@ -98,15 +172,16 @@ void RecordFindings::note_wrong_checksum(std::uint64_t record_offset, std::uint8
     wrong_checksums.expected = expected;
 }
 
-void RecordFindings::note_contradictions(std::uint64_t record_offset, std::uint32_t address,
-                                         const std::uint8_t *data, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
-        const std::uint32_t at = address + static_cast<std::uint32_t>(i);
+void RecordFindings::note_contradictions(std::uint64_t record_offset, const RecordScan &record) {
+    for (std::size_t i = 0; i < record.data_present; ++i) {
+        const std::uint32_t at = record.place + static_cast<std::uint32_t>(i);
         const std::uint64_t bit = std::uint64_t{1} << (at % 64);
-        if (!covered(at) || shadow_[at] == data[i] || (contradicted_[at / 64] & bit)) continue;
+        if (!covered(at) || source_byte(at) == record.data[i]) continue;
+        if (!contradicted_) contradicted_.reset(new std::uint64_t[words_]());
+        if (contradicted_[at / 64] & bit) continue;
         contradicted_[at / 64] |= bit;
         if (contradictions.addresses++ == 0) {
-            contradictions.first_address = at;
+            contradictions.first_address = record.load_address + static_cast<std::uint32_t>(i);
             contradictions.second_offset = record_offset;
         }
     }
@@ -123,7 +198,8 @@ RecordFindings::LostEdits RecordFindings::lost_edits(const Image &image, std::si
     std::memset(zero_word, 0x00, sizeof zero_word);
     std::memset(ones_word, 0xFF, sizeof ones_word);
     std::size_t uncovered = 0, zeros = 0, ones = 0;
-    for (std::size_t word = 0; word < words; ++word) {
+    const std::size_t size = image.size();
+    for (std::size_t word = 0; word < words_; ++word) {
         const std::uint64_t set = covered_[word];
         if (set == all_bits) continue;
         const std::uint8_t *at = bytes + word * 64;
@@ -152,7 +228,7 @@ RecordFindings::LostEdits RecordFindings::lost_edits(const Image &image, std::si
         lost.fill = ones > zeros ? 0xFF : 0x00;
         if (2 * fill_count <= uncovered) {
             std::size_t tally[256] = {};
-            for (std::uint32_t a = 0; a < image_size; ++a)
+            for (std::uint32_t a = 0; a < size; ++a)
                 if (!covered(a)) ++tally[bytes[a]];
             if (*std::max_element(tally + 1, tally + 0xFF) > fill_count) lost.fill = std::nullopt;
         }
@@ -173,7 +249,7 @@ RecordFindings::LostEdits RecordFindings::lost_edits(const Image &image, std::si
     const auto passed_word = [&](const std::uint8_t *at) {
         return std::memcmp(at, fill_word, 64) == 0 || (without_fill && std::memcmp(at, ones_word, 64) == 0);
     };
-    for (std::uint32_t a = 0; a < image_size;) {
+    for (std::uint32_t a = 0; a < size;) {
         const std::uint64_t set = covered_[a / 64];
         if (a % 64 == 0 && (set == all_bits || (set == 0 && passed_word(bytes + a)))) {
             a += 64;
@@ -184,9 +260,9 @@ RecordFindings::LostEdits RecordFindings::lost_edits(const Image &image, std::si
             continue;
         }
         std::uint32_t last = a;
-        while (last + 1 < image_size && lost_at(last + 1)) ++last;
+        while (last + 1 < size && lost_at(last + 1)) ++last;
         if (lost.ranges.size() < ranges_listed)
-            lost.ranges.push_back({a, last});
+            lost.ranges.push_back({window_.base + a, window_.base + last});
         else
             ++lost.more_ranges;
         a = last + 1;

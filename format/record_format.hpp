@@ -14,9 +14,9 @@
 #include "format/byte_runs.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace format {
 
@@ -41,8 +41,62 @@ constexpr std::size_t data_length(std::uint8_t record_count) {
     return std::size_t{record_count} - record_count_overhead;
 }
 
-// The flat image: byte N holds address N.
-using Image = std::array<std::uint8_t, image_size>;
+// Where the image lies among the 32-bit addresses: its byte N holds
+// address base + N. Unless told otherwise, the programs take the 128 KiB
+// from address 0; base + size may reach 2^32, never pass it.
+struct ImageWindow {
+    std::uint32_t base = 0;
+    std::uint64_t size = image_size;
+
+    // Whether the `length` addresses from `address` on all lie inside. An
+    // address below the base wraps to a place of at least 2^32 - base,
+    // which is no less than the size: one comparison tells both ends.
+    constexpr bool holds(std::uint32_t address, std::size_t length) const {
+        return std::uint64_t{static_cast<std::uint32_t>(address - base)} + length <= size;
+    }
+    constexpr std::uint32_t last() const { return static_cast<std::uint32_t>(base + size - 1); }
+    constexpr bool operator==(const ImageWindow &other) const { return base == other.base && size == other.size; }
+};
+
+// The largest image the programs make: its bytes are held in memory.
+constexpr std::uint64_t largest_image_size = std::uint64_t{64} << 20;
+// Every 32-bit address, as the converters take them: they make no image.
+constexpr ImageWindow every_address{0, std::uint64_t{1} << 32};
+
+// The flat image of a window: byte N (its place N) holds address
+// window.base + N. Its bytes start unset.
+class Image {
+  public:
+    explicit Image(ImageWindow window = {})
+        : window_(window), bytes_(new std::uint8_t[static_cast<std::size_t>(window.size)]) {}
+    Image(const Image &other) : Image(other.window_) { std::copy(other.begin(), other.end(), begin()); }
+    Image &operator=(const Image &other) {
+        if (this != &other) *this = Image(other);
+        return *this;
+    }
+    Image(Image &&) = default;
+    Image &operator=(Image &&) = default;
+
+    const ImageWindow &window() const { return window_; }
+    std::size_t size() const { return static_cast<std::size_t>(window_.size); }
+    std::uint8_t *data() { return bytes_.get(); }
+    const std::uint8_t *data() const { return bytes_.get(); }
+    std::uint8_t *begin() { return data(); }
+    std::uint8_t *end() { return data() + size(); }
+    const std::uint8_t *begin() const { return data(); }
+    const std::uint8_t *end() const { return data() + size(); }
+    std::uint8_t &operator[](std::size_t place) { return bytes_[place]; }
+    std::uint8_t operator[](std::size_t place) const { return bytes_[place]; }
+    void fill(std::uint8_t value) { std::fill(begin(), end(), value); }
+    bool operator==(const Image &other) const {
+        return window_ == other.window_ && std::equal(begin(), end(), other.begin());
+    }
+    bool operator!=(const Image &other) const { return !(*this == other); }
+
+  private:
+    ImageWindow window_;
+    std::unique_ptr<std::uint8_t[]> bytes_;
+};
 
 // The sum of a record's data, modulo 256, and the same while copying them
 // to `to`. Most record files are made of records of the longest length:
@@ -74,14 +128,14 @@ inline std::uint8_t record_checksum(std::uint8_t record_count, const std::uint8_
 }
 
 // What lies at the start of a stretch of record bytes. A record is only
-// accepted whole: a short count or a byte outside the image rejects it
-// before any of its data is used.
+// accepted whole: a short count or a byte outside the image's window
+// rejects it before any of its data is used.
 enum class RecordStatus {
     data_record, // complete, with its checksum byte
     end_record,
     not_a_record,     // wrong mark or kind
     short_count,      // record count below the overhead
-    outside_image,    // a data byte would lie at 0x20000 or above
+    outside_image,    // a data byte would lie outside the window
     missing_checksum, // all data present, the stretch ends before the checksum
     cut,              // the stretch ends inside the header or the data
 };
@@ -93,10 +147,13 @@ struct RecordScan {
     const std::uint8_t *data = nullptr;
     std::size_t data_present = 0; // data bytes inside the stretch
     std::size_t length = 0;       // whole record, for a data record
+    // Where the first data byte lies in the image: load_address less the
+    // window's base. Only a record with data has one.
+    std::uint32_t place = 0;
 };
 
 // `available` must be at least 1. Inline: a walk asks it of every record.
-inline RecordScan scan_record(const std::uint8_t *at, std::size_t available) {
+inline RecordScan scan_record(const std::uint8_t *at, std::size_t available, const ImageWindow &window = {}) {
     if (at[0] != record_mark) return {RecordStatus::not_a_record};
     if (available < 2) return {RecordStatus::cut};
     if (at[1] == end_record_kind) return {RecordStatus::end_record};
@@ -111,10 +168,11 @@ inline RecordScan scan_record(const std::uint8_t *at, std::size_t available) {
         return scan;
     }
     const std::size_t length = data_length(scan.record_count);
-    if (length > 0 && std::uint64_t{scan.load_address} + length > image_size) {
+    if (length > 0 && !window.holds(scan.load_address, length)) {
         scan.status = RecordStatus::outside_image;
         return scan;
     }
+    scan.place = scan.load_address - window.base;
     scan.data = at + header_length;
     scan.data_present = std::min(length, available - header_length);
     scan.length = header_length + length + 1;
@@ -130,7 +188,7 @@ enum class WalkEnd {
     need_more,   // the stretch ended inside a record and more bytes follow
     end_of_file, // the file ended at a record's start (or only lacked a checksum)
     end_record,
-    rejected, // not a record, a short count or data outside the image
+    rejected, // not a record, a short count or data outside the window
     cut,      // the file ended inside a record
 };
 

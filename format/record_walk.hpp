@@ -22,19 +22,22 @@ enum class LeadRead {
 //                                  missing_checksum); the walk stops there
 // A record that runs past the stretch without `final` is left for the
 // next one, untold. The walk stops at the end record, before a rejected
-// one (not a record, a short count, data outside the image) and at the
+// one (not a record, a short count, data outside `window`) and at the
 // stretch's end. At the file's end, a record short of only its checksum
 // ends the walk as end_of_file: whether that checksum is read or written
 // is the visitor's to say; a record short of data ends it as cut.
+// The window is taken by value: the visitor's writes into an image cannot
+// then reach it, and it stays in registers.
 template <LeadRead lead, class Visit>
-WalkStep walk_records(const std::uint8_t *bytes, std::size_t size, bool final, Visit &visit) {
+WalkStep walk_records(const std::uint8_t *bytes, std::size_t size, bool final, Visit &visit,
+                      const ImageWindow window = {}) {
     std::size_t at = 0;
     for (;;) {
         const std::size_t left = size - at;
         if (left == 0) return {at, final ? WalkEnd::end_of_file : WalkEnd::need_more};
         if (lead == LeadRead::mark_read_with_kind && left < 2)
             return {at, final ? WalkEnd::cut : WalkEnd::need_more};
-        const RecordScan record = scan_record(bytes + at, left);
+        const RecordScan record = scan_record(bytes + at, left, window);
         switch (record.status) {
         case RecordStatus::data_record:
             visit.data_record(at, record);

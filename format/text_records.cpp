@@ -166,9 +166,12 @@ TextFault parse_hex_line(const std::uint8_t *line, std::size_t length, std::uint
 // within the bytes a record can take.
 bool first_line(const std::uint8_t *bytes, std::size_t size, std::size_t &length) {
     if (size == 0) return false;
+    // A line with no line end among the first bytes that the longest
+    // record and its line end take is longer than any record, whether or
+    // not more bytes follow.
     const std::size_t looked = size < longest_text_line ? size : longest_text_line;
     const auto *newline = static_cast<const std::uint8_t *>(std::memchr(bytes, '\n', looked));
-    if (!newline && size > looked) return false;
+    if (!newline && looked == longest_text_line) return false;
     length = newline ? static_cast<std::size_t>(newline - bytes) : size;
     if (length > 0 && bytes[length - 1] == '\r') --length;
     return true;
@@ -221,6 +224,14 @@ TextFault first_line_fault(const std::uint8_t *bytes, std::size_t size) {
     const std::size_t blank = leading_blank_lines(bytes, size, blank_lines);
     bytes += blank;
     size -= blank;
+    // Some editors put a byte-order mark first; no reader takes a record
+    // after it, so the file is read as binary, and its first line is none.
+    constexpr std::uint8_t byte_order_mark[] = {0xEF, 0xBB, 0xBF};
+    if (size >= 3 && std::memcmp(bytes, byte_order_mark, 3) == 0)
+        if (const RecordForm after = form_started(bytes + 3, size - 3); after != RecordForm::binary)
+            return fault_of(after, TextFault::Kind::byte_order_mark);
+    if (size >= 2 && bytes[0] == 's' && bytes[1] >= '0' && bytes[1] <= '9')
+        return fault_of(RecordForm::s_records, TextFault::Kind::lower_case_mark);
     const RecordForm form = form_started(bytes, size);
     if (form == RecordForm::binary) return {};
     std::size_t length = 0;
@@ -249,7 +260,8 @@ bool TextWalk::parse_line(const std::uint8_t *line, std::size_t length, TextReco
         const std::uint64_t counted = data_lines_ & (record.field_length == 2 ? 0xFFFFu : 0xFFFFFFu);
         if (counted != record.field) {
             fault_ = fault_of(form_, TextFault::Kind::wrong_lines, record.field,
-                              static_cast<std::uint32_t>(std::min<std::uint64_t>(data_lines_, 0xFFFFFFFFu)));
+                              static_cast<std::uint32_t>(std::min<std::uint64_t>(data_lines_, 0xFFFFFFFFu)),
+                              record.type);
             return false;
         }
     }
@@ -272,13 +284,18 @@ bool TextWalk::parse_line(const std::uint8_t *line, std::size_t length, TextReco
         }
         address += segment_last_ ? segment_base_ : linear_base_;
     }
-    // Data without bytes covers no address, wherever it says it lies.
-    if (length_of_data > 0 && address + length_of_data > image_size) {
-        fault_ = fault_of(form_, TextFault::Kind::past_image, static_cast<std::uint32_t>(address));
+    // Data without bytes covers no address, wherever it says it lies. No
+    // line's address passes 0xFFFFFFFF: an S3 field holds four bytes, and
+    // an Intel HEX base and offset add up to less.
+    const auto first = static_cast<std::uint32_t>(address);
+    if (length_of_data > 0 && !window_.holds(first, length_of_data)) {
+        fault_ = first < window_.base ? fault_of(form_, TextFault::Kind::before_image, first, window_.base)
+                                      : fault_of(form_, TextFault::Kind::past_image, first, window_.last());
         return false;
     }
     ++data_lines_;
-    data.record.load_address = static_cast<std::uint32_t>(address);
+    data.record.load_address = first;
+    data.record.place = first - window_.base;
     data.record.data = record.bytes + record.data_index;
     data.record.data_present = length_of_data;
     data.record.length = length;

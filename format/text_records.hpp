@@ -57,11 +57,15 @@ struct TextFault {
         count_mismatch, // `value` bytes counted, `other` there
         too_short,      // shorter than the field its type needs; `value`: the field's bytes
         wrong_length,   // Intel HEX: `value` bytes where its type `other` takes another number
-        past_image,     // data from `value` on reach past the image
+        past_image,     // data from `value` on reach past `other`, the window's last address
+        before_image,   // data from `value` on lie below `other`, the window's base
         wraps_page,     // Intel HEX: data from page offset `value` wrap past the page's end
         mixed_bases,    // Intel HEX: both a segment (02) and a linear (04) base bear on the line
-        wrong_lines,    // S5 S6: `value` data lines counted, `other` before it
+        wrong_lines,    // S5 S6 (`type`): `value` data lines counted, `other` before it
         too_long,       // longer than any record
+        // Of a file's first line only, which then is read as binary:
+        lower_case_mark, // "s" and a digit, an S-record's start in lower case
+        byte_order_mark, // a UTF-8 byte-order mark before a text line's start
     };
     Kind kind = Kind::none;
     std::uint32_t value = 0, other = 0;
@@ -110,8 +114,9 @@ RecordForm form_of(const std::uint8_t *bytes, std::size_t size);
 RecordForm form_started(const std::uint8_t *bytes, std::size_t size);
 
 // Why a binary file's first line that is not blank would not do as text,
-// when it starts as a text line does ("S" and a digit, or ":");
-// Kind::none when it does not.
+// when it starts as a text line does ("S" and a digit, or ":"), or
+// nearly so (a lower-case "s" and a digit, or either start after a UTF-8
+// byte-order mark at the line's start); Kind::none when it does not.
 TextFault first_line_fault(const std::uint8_t *bytes, std::size_t size);
 
 // A data line, as TextWalk hands it over. Positions in the stretch given
@@ -145,11 +150,11 @@ struct FileWalk : WalkStep {
 // carry over to the next (the line count, the Intel HEX page, the letter
 // case of the file's digits). Blank lines are passed over; the walk stops
 // at the first end line (S7, S8, S9, Intel HEX 01), before a line that is
-// no record or whose data lie outside the image, and at the file's end.
+// no record or whose data lie outside `window`, and at the file's end.
 // A text file is never cut: a last line without its line end is whole.
 class TextWalk {
   public:
-    explicit TextWalk(RecordForm form) : form_(form) {}
+    explicit TextWalk(RecordForm form, const ImageWindow &window = {}) : form_(form), window_(window) {}
 
     template <class Visit>
     WalkStep walk(const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final, Visit &visit);
@@ -166,6 +171,7 @@ class TextWalk {
     bool parse_line(const std::uint8_t *line, std::size_t length, TextRecord &record, TextDataLine &data);
 
     RecordForm form_;
+    ImageWindow window_;
     std::uint64_t line_ = 0;
     // Intel HEX: the bases that 02 and 04 set, and which came last.
     std::uint32_t segment_base_ = 0, linear_base_ = 0;

@@ -1,10 +1,10 @@
-// Fuzzes unmint::extract_records. Input: one seed byte for the image's
+// Fuzzes format::extract_records. Input: one seed byte for the image's
 // starting pattern, two bytes for the feed's block size, then the record
 // bytes. The image is a heap block of exactly 131,072 bytes, so a write
 // outside it is an AddressSanitizer finding.
+#include "format/extract_records.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "tests/support/text_model.hpp"
-#include "unmint/extract_records.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     fuzz::InputReader input(data, size);
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static format::Image &expected = fuzz::image_block();
     static format::Image &stretched = fuzz::image_block();
     fuzz::fill_pattern(whole, seed);
-    const format::WalkStep one_call = unmint::extract_records(records.data(), records.size(), 0, true, whole);
+    const format::WalkStep one_call = format::extract_records(records.data(), records.size(), 0, true, whole);
 
     const test_support::ModelWalk model = test_support::model_walk(records, test_support::WalkRules::unmint);
     FUZZ_REQUIRE(one_call.end == model.end);
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::fill_pattern(stretched, seed);
     const format::WalkStep fed = fuzz::feed_in_reads_of(
         records, block, [&](const std::uint8_t *bytes, std::size_t length, std::uint64_t offset, bool final) {
-            return unmint::extract_records(bytes, length, offset, final, stretched);
+            return format::extract_records(bytes, length, offset, final, stretched);
         });
     FUZZ_REQUIRE(fed.end == one_call.end);
     FUZZ_REQUIRE(fed.consumed == one_call.consumed);
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     format::TextWalk walk(form);
     fuzz::fill_pattern(whole, seed);
     const format::WalkStep text_call =
-        unmint::extract_text_records(walk, records.data(), records.size(), 0, true, whole);
+        format::extract_text_records(walk, records.data(), records.size(), 0, true, whole);
     FUZZ_REQUIRE(text_call.end == (text.end == test_support::TextModel::End::end_line ? format::WalkEnd::end_record
                                    : text.end == test_support::TextModel::End::rejected
                                        ? format::WalkEnd::rejected
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::fill_pattern(stretched, seed);
     const format::WalkStep text_fed = fuzz::feed_in_reads_of(
         records, block, [&](const std::uint8_t *bytes, std::size_t length, std::uint64_t offset, bool final) {
-            return unmint::extract_text_records(stretched_walk, bytes, length, offset, final, stretched);
+            return format::extract_text_records(stretched_walk, bytes, length, offset, final, stretched);
         });
     FUZZ_REQUIRE(text_fed.end == text_call.end);
     FUZZ_REQUIRE(text_fed.consumed == text_call.consumed);

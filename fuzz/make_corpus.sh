@@ -74,6 +74,15 @@ printf ':020000040001F9\n:0200100041426B\n:020000021000EC\n:0200100041426B\n:000
 "$gen" sample | unmint_seed in_a_folder_strict '\x2c'
 printf 'S00600004844521B' | unmint_seed text_form '\x01'
 printf '\r\n\nS1050100AA050102CCDD4E\nS9030000FC\n' | unmint_seed blank_lines_then_no_record '\x00'
+# Firmware that lies elsewhere, refused with where its data lie (binary,
+# and text past a line with data); a lower-case "s" and a byte-order mark
+# before the first line, each told.
+"$gen" window 0x08000000 1000 | unmint_seed outside_the_image '\x00'
+printf 'S1050100AABB94\nS3060803FFFF7779\n' | unmint_seed text_outside_the_image '\x00'
+printf 's1050100aabb94\ns9030000fc\n' | unmint_seed lower_case_s '\x00'
+printf '\xef\xbb\xbf:020000040800F2\n:00000001FF\n' | unmint_seed byte_order_mark '\x00'
+printf '\r\n\n\xef\xbb\xbfS1050100AABB94\n' | unmint_seed blank_lines_then_byte_order_mark '\x00'
+printf 'SB\x92\x92\x00\x00\x5d' | unmint_seed outside_the_image_without_data '\x14'
 # remint's run only: a working copy that names a device, and a short image
 # over an earlier copy, which must survive.
 { printf '\x80\x00\x00\x00\x00\x01'; "$gen" sample; } >corpus/remint_flow_fuzz/device_copy

@@ -11,6 +11,7 @@
 #include "unmint/run_unmint.hpp"
 #include "unmint/screen_texts.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -152,9 +153,28 @@ bool notes_match(const std::vector<std::string> &notes, const std::vector<std::s
     for (std::size_t i = 0; i < notes.size(); ++i)
         if (notes[i] != model[i] &&
             !(ends_with(model[i], " is") && model[i].find(" file does, but its line ") != std::string::npos &&
-              notes[i].rfind(model[i] + " ", 0) == 0))
+              notes[i].rfind(model[i] + " ", 0) == 0) &&
+            !(ends_with(model[i], ": its data ") && notes[i].rfind(model[i], 0) == 0))
             return false;
     return true;
+}
+
+// Whether the walk stopped at a data record with data past the image,
+// and if so whether data lie among the 32-bit addresses (the records
+// before it, or the bytes of its own that the file holds): then the run
+// says where.
+std::optional<bool> outside_with_data(const Bytes &records, const test_support::ModelWalk &walk) {
+    const std::size_t at = walk.stop;
+    if (walk.end != WalkEnd::rejected || records.size() < at + 7 || records[at] != 'S' || records[at + 1] != 'B' ||
+        records[at + 2] <= 5)
+        return std::nullopt;
+    const std::uint64_t address = std::uint64_t{records[at + 3]} << 24 | std::uint64_t{records[at + 4]} << 16 |
+                                  std::uint64_t{records[at + 5]} << 8 | records[at + 6];
+    const std::uint64_t end = address + records[at + 2] - 5u;
+    if (end <= test_support::image_bytes) return std::nullopt;
+    return (end <= std::uint64_t{1} << 32 && records.size() > at + 7) ||
+           std::any_of(walk.records.begin(), walk.records.end(),
+                       [](const test_support::ModelRecord &record) { return record.data_present > 0; });
 }
 
 // What the walk's end adds to the notes once the image is written.
@@ -181,14 +201,33 @@ void add_end_notes(std::vector<std::string> &notes, const Bytes &records, const 
             else
                 break;
         }
+        const auto starts_as_text = [](const std::uint8_t *line, std::size_t rest, char mark) {
+            return (rest >= 2 && line[0] == mark && line[1] >= '0' && line[1] <= '9') ||
+                   (mark == 'S' && rest > 0 && line[0] == ':');
+        };
+        const auto as_text = [&](const std::uint8_t *line, const std::string &opening, std::size_t at_line) {
+            const bool hex = line[0] == ':';
+            notes.push_back(
+                call.record_file + ": starts with " + opening + "\"" +
+                (hex ? std::string(":")
+                     : std::string(1, static_cast<char>(line[0])) + std::string(1, static_cast<char>(line[1]))) +
+                "\" as a text " + (hex ? "Intel HEX" : "S-record") + " file does, but its line " +
+                std::to_string(at_line) + " is");
+        };
         const std::size_t rest = records.size() - first;
         const std::uint8_t *line = records.data() + first;
-        if (walk.stop == 0 &&
-            ((rest >= 2 && line[0] == 'S' && line[1] >= '0' && line[1] <= '9') || (rest > 0 && line[0] == ':')))
-            notes.push_back(call.record_file + ": starts with \"" +
-                            (line[0] == ':' ? std::string(":") : "S" + std::string(1, static_cast<char>(line[1]))) +
-                            "\" as a text " + (line[0] == ':' ? "Intel HEX" : "S-record") +
-                            " file does, but its line " + std::to_string(number) + " is");
+        // A UTF-8 byte-order mark at the first line's start, and a
+        // lower-case "s", are told too.
+        const bool byte_order_mark = rest >= 3 && line[0] == 0xEF && line[1] == 0xBB && line[2] == 0xBF &&
+                                     starts_as_text(line + 3, rest - 3, 'S');
+        if (walk.stop == 0 && byte_order_mark)
+            as_text(line + 3, "a UTF-8 byte-order mark, then ", number);
+        else if (walk.stop == 0 && (starts_as_text(line, rest, 'S') || starts_as_text(line, rest, 's')))
+            as_text(line, "", number);
+        // A data record outside the image: where the file's data lie,
+        // checked by its start, where any do among the 32-bit addresses.
+        if (const std::optional<bool> some_data = outside_with_data(records, walk))
+            if (*some_data) notes.push_back(call.record_file + ": its data ");
         notes.push_back(call.image_file + ": holds only the records before offset " + stop);
     }
     if (walk.end == WalkEnd::cut)
@@ -332,9 +371,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const std::string reason_start =
             call.record_file + ": no valid record at line " + std::to_string(text.stop_line) + ": ";
         if (rejected) {
-            FUZZ_REQUIRE(screen.notes.size() == notes.size() + 2);
+            FUZZ_REQUIRE(screen.notes.size() >= notes.size() + 2);
             FUZZ_REQUIRE(screen.notes[notes.size()].rfind(reason_start, 0) == 0);
-            notes.push_back(screen.notes[notes.size()]);
+            const std::string reason = screen.notes[notes.size()];
+            notes.push_back(reason);
+            // Data past the image: where the file's data lie follows, by
+            // its start; sure where lines before it hold data.
+            const bool past = reason.find(" reach past 0x1FFFF, the image's last address") != std::string::npos;
+            const bool hinted = screen.notes.size() == notes.size() + 2;
+            const bool data_before =
+                std::any_of(text.data_lines.begin(), text.data_lines.end(),
+                            [](const test_support::TextModelLine &l) { return !l.data.empty(); });
+            FUZZ_REQUIRE(hinted ? past : !(past && data_before));
+            if (hinted) {
+                FUZZ_REQUIRE(screen.notes[notes.size()].rfind(call.record_file + ": its data ", 0) == 0);
+                notes.push_back(screen.notes[notes.size()]);
+            }
             notes.push_back(call.image_file + ": holds only the records before line " +
                             std::to_string(text.stop_line));
         } else {

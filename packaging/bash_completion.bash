@@ -4,9 +4,9 @@
 #
 # The options come from the program's own --help, which its options table
 # writes, so that completion offers exactly what the installed program
-# takes: "  -o FILE", "  --fill 00|FF", "  -h, --help". A value of
-# choices ("00|FF") completes to those; any other value (FILE) to any file
-# name. File names complete by the program's rules: the record file
+# takes: "  -o FILE", "  --fill 00|FF", "  --set ADDR=HEX", "  -h, --help".
+# A value of choices ("00|FF") completes to those, FILE to any file name,
+# and any other (an address, a length, bytes) to nothing. File names complete by the program's rules: the record file
 # (.sb7, or a text form's .s19, .s28, .s37, .srec, .mot or .hex, each all
 # in lower or all in upper case) first, then, for remint, the image (.bin
 # or .BIN); sb7_to_srec takes a binary record file, srec_to_sb7 a text one.
@@ -28,7 +28,7 @@ _unmint_remint_read_help() {
             if [[ -n $spelling ]]; then
                 # A value is written in capitals or as choices; the help
                 # text after the spellings is not.
-                [[ $word =~ ^[A-Z0-9|]+$ ]] && _unmint_remint_values[$spelling]=$word
+                [[ $word =~ ^[A-Z0-9|=]+$ ]] && _unmint_remint_values[$spelling]=$word
                 break
             fi
             [[ $word == -* ]] || break
@@ -92,7 +92,7 @@ _unmint_remint() {
         local value=${_unmint_remint_values[$prev]}
         if [[ $value == *"|"* ]]; then
             COMPREPLY=($(compgen -W "${value//|/ }" -- "$cur"))
-        else
+        elif [[ $value == FILE ]]; then
             _unmint_remint_files ""
         fi
         return

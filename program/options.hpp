@@ -3,6 +3,7 @@
 // both help texts; a test holds the manual pages against it. Only these
 // exact spellings are options, and "--" ends them; every other argument
 // is positional, so file names that start with "-" keep working.
+#include "format/record_format.hpp"
 #include "program/name_case.hpp"
 #include "program/screen.hpp"
 
@@ -16,7 +17,7 @@ namespace program {
 
 enum class Program { unmint, remint };
 
-enum class OptionName { help, version, strict, output, fill, dry_run, changes, map, quiet, json };
+enum class OptionName { help, version, strict, output, fill, base, size, set, dry_run, changes, map, quiet, json };
 
 struct OptionRow {
     OptionName name;
@@ -42,6 +43,16 @@ constexpr OptionRow option_table[] = {
      "where no record reaches are found exactly"},
     {OptionName::output, "-o", "", "FILE", "write the image to FILE",
      "write the copy to FILE instead of the name above"},
+    {OptionName::base, "", "--base", "ADDRESS", "the address of the image's first byte (default 0)",
+     "the address of the image's first byte (default 0)"},
+    {OptionName::size, "", "--size", "BYTES",
+     "the image's length (default 128K), at most 64M;\n"
+     "K is 1024 bytes, M 1024K; or a decimal or 0x number",
+     "the image's length (default 128K), at most 64M;\n"
+     "K is 1024 bytes, M 1024K; or a decimal or 0x number"},
+    {OptionName::set, "", "--set", "ADDR=HEX", "",
+     "write the bytes HEX from address ADDR on into the\n"
+     "copy, with no image; repeat it, or join pairs by \",\""},
     {OptionName::strict, "", "--strict", "", "write nothing when the record file has wrong checksums",
      "write nothing when an edit would be lost, the image is\n"
      "too long, another file's or shifted, or the record file\n"
@@ -74,10 +85,29 @@ constexpr std::string_view end_of_options_help = "the rest are file names, even 
 
 // Why the options cannot be used, as facts: report/ words them.
 struct OptionMistake {
-    enum class Kind { none, needs_value, needs_file_name, fill_not_understood };
+    enum class Kind {
+        none,
+        needs_value,
+        needs_file_name,
+        fill_not_understood,
+        address_not_understood, // --base
+        size_not_understood,
+        size_out_of_range,  // 0, or more than largest_image_size
+        window_past_end,    // the image from `address`, `value` bytes long, would reach past 0xFFFFFFFF
+        set_not_understood, // `value`: the pair that is none
+        set_twice,          // --set gives `address` two values, `value` the pair of the second
+    };
     Kind kind = Kind::none;
     std::string spelling; // of the option
     std::string value;    // the value it was given, where that is the mistake
+    std::uint32_t address = 0;
+};
+
+// A byte --set puts into the copy.
+struct SetByte {
+    std::uint32_t address;
+    std::uint8_t value;
+    bool operator==(const SetByte &other) const { return address == other.address && value == other.value; }
 };
 
 // What a host's command line adds to the table: another spelling of help,
@@ -106,12 +136,19 @@ struct Options {
     bool json = false;
     std::optional<std::string> output;
     // The byte --fill names; unset when it is not given or not understood
-    // (then the mistake says so).
+    // (then the mistake says so). So are --base and --size.
     std::optional<std::uint8_t> fill;
+    std::optional<std::uint32_t> base;
+    std::optional<std::uint64_t> size;
+    // Every byte of every --set, in the order given, each address once.
+    std::vector<SetByte> set;
     std::vector<std::string> positional;
-    // The first one met; a --fill value not understood ranks after every
-    // other mistake.
+    // The first one met; a value not understood (--base, --size, --set,
+    // then --fill) ranks after every other mistake.
     OptionMistake mistake;
+
+    // The addresses the image holds: --base's and --size's, or the default.
+    format::ImageWindow window() const { return {base.value_or(0), size.value_or(format::ImageWindow{}.size)}; }
 };
 
 Options parse_options(const std::vector<std::string> &arguments, Program program, HostSpellings host = {});
@@ -119,6 +156,14 @@ Options parse_options(const std::vector<std::string> &arguments, Program program
 // The fill byte of --fill, spelled 00 or FF, with or without 0x; nothing
 // for any other spelling.
 std::optional<std::uint8_t> fill_byte_named(std::string value);
+
+// A 32-bit number, decimal or 0x and hex digits in either case; nothing
+// for any other spelling or a larger number.
+std::optional<std::uint32_t> address_named(const std::string &value);
+
+// A length as --size takes it: a number as address_named reads it, or
+// decimal digits followed by K (1024 bytes) or M (1024K).
+std::optional<std::uint64_t> size_named(const std::string &value);
 
 // The option lines of `program`'s help text, from the table, with the
 // host's spelling of help after the table's.

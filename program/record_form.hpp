@@ -44,7 +44,8 @@ struct RejectedRecord {
     bool last_byte = false; // the record is the file's lone last byte
     // Of the first record only: when the file's first line that is not
     // blank starts as a text line does, why that line is no record, its
-    // number and its first two bytes; Kind::none otherwise.
+    // number and its first two bytes (after a byte-order mark, where one
+    // stands before them); Kind::none otherwise.
     format::TextFault first_line;
     std::uint64_t line = 0;
     std::uint8_t lead[2] = {0, 0};
@@ -59,8 +60,9 @@ inline RejectedRecord rejected_record(File &records, std::uint64_t offset) {
     const std::size_t got = read_first_line(records, first, rejected.line);
     rejected.first_line = format::first_line_fault(first, got);
     if (rejected.first_line.kind != format::TextFault::Kind::none) {
-        rejected.lead[0] = first[0];
-        rejected.lead[1] = got > 1 ? first[1] : 0;
+        const std::size_t lead = rejected.first_line.kind == format::TextFault::Kind::byte_order_mark ? 3 : 0;
+        rejected.lead[0] = first[lead];
+        rejected.lead[1] = got > lead + 1 ? first[lead + 1] : 0;
     }
     return rejected;
 }

@@ -22,9 +22,10 @@ struct ViewRequest {
     const ViewSink *sink = nullptr;
 };
 
-// The capture a walk needs for `request`; null when it asks for nothing,
-// so that the walk keeps nothing.
-std::unique_ptr<format::RecordCapture> capture_for(const ViewRequest &request);
+// The capture a walk over `window` needs for `request`; null when it asks
+// for nothing, so that the walk keeps nothing.
+std::unique_ptr<format::RecordCapture> capture_for(const ViewRequest &request,
+                                                   const format::ImageWindow &window = {});
 
 // What the run shows in its views, handed to the request's sink, if it
 // has one.

@@ -25,7 +25,7 @@ constexpr std::uint64_t agreeing_percent = 90;
 // record gives holds the fill, which an edit that blanks bytes leaves too.
 bool telling(const format::RecordFindings &findings, std::int64_t address, int places) {
     const std::int64_t source = address - places;
-    if (source < 0 || source >= static_cast<std::int64_t>(format::image_size)) return false;
+    if (source < 0 || source >= static_cast<std::int64_t>(findings.window().size)) return false;
     const auto at = static_cast<std::uint32_t>(address), from = static_cast<std::uint32_t>(source);
     return findings.covered(at) && findings.covered(from) && findings.source_byte(at) != findings.source_byte(from);
 }
@@ -39,7 +39,7 @@ std::uint8_t moved_source(const format::RecordFindings &findings, std::uint32_t 
 bool explains(const format::Image &image, const format::RecordFindings &findings, std::uint32_t address,
               int places) {
     const std::int64_t source = static_cast<std::int64_t>(address) - places;
-    return source >= 0 && source < static_cast<std::int64_t>(format::image_size) &&
+    return source >= 0 && source < static_cast<std::int64_t>(image.size()) &&
            findings.covered(static_cast<std::uint32_t>(source)) &&
            image[address] == findings.source_byte(static_cast<std::uint32_t>(source));
 }
@@ -68,7 +68,7 @@ constexpr std::uint64_t least_sampled = 16;
 bool worth_a_full_look(const format::Image &image, const format::RecordFindings &findings, std::uint32_t first,
                        int places) {
     std::uint64_t sampled = 0, moved = 0;
-    for (std::uint32_t a = first; a < format::image_size; a += sample_step) {
+    for (std::uint32_t a = first; a < image.size(); a += sample_step) {
         if (!telling(findings, a, places)) continue;
         ++sampled;
         moved += image[a] == moved_source(findings, a, places);
@@ -122,7 +122,14 @@ std::optional<ImageShift> shift_by(const format::Image &image, std::size_t lengt
     return shift;
 }
 
-// The lowest covered address where the image's first `length` bytes
+// A shift found by place, told by address.
+ImageShift at_addresses(ImageShift shift, const format::ImageWindow &window) {
+    shift.from += window.base;
+    shift.earliest += window.base;
+    return shift;
+}
+
+// The lowest covered place where the image's first `length` bytes
 // differ from the record file's.
 std::optional<std::uint32_t> first_changed(const format::Image &image, std::size_t length,
                                            const format::RecordFindings &findings) {
@@ -138,26 +145,28 @@ std::optional<ImageLikeness> judge_image(const format::Image &image, const forma
     if (covered == 0 || findings.changed_data_bytes * share_worth_a_look < covered) return std::nullopt;
     ImageLikeness likeness;
     likeness.covered = covered;
-    for (std::uint32_t a = 0; a < format::image_size; ++a)
-        likeness.changed += findings.covered(a) && image[a] != findings.source_byte(a);
-    const std::optional<std::uint32_t> first = first_changed(image, format::image_size, findings);
+    likeness.changed = findings.covered_changes(image);
+    const std::optional<std::uint32_t> first = first_changed(image, image.size(), findings);
     if (!first) return likeness;
     // The shift that holds from the lowest address explains the most.
     for (int places = 1; places <= largest_shift; ++places)
         for (const int signed_places : {places, -places}) {
             if (!worth_a_full_look(image, findings, *first, signed_places)) continue;
-            const auto shift = shift_by(image, format::image_size, findings, *first, signed_places);
+            const auto shift = shift_by(image, image.size(), findings, *first, signed_places);
             if (shift && (!likeness.shift || shift->from < likeness.shift->from)) likeness.shift = shift;
         }
+    if (likeness.shift) likeness.shift = at_addresses(*likeness.shift, image.window());
     return likeness;
 }
 
 std::optional<ImageShift> judge_deletion(const format::Image &image, std::size_t length,
                                          const format::RecordFindings &findings) {
-    if (length >= format::image_size) return std::nullopt;
+    if (length >= image.size()) return std::nullopt;
     const std::optional<std::uint32_t> first = first_changed(image, length, findings);
     if (!first) return std::nullopt;
-    return shift_by(image, length, findings, *first, -static_cast<int>(format::image_size - length));
+    const auto shift = shift_by(image, length, findings, *first, -static_cast<int>(image.size() - length));
+    if (!shift) return std::nullopt;
+    return at_addresses(*shift, image.window());
 }
 
 } // namespace remint

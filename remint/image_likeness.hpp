@@ -13,11 +13,12 @@
 
 namespace remint {
 
-// From `from` on, the image holds the record file's bytes moved by
-// `places`: up (bytes inserted) when positive, down (deleted) when
+// From address `from` on, the image holds the record file's bytes moved
+// by `places`: up (bytes inserted) when positive, down (deleted) when
 // negative. The bytes went in or out at an address from `earliest` to
 // `from`: the bytes between are not covered, or the shift explains them
-// as well as their own values do, so the image cannot tell where.
+// as well as their own values do, so the image cannot tell where. The
+// image and the findings are of one window.
 struct ImageShift {
     int places;
     std::uint32_t from;

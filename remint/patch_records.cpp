@@ -20,7 +20,7 @@ void patch_record(const format::RecordScan &record, const std::uint8_t *count_by
     // A record without data covers no address: its load address may lie
     // anywhere and must not be turned into a place in the image.
     const std::size_t present = record.data_present;
-    const std::uint8_t *wanted = present ? image.data() + record.load_address : nullptr;
+    const std::uint8_t *wanted = present ? image.data() + record.place : nullptr;
     // Most records match the image: one wide compare settles that, and
     // only a changed record is searched for its first difference.
     std::uint8_t run[format::largest_data_length + 1];
@@ -97,7 +97,7 @@ class TextPatch {
     void data_line(const format::TextDataLine &line) {
         const format::RecordScan &record = line.record;
         const std::size_t length = record.data_present;
-        const std::uint8_t *wanted = length ? image_.data() + record.load_address : nullptr;
+        const std::uint8_t *wanted = length ? image_.data() + record.place : nullptr;
         std::size_t first = length;
         if (length > 0 && std::memcmp(record.data, wanted, length) != 0)
             first = format::first_difference(record.data, wanted, length);
@@ -155,7 +155,7 @@ format::WalkStep patch_text_records(format::TextWalk &walk, const std::uint8_t *
 format::WalkStep patch_records(const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final,
                                const format::Image &image, PatchSink &sink, format::RecordFindings *findings) {
     Patch patch(bytes, offset, image, sink, findings);
-    return format::walk_records<format::LeadRead::mark_read_with_kind>(bytes, size, final, patch);
+    return format::walk_records<format::LeadRead::mark_read_with_kind>(bytes, size, final, patch, image.window());
 }
 
 } // namespace remint

@@ -17,7 +17,8 @@ class PatchSink {
 
 // Patches the records in `bytes`, which start at `offset` in the record
 // file, against `image`: every data byte takes the image's byte at its
-// address and every data record gets the checksum of its patched bytes.
+// place in the image's window and every data record gets the checksum of
+// its patched bytes.
 // Runs that would change nothing are not sent. With `final` false the
 // bytes are one stretch of a longer file (see extract_records); with
 // `final` true a record missing only its checksum gets one appended, and a
@@ -30,8 +31,9 @@ format::WalkStep patch_records(const std::uint8_t *bytes, std::size_t size, std:
 // The same over a stretch of a text record file's lines: each data byte
 // the image changes gets its two digits written anew in the line's letter
 // case, and a line whose checksum then differs from the one it holds gets
-// its checksum digits; every other byte stays. `walk` carries from one
-// stretch to the next what the lines before leave it.
+// its checksum digits; every other byte stays. `walk`, of the image's
+// window, carries from one stretch to the next what the lines before
+// leave it.
 format::WalkStep patch_text_records(format::TextWalk &walk, const std::uint8_t *bytes, std::size_t size,
                                     std::uint64_t offset, bool final, const format::Image &image, PatchSink &sink,
                                     format::RecordFindings *findings = nullptr);

@@ -88,11 +88,11 @@ std::string why_short(format::Image &image, std::size_t length, std::uint64_t si
     try {
         // The survey compares every byte of the image.
         std::fill(image.begin() + static_cast<std::ptrdiff_t>(length), image.end(), std::uint8_t{0});
-        format::RecordFindings findings;
+        format::RecordFindings findings(format::RecordFindings::Watch::everything, image);
         survey_records(records, image, findings);
         if (const auto deleted = judge_deletion(image, length, findings); deleted && size == length)
             return report::holds_fewer_bytes_deleted(size, image.size(), record_path, deleted->earliest,
-                                                     deleted->from);
+                                                     deleted->from, image.window());
     } catch (const program::ErrorStop &) {
     } catch (const std::bad_alloc &) {
     }
@@ -116,7 +116,9 @@ namespace {
 // stretch; `ending` keeps where a text walk stopped.
 class FormWalk {
   public:
-    explicit FormWalk(format::RecordForm form) : text_(form) { ending_.form = form; }
+    FormWalk(format::RecordForm form, const format::ImageWindow &window) : text_(form, window) {
+        ending_.form = form;
+    }
     format::WalkStep patch(const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final,
                            const format::Image &image, PatchSink &sink, format::RecordFindings *findings) {
         if (ending_.form == format::RecordForm::binary)
@@ -142,7 +144,7 @@ format::FileWalk patch_working_copy(program::File &original, program::File *copy
                                     format::RecordFindings &findings, bool &earlier_differs) {
     ReadAndCompare source(original, earlier);
     InBlock patch;
-    FormWalk form(program::form_of_file(original));
+    FormWalk form(program::form_of_file(original), image.window());
     const format::WalkStep walk = format::feed_in_blocks(
         source, [&](std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
             breaks.stop_if_break_came();
@@ -174,7 +176,7 @@ format::FileWalk survey_records(program::File &records, const format::Image &ima
         void write(std::uint64_t, const std::uint8_t *, std::size_t) override {}
     } discard;
     ReadAndCompare source(records, nullptr);
-    FormWalk form(program::form_of_file(records));
+    FormWalk form(program::form_of_file(records), image.window());
     return form.ending(format::feed_in_blocks(
         source, [&](std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
             return form.patch(bytes, size, offset, final, image, discard, &findings);

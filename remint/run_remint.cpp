@@ -1,10 +1,12 @@
 #include "remint/run_remint.hpp"
 
+#include "program/data_extent.hpp"
 #include "program/options.hpp"
 #include "program/record_form.hpp"
 #include "remint/image_likeness.hpp"
 #include "remint/patch_working_copy.hpp"
 #include "remint/screen_texts.hpp"
+#include "remint/set_bytes.hpp"
 #include "remint/working_copy.hpp"
 #include "report/findings_report.hpp"
 #include "report/json_run.hpp"
@@ -24,10 +26,11 @@ int abort_update(Screen &screen) {
     return 1;
 }
 
+// --set's run names no image: its list holds the record file alone.
 void list_found_files(Screen &screen, const std::string &record_name, const std::string &image_name) {
     screen.line(text::all_files_found);
     screen.line(std::string(text::found_name_indent) + record_name);
-    screen.line(std::string(text::found_name_indent) + image_name);
+    if (!image_name.empty()) screen.line(std::string(text::found_name_indent) + image_name);
     screen.line("");
     screen.line(text::update_initiated);
 }
@@ -68,6 +71,7 @@ std::string argument_mistake(const program::Options &options, program::NameCase 
     if (!names_records && names_image(record, rule) && record_extension_in(image, rule))
         return report::arguments_swapped(record, image);
     if (!names_records) return report::lacks_extension(record, ".sb7", ".SB7");
+    if (!options.set.empty()) return image.empty() ? "" : report::set_takes_no_image(image);
     if (image.empty()) return report::no_image_file_given();
     if (!names_image(image, rule)) return report::lacks_extension(image, ".bin", ".BIN");
     return "";
@@ -100,7 +104,7 @@ report::Warning likeness_warning(const std::string &record_path, const format::I
     if (!likeness) return {};
     if (const auto &shift = likeness->shift)
         return {program::NoteId::image_shifted,
-                report::image_shifted(record_path, shift->places, shift->earliest, shift->from)};
+                report::image_shifted(record_path, shift->places, shift->earliest, shift->from, image.window())};
     if (likeness->looks_like_another_file())
         return {program::NoteId::image_of_another_file,
                 report::image_of_another_file(record_path, likeness->changed, likeness->covered)};
@@ -108,21 +112,25 @@ report::Warning likeness_warning(const std::string &record_path, const format::I
 }
 
 // The warnings that mean data will not arrive where the user expects it.
+// `image_path` is empty for --set's image, made of the record file's own
+// bytes and those given at addresses it holds: nothing in it can be lost,
+// shifted or another file's.
 std::vector<Warning> data_warnings(const std::string &record_path, const std::string &image_path,
                                    std::uint64_t image_size, const format::Image &image,
                                    const format::RecordFindings &findings, const report::SourceOutcome &outcome,
                                    report::Places places, bool walked_all, std::optional<std::uint8_t> known_fill) {
     std::vector<Warning> warnings;
-    if (std::string text = report::long_image(image_size); !text.empty())
+    if (std::string text = report::long_image(image_size, image.size()); !text.empty())
         warnings.push_back({program::NoteId::image_long, image_path, text});
     for (report::Warning &warning : report::source_warnings(findings, outcome, places))
         warnings.push_back({warning.id, record_path, std::move(warning.text)});
-    if (!walked_all) return warnings;
+    if (!walked_all || image_path.empty()) return warnings;
     if (report::Warning likeness = likeness_warning(record_path, image, findings); !likeness.text.empty())
         warnings.push_back({likeness.id, image_path, likeness.text});
     // Changed image bytes where no record reaches cannot be written, and the
     // user should know their edit is lost.
-    if (std::string text = report::lost_edits(findings.lost_edits(image, 8, known_fill), known_fill.has_value());
+    if (std::string text =
+            report::lost_edits(findings.lost_edits(image, 8, known_fill), known_fill.has_value(), image.window());
         !text.empty())
         warnings.push_back({program::NoteId::lost_edits, image_path, text});
     return warnings;
@@ -240,23 +248,26 @@ struct FoundFiles {
 
 // The files the two arguments name, each told missing or, when a pattern
 // matched several, which one was taken; nothing when either is missing.
+// A --set run names no image: its `image` is then empty.
 std::optional<FoundFiles> find_named_files(const program::Options &options, program::FileSystem &files,
                                            Screen &screen, report::JsonRun *json) {
+    const bool takes_image = options.set.empty();
     const std::string &record_argument = options.positional[0];
-    const std::string &image_argument = options.positional[1];
+    const std::string image_argument = takes_image ? options.positional[1] : "";
     if (options.positional.size() > 2)
         screen.note(program::NoteId::ignored_arguments, "",
                     report::ignored_arguments({options.positional.begin() + 2, options.positional.end()}));
     const auto record = files.find_first_file(record_argument);
-    const auto image = files.find_first_file(image_argument);
+    const auto image = takes_image ? files.find_first_file(image_argument)
+                                   : std::optional<program::FoundFile>(program::FoundFile{});
     for (const auto &[found, argument] : {std::pair{&record, &record_argument}, {&image, &image_argument}})
         if (!*found)
             screen.note(program::NoteId::not_found, *argument,
                         report::why_not_found(files.why_not_found(*argument)));
     if (!record || !image) return std::nullopt;
     tell_other_matches(screen, record_argument, *record);
-    tell_other_matches(screen, image_argument, *image);
-    if (json) json->found(record->path, image->path);
+    if (takes_image) tell_other_matches(screen, image_argument, *image);
+    if (json) json->found(record->path, takes_image ? std::optional<std::string>(image->path) : std::nullopt);
     if (!options.quiet) list_found_files(screen, record->name, image->name);
     return FoundFiles{*record, *image};
 }
@@ -272,15 +283,26 @@ struct CopyPlan {
     std::string copy_name;
     // What the warnings say becomes of the source's faults.
     report::SourceOutcome outcome;
+    // --set's refusal of an address no record holds; empty otherwise.
+    std::string set_refusal;
 };
 
 CopyPlan plan_copy(program::FileSystem &files, const program::Options &options, const FoundFiles &found,
                    program::NameCase rule) {
     CopyPlan plan;
     plan.original = files.open_existing(found.record.path, program::Role::record_file);
-    // Left unset: load_image fills every byte or stops the run.
-    plan.image.reset(new format::Image);
-    plan.image_size = load_image(files, found.image.path, *plan.image, *plan.original, found.record.path);
+    if (options.set.empty()) {
+        // Left unset: load_image fills every byte or stops the run.
+        plan.image.reset(new format::Image(options.window()));
+        plan.image_size = load_image(files, found.image.path, *plan.image, *plan.original, found.record.path);
+    } else {
+        SetImage made =
+            image_with_set_bytes(*plan.original, options.window(), options.fill.value_or(0xFF), options.set);
+        plan.image = std::move(made.image);
+        plan.image_size = plan.image->size();
+        if (made.first_not_held)
+            plan.set_refusal = report::set_not_held(*made.first_not_held, made.others_not_held, options.window());
+    }
     // Told by the file's first line, which also names the copy.
     plan.form = program::form_of_file(*plan.original);
     plan.places = report::places_of(plan.form);
@@ -295,7 +317,7 @@ CopyPlan plan_copy(program::FileSystem &files, const program::Options &options, 
 // second read: true when it refuses the run.
 bool refused_as_strict(Screen &screen, const FoundFiles &found, const CopyPlan &plan,
                        std::optional<std::uint8_t> known_fill) {
-    format::RecordFindings survey;
+    format::RecordFindings survey(format::RecordFindings::Watch::everything, *plan.image);
     const WalkEnd end = survey_records(*plan.original, *plan.image, survey).end;
     const auto warnings = data_warnings(found.record.path, found.image.path, plan.image_size, *plan.image, survey,
                                         plan.outcome, plan.places, format::walked_all(end), known_fill);
@@ -354,8 +376,8 @@ int tell_patch_end(Screen &screen, program::FileSystem &files, const program::Op
         screen.note(warning.id, warning.subject, warning.text);
     if (json) {
         json->walked(findings, true);
-        if (whole)
-            json->lost(findings.lost_edits(*plan.image, format::image_size, known_fill), known_fill.has_value());
+        if (whole && !found.image.path.empty())
+            json->lost(findings.lost_edits(*plan.image, plan.image->size(), known_fill), known_fill.has_value());
     }
     if (walk.end == WalkEnd::rejected) {
         const bool is_text = plan.form != format::RecordForm::binary;
@@ -364,6 +386,8 @@ int tell_patch_end(Screen &screen, program::FileSystem &files, const program::Op
         else
             report::tell_rejected_record(screen, found.record.path,
                                          program::rejected_record(*plan.original, walk.consumed));
+        report::tell_window_hint(screen, found.record.path,
+                                 program::data_outside_window(*plan.original, walk, plan.image->window()));
         const report::Place place = is_text ? report::Place::line(walk.line) : report::Place(walk.consumed);
         screen.note(program::NoteId::incomplete, copy_name,
                     options.dry_run ? report::copy_would_be_incomplete_from(place)
@@ -398,6 +422,10 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
 
     breaks.defer();
     CopyPlan plan = plan_copy(files, options, *found, rule);
+    if (!plan.set_refusal.empty()) {
+        screen.note(program::NoteId::set_not_held, found->record.path, plan.set_refusal);
+        return 1;
+    }
     if (options.strict && refused_as_strict(screen, *found, plan, options.fill)) return 1;
     breaks.stop_if_break_came();
 
@@ -405,9 +433,9 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
         start_working_copy(files, breaks, *plan.original, found->image.path, plan.copy_name, options.dry_run);
     if (copy.refusal != CopyRefusal::none) return refuse_working_copy(screen, copy.refusal, plan.copy_name);
     tell_about_working_copy(screen, copy, plan.copy_name);
-    format::RecordFindings findings;
+    format::RecordFindings findings(format::RecordFindings::Watch::everything, *plan.image);
     const program::ViewRequest views{options.changes && !json, options.map && !json, sink};
-    std::unique_ptr<format::RecordCapture> capture = program::capture_for(views);
+    std::unique_ptr<format::RecordCapture> capture = program::capture_for(views, plan.image->window());
     // The object's changes are written as the walk finds them, not kept.
     if (json && !capture) capture = std::make_unique<format::RecordCapture>(format::RecordCapture::Keep{});
     if (json) capture->listener = json;
@@ -440,7 +468,8 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     if (options.version) return screen.line(text::version), 0;
     order_dropped_files_by_extension(options, files, host.name_case);
     if (!options.json) return run(options, files, screen, breaks, host.name_case, sink, nullptr);
-    report::JsonRun json(screen, breaks, "remint", UNMINT_REMINT_VERSION, true, options.dry_run, options.fill);
+    report::JsonRun json(screen, breaks, "remint", UNMINT_REMINT_VERSION, true, options.dry_run, options.fill,
+                         options.window());
     const auto given = [&](std::size_t index) {
         return index < options.positional.size() ? std::optional<std::string>(options.positional[index])
                                                  : std::nullopt;

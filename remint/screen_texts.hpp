@@ -37,6 +37,7 @@ constexpr std::string_view version = "remint " UNMINT_REMINT_VERSION;
 // Help: these lines, the option lines from the options table, then the tail.
 constexpr std::string_view help_head[] = {
     "Usage: remint [options] ORIGINAL MODIFIED.bin",
+    "       remint --set ADDR=HEX[,ADDR=HEX...] [options] ORIGINAL",
     "Writes a changed flat image back into a copy of the record file ORIGINAL",
     "in which only data bytes and checksums change. ORIGINAL holds binary",
     "S-records (.sb7), text S-records (.s19, .s28, .s37, .srec, .mot) or Intel",

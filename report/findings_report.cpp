@@ -8,9 +8,10 @@
 
 namespace report {
 
-std::string hex_address(std::uint64_t address) {
+std::string hex_address(std::uint64_t address, const format::ImageWindow &window) {
     char text[24];
-    std::snprintf(text, sizeof text, "0x%05llX", static_cast<unsigned long long>(address));
+    std::snprintf(text, sizeof text, window.last() > 0xFFFFF ? "0x%08llX" : "0x%05llX",
+                  static_cast<unsigned long long>(address));
     return text;
 }
 
@@ -79,7 +80,7 @@ std::string contradictions(const format::RecordFindings &findings, const std::st
     if (both.addresses == 0) return "";
     const Place second = places == Places::lines ? Place::line(both.second_offset) : Place(both.second_offset);
     return counted(both.addresses, "address gets", "addresses get") +
-           " different values from two records, the first " + hex_address(both.first_address) +
+           " different values from two records, the first " + hex_address(both.first_address, findings.window()) +
            ", given its second value by the record at " + place_text(second) + "; " + consequence;
 }
 
@@ -108,12 +109,24 @@ void tell_rejected_record(program::Screen &screen, const std::string &name, cons
     // is read as binary: say what keeps that line from being one.
     const format::TextFault &fault = record.first_line;
     if (fault.kind == format::TextFault::Kind::none) return;
-    const bool intel_hex = record.lead[0] == ':';
-    const std::string start = intel_hex ? std::string(":") : std::string("S") + static_cast<char>(record.lead[1]);
+    const bool intel_hex = fault.form == format::RecordForm::intel_hex;
+    const std::string start =
+        intel_hex ? std::string(":")
+                  : std::string(1, static_cast<char>(record.lead[0])) + static_cast<char>(record.lead[1]);
+    const std::string opening = fault.kind == format::TextFault::Kind::byte_order_mark
+                                    ? "starts with a UTF-8 byte-order mark, then \"" + start + "\""
+                                    : "starts with \"" + start + "\"";
     screen.note(program::NoteId::text_first_line, name,
-                "starts with \"" + start + "\" as a text " + (intel_hex ? "Intel HEX" : "S-record") +
-                    " file does, but its line " + std::to_string(record.line) +
-                    " is no record: " + text_fault(fault) + "; so it is read as a binary record file");
+                opening + " as a text " + (intel_hex ? "Intel HEX" : "S-record") + " file does, but its line " +
+                    std::to_string(record.line) + " is no record: " + text_fault(fault) +
+                    "; so it is read as a binary record file");
+}
+
+void tell_window_hint(program::Screen &screen, const std::string &name,
+                      const std::optional<program::DataExtent> &extent) {
+    if (!extent) return;
+    if (const std::string hint = window_hint(*extent); !hint.empty())
+        screen.note(program::NoteId::window_hint, name, hint);
 }
 
 void tell_rejected_line(program::Screen &screen, const std::string &name, std::uint64_t line,
@@ -160,8 +173,13 @@ std::string text_fault(const format::TextFault &fault) {
                       static_cast<unsigned>(fault.value));
         return text;
     case Kind::past_image:
-        std::snprintf(text, sizeof text, "its data at 0x%X reach past 0x1FFFF, the image's last address",
-                      static_cast<unsigned>(fault.value));
+        std::snprintf(text, sizeof text, "its data at 0x%X reach past 0x%X, %s", static_cast<unsigned>(fault.value),
+                      static_cast<unsigned>(fault.other),
+                      fault.other == 0xFFFFFFFF ? "the last 32-bit address" : "the image's last address");
+        return text;
+    case Kind::before_image:
+        std::snprintf(text, sizeof text, "its data at 0x%X lie below 0x%X, the image's first address",
+                      static_cast<unsigned>(fault.value), static_cast<unsigned>(fault.other));
         return text;
     case Kind::wraps_page:
         std::snprintf(text, sizeof text, "its data from 0x%04X on run past the end of its 64 KiB page",
@@ -170,11 +188,21 @@ std::string text_fault(const format::TextFault &fault) {
     case Kind::mixed_bases:
         return "both a type 02 segment line and a type 04 page line set its base, and readers do not agree on "
                "how they combine";
-    case Kind::wrong_lines:
+    case Kind::wrong_lines: {
+        // The count's digits hold the number of lines modulo 65536 (S5)
+        // or 16777216 (S6), as readers compare it.
+        const std::uint32_t held = fault.type == '6' ? 0xFFFFFF : 0xFFFF;
+        const std::string modulo = fault.other <= held
+                                       ? ""
+                                       : ", which its " + std::to_string(fault.type == '6' ? 6 : 4) +
+                                             " digits count as " + std::to_string(fault.other & held);
         return "it counts " + counted(fault.value, "data line", "data lines") + " before it, but " +
-               std::to_string(fault.other) + (fault.other == 1 ? " comes" : " come") +
+               std::to_string(fault.other) + (fault.other == 1 ? " comes" : " come") + modulo +
                ": lines are missing or added";
+    }
     case Kind::too_long: return "longer than any record";
+    case Kind::lower_case_mark: return "its mark is a lower-case \"s\", where an S-record has \"S\"";
+    case Kind::byte_order_mark: return "the byte-order mark before it is no part of a record";
     }
     return "";
 }

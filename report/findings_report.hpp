@@ -2,19 +2,22 @@
 // The standard-error lines both programs give about what a walk noticed.
 #include "format/record_findings.hpp"
 #include "format/text_records.hpp"
+#include "program/data_extent.hpp"
 #include "program/file_system.hpp"
 #include "program/note_id.hpp"
 #include "program/record_form.hpp"
 #include "program/screen.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace report {
 
-// "0x1F000": every address of the image in five digits.
-std::string hex_address(std::uint64_t address);
+// "0x1F000": every address of the image in five digits, or in eight where
+// the image's window reaches past 0xFFFFF ("0x08001F00").
+std::string hex_address(std::uint64_t address, const format::ImageWindow &window = {});
 
 // "0x0A".
 std::string hex_byte(std::uint8_t value);
@@ -65,6 +68,10 @@ void tell_rejected_record(program::Screen &screen, const std::string &name, cons
 // programs cannot take, and why.
 void tell_rejected_line(program::Screen &screen, const std::string &name, std::uint64_t line,
                         const format::TextFault &fault);
+// After a rejection of data outside the image, where `extent` says the
+// record file's data lie (window_hint); nothing without one.
+void tell_window_hint(program::Screen &screen, const std::string &name,
+                      const std::optional<program::DataExtent> &extent);
 // Why a text line is no record, or none the programs take:
 // "its count says 16 bytes follow, but 15 do".
 std::string text_fault(const format::TextFault &fault);

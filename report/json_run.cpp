@@ -110,8 +110,9 @@ std::string json_string(std::string_view text) {
 }
 
 JsonRun::JsonRun(program::Screen &console, program::Breaks &breaks, std::string_view program,
-                 std::string_view version, bool remint, bool dry_run, std::optional<std::uint8_t> fill)
-    : console_(console), breaks_(breaks), remint_(remint), dry_run_(dry_run), fill_(fill) {
+                 std::string_view version, bool remint, bool dry_run, std::optional<std::uint8_t> fill,
+                 const format::ImageWindow &window)
+    : console_(console), breaks_(breaks), remint_(remint), dry_run_(dry_run), fill_(fill), window_(window) {
     // The object's start and what a signal writes after it go out together.
     const program::EndingSignalsHeld held(breaks_);
     put("{\"program\": " + json_string(program) + ", \"version\": " + json_string(version) + ",");
@@ -166,7 +167,7 @@ void JsonRun::names(const std::optional<std::string> &record_file, const std::op
     arm();
 }
 
-void JsonRun::found(const std::string &record_file, const std::string &image) {
+void JsonRun::found(const std::string &record_file, const std::optional<std::string> &image) {
     found_ = {record_file, image};
     arm();
 }
@@ -185,7 +186,9 @@ void JsonRun::walked(const format::RecordFindings &findings, bool watched_covera
     records_ = findings.data_records;
     if (!watched_coverage) return;
     covered_.emplace();
-    for (std::uint32_t at = 0; at < format::image_size;) {
+    const std::uint32_t base = findings.window().base;
+    const auto size = static_cast<std::uint32_t>(findings.window().size);
+    for (std::uint32_t at = 0; at < size;) {
         if (findings.covered_bits(at / 64) == 0 && at % 64 == 0) {
             at += 64;
             continue;
@@ -194,10 +197,10 @@ void JsonRun::walked(const format::RecordFindings &findings, bool watched_covera
             ++at;
             continue;
         }
-        Range range{at, at};
-        while (range.last + 1 < format::image_size && findings.covered(range.last + 1)) ++range.last;
-        covered_->push_back(range);
-        at = range.last + 1;
+        std::uint32_t last = at;
+        while (last + 1 < size && findings.covered(last + 1)) ++last;
+        covered_->push_back({base + at, base + last});
+        at = last + 1;
     }
     arm();
 }
@@ -242,6 +245,7 @@ std::vector<std::string> JsonRun::closing_lines() const {
     put(name_fields("written", written_) + ",");
     put(std::string("\"dry_run\": ") + (dry_run_ ? "true" : "false") + ", \"fill\": " + or_null(fill_) +
         (remint_ ? ", \"fill_guess\": " + or_null(fill_guess_) : std::string()) + ",");
+    put("\"base\": " + number(window_.base) + ", \"size\": " + number(window_.size) + ",");
     put("\"records\": " + or_null(records_) + ", \"covered\": " + ranges_text(covered_) + ",");
     if (remint_) put("\"lost\": " + ranges_text(lost_) + ",");
     put("\"warnings\": [");

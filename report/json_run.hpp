@@ -31,10 +31,12 @@ bool valid_utf8(std::string_view text);
 class JsonRun final : public program::Screen, public format::ChangeListener {
   public:
     // Writes the object's start. `console` is where the object and the
-    // notes go; `fill` is the byte --fill names, if it names one; only
-    // remint lists changes, lost edits and the files its search found.
+    // notes go; `fill` is the byte --fill names, if it names one, and
+    // `window` the image's (--base and --size); only remint lists changes,
+    // lost edits and the files its search found. `breaks` hold what an
+    // ending signal writes: the rest of the object.
     JsonRun(program::Screen &console, program::Breaks &breaks, std::string_view program, std::string_view version,
-            bool remint, bool dry_run, std::optional<std::uint8_t> fill);
+            bool remint, bool dry_run, std::optional<std::uint8_t> fill, const format::ImageWindow &window);
 
     void line(std::string_view text) override;
     void note(program::NoteId id, std::string_view subject, std::string_view text) override;
@@ -43,8 +45,8 @@ class JsonRun final : public program::Screen, public format::ChangeListener {
 
     // The names as the command line gives them; an image none names is null.
     void names(const std::optional<std::string> &record_file, const std::optional<std::string> &image);
-    // The files the folder search found.
-    void found(const std::string &record_file, const std::string &image);
+    // The files the folder search found; no image for --set.
+    void found(const std::string &record_file, const std::optional<std::string> &image);
     // The file the run put in place.
     void written(const std::string &name);
     // Why the run refused to go on; a note of a refusal's kind says it
@@ -77,9 +79,10 @@ class JsonRun final : public program::Screen, public format::ChangeListener {
     bool remint_;
     bool dry_run_;
     std::optional<std::uint8_t> fill_;
+    format::ImageWindow window_;
     bool first_change_ = true;
     std::optional<std::string> record_file_, image_;
-    std::optional<std::pair<std::string, std::string>> found_;
+    std::optional<std::pair<std::string, std::optional<std::string>>> found_;
     std::optional<std::string> written_;
     std::optional<std::string> refusal_;
     std::optional<std::uint64_t> records_;

@@ -18,13 +18,15 @@ namespace report {
 // field for a record cut inside its data, which gets no checksum). A
 // text file's line has its byte offset and then its line number:
 //   0x0000A2 7 0x08010-0x0801F 1 0x08011:34>CD ck:45>9A
-std::string change_line(const format::RecordChange &change);
+// Its addresses are shown as those of `window`.
+std::string change_line(const format::RecordChange &change, const format::ImageWindow &window = {});
 
 // A line per covered range, then one of them all.
 std::vector<std::string> covered_range_lines(const format::Coverage &coverage);
 
-// The covered ranges, then a legend and 64 lines of 2 KiB, a character a
-// cell. `shows_edits` adds the marks of changed bytes and lost edits.
+// The covered ranges, then a legend and the map, a character a cell, 64
+// cells a line (for the default image, 64 lines of 2 KiB). `shows_edits`
+// adds the marks of changed bytes and lost edits.
 std::vector<std::string> coverage_lines(const format::Coverage &coverage, bool shows_edits);
 
 // The character of each kind of cell.

@@ -13,6 +13,23 @@ std::string option_mistake(const program::OptionMistake &mistake) {
     case Kind::needs_value: return mistake.spelling + " needs a value";
     case Kind::needs_file_name: return mistake.spelling + " needs a file name";
     case Kind::fill_not_understood: return mistake.spelling + " takes 00 or FF, not " + mistake.value;
+    case Kind::address_not_understood:
+        return mistake.spelling + " takes an address, decimal or 0x and hex digits (0x08000000), not " +
+               mistake.value;
+    case Kind::size_not_understood:
+        return mistake.spelling + " takes a length such as 128K, 2M, 0x40000 or 262144, not " + mistake.value;
+    case Kind::size_out_of_range:
+        return mistake.spelling + " takes a length from 1 byte to 64M, not " + mistake.value;
+    case Kind::window_past_end:
+        return "an image of " + mistake.value + " bytes from " +
+               hex_address(mistake.address, format::every_address) +
+               " would reach past 0xFFFFFFFF, the last 32-bit address; give a lower --base or a smaller --size";
+    case Kind::set_not_understood:
+        return mistake.spelling + " takes ADDRESS=HEX pairs, such as 0x08001F00=4A5A, joined by \",\"; not " +
+               mistake.value;
+    case Kind::set_twice:
+        return mistake.spelling + " gives " + hex_address(mistake.address, format::every_address) +
+               " a second value in " + mistake.value;
     }
     return "";
 }
@@ -255,13 +272,14 @@ std::string copy_incomplete_cut(CutEnd end, std::uint64_t offset) {
     return "incomplete: the record at offset " + at + " ends with the file, so it has no checksum";
 }
 
-std::string lost_edits(const format::RecordFindings::LostEdits &lost, bool fill_given) {
+std::string lost_edits(const format::RecordFindings::LostEdits &lost, bool fill_given,
+                       const format::ImageWindow &window) {
     if (lost.count == 0) return "";
     std::string ranges;
     for (const auto &range : lost.ranges) {
         if (!ranges.empty()) ranges += ", ";
-        ranges += hex_address(range.first);
-        if (range.last > range.first) ranges += "-" + hex_address(range.last);
+        ranges += hex_address(range.first, window);
+        if (range.last > range.first) ranges += "-" + hex_address(range.last, window);
     }
     if (lost.more_ranges > 0) ranges += " and " + std::to_string(lost.more_ranges) + " more";
     std::string fill = fill_given  ? "fill " + hex_byte(*lost.fill) + ", as --fill says"
@@ -283,22 +301,64 @@ std::string image_of_another_file(const std::string &record_path, std::uint64_t 
            record_path + "; is it the image of another record file?";
 }
 
-std::string where_moved(std::uint32_t earliest, std::uint32_t from) {
-    if (earliest == from) return "at " + hex_address(from);
-    return "between " + hex_address(earliest) + " and " + hex_address(from);
+std::string where_moved(std::uint32_t earliest, std::uint32_t from, const format::ImageWindow &window) {
+    if (earliest == from) return "at " + hex_address(from, window);
+    return "between " + hex_address(earliest, window) + " and " + hex_address(from, window);
 }
 
-std::string image_shifted(const std::string &record_path, int places, std::uint32_t earliest, std::uint32_t from) {
+std::string image_shifted(const std::string &record_path, int places, std::uint32_t earliest, std::uint32_t from,
+                          const format::ImageWindow &window) {
     const int moved = places < 0 ? -places : places;
-    return "from " + hex_address(from) + " on holds the bytes of " + record_path + " moved " +
+    return "from " + hex_address(from, window) + " on holds the bytes of " + record_path + " moved " +
            (places > 0 ? "up" : "down") + " by " + counted(static_cast<std::uint64_t>(moved), "place", "places") +
-           "; were bytes " + (places > 0 ? "inserted " : "deleted ") + where_moved(earliest, from) + "?";
+           "; were bytes " + (places > 0 ? "inserted " : "deleted ") + where_moved(earliest, from, window) + "?";
 }
 
-std::string long_image(std::uint64_t image_size) {
-    if (image_size <= format::image_size) return "";
-    return "holds " + std::to_string(image_size) + " bytes; only the first " + std::to_string(format::image_size) +
-           " are read, the other " + std::to_string(image_size - format::image_size) + " are ignored";
+std::string long_image(std::uint64_t image_size, std::uint64_t wanted) {
+    if (image_size <= wanted) return "";
+    return "holds " + std::to_string(image_size) + " bytes; only the first " + std::to_string(wanted) +
+           " are read, the other " + std::to_string(image_size - wanted) + " are ignored";
+}
+
+std::string size_text(std::uint64_t bytes) {
+    constexpr std::uint64_t k = 1024, m = 1024 * k;
+    if (bytes % m == 0) return std::to_string(bytes / m) + "M";
+    if (bytes % k == 0) return std::to_string(bytes / k) + "K";
+    return std::to_string(bytes);
+}
+
+std::string window_hint(const program::DataExtent &extent) {
+    if (extent.lowest > extent.highest) return "";
+    constexpr std::uint64_t step = 0x10000;
+    const std::uint64_t base = extent.lowest / step * step;
+    const std::uint64_t size = (std::uint64_t{extent.highest} + step) / step * step - base;
+    const format::ImageWindow every = format::every_address;
+    const bool whole = format::walked_all(extent.walk.end);
+    const std::string where =
+        whole ? "its data lie at "
+              : "its data before " +
+                    place_text(extent.walk.form == format::RecordForm::binary ? Place(extent.walk.consumed)
+                                                                              : Place::line(extent.walk.line)) +
+                    " lie at ";
+    const std::string lie = where + hex_address(extent.lowest, every) + "-" + hex_address(extent.highest, every);
+    if (size > format::largest_image_size)
+        return lie + ", more than the 64M an image holds, so no --base and --size take them all";
+    return lie + ": --base " + hex_address(base, every) + " --size " + size_text(size) + " takes " +
+           (whole ? "them" : "those");
+}
+
+std::string set_takes_no_image(const std::string &image_argument) {
+    return "--set takes the record file alone, the bytes to write coming from the command line; " + image_argument +
+           " names an image too";
+}
+
+std::string set_not_held(std::uint32_t first, std::size_t more, const format::ImageWindow &window) {
+    const std::string where = window.holds(first, 1) ? ", which no record holds"
+                                                     : ", outside the image's " + hex_address(window.base, window) +
+                                                           "-" + hex_address(window.last(), window);
+    const std::string others =
+        more == 0 ? "" : " (and " + counted(more, "more such address", "more such addresses") + ")";
+    return "--set names " + hex_address(first, window) + where + others + "; nothing written";
 }
 
 std::string changes_no_data_byte(const std::string &record_path) {

@@ -2,6 +2,7 @@
 // The standard-error lines both programs compose about their arguments
 // and about how a run ended. The host gives only the system's own reasons.
 #include "format/record_findings.hpp"
+#include "program/data_extent.hpp"
 #include "program/file_system.hpp"
 #include "program/name_case.hpp"
 #include "program/options.hpp"
@@ -152,18 +153,33 @@ std::string copy_would_be_incomplete_from(Place place);
 std::string copy_incomplete_cut(CutEnd end, std::uint64_t offset);
 
 // Changed image bytes where no record reaches; empty when there are none.
-// `fill_given`: the user named the fill; otherwise it was guessed.
-std::string lost_edits(const format::RecordFindings::LostEdits &lost, bool fill_given);
+// `fill_given`: the user named the fill; otherwise it was guessed. The
+// addresses are shown as those of `window`.
+std::string lost_edits(const format::RecordFindings::LostEdits &lost, bool fill_given,
+                       const format::ImageWindow &window = {});
 // An image that changes most of the record file's data bytes, and one that
 // holds them moved by `places` (up when positive) from `from` on, the
 // bytes having gone in or out at an address from `earliest` to `from`.
 std::string image_of_another_file(const std::string &record_path, std::uint64_t changed, std::uint64_t covered);
-std::string image_shifted(const std::string &record_path, int places, std::uint32_t earliest, std::uint32_t from);
+std::string image_shifted(const std::string &record_path, int places, std::uint32_t earliest, std::uint32_t from,
+                          const format::ImageWindow &window = {});
 // "at 0x08010", or "between 0x08008 and 0x09000" where the image cannot
 // tell the address.
-std::string where_moved(std::uint32_t earliest, std::uint32_t from);
-// An image longer than 128 KiB; empty when it is not.
-std::string long_image(std::uint64_t image_size);
+std::string where_moved(std::uint32_t earliest, std::uint32_t from, const format::ImageWindow &window = {});
+// An image file longer than the `wanted` bytes of the image; empty when it
+// is not.
+std::string long_image(std::uint64_t image_size, std::uint64_t wanted = format::image_size);
+
+// "192K", "2M": a length as --size takes it, in K where it is not whole M.
+std::string size_text(std::uint64_t bytes);
+// After a refusal of data outside the image: where the record file's
+// data lie and the --base and --size that would take them, each rounded
+// to 64 KiB; empty when the walk read no data.
+std::string window_hint(const program::DataExtent &extent);
+// remint --set: an image named too, and addresses --set names that no
+// record holds, the first and how many more, in `window`.
+std::string set_takes_no_image(const std::string &image_argument);
+std::string set_not_held(std::uint32_t first, std::size_t more, const format::ImageWindow &window);
 
 // The closing line of a run that walked its records: what changed, or why
 // nothing did.

@@ -63,11 +63,12 @@ std::string holds_fewer_bytes(std::uint64_t size, std::size_t wanted) {
 }
 
 std::string holds_fewer_bytes_deleted(std::uint64_t size, std::size_t wanted, const std::string &record_path,
-                                      std::uint32_t earliest, std::uint32_t from) {
+                                      std::uint32_t earliest, std::uint32_t from,
+                                      const format::ImageWindow &window) {
     const std::uint64_t lacking = wanted - size;
-    return holds_fewer_bytes(size, wanted) + ", and from " + hex_address(from) + " on the bytes of " + record_path +
-           " moved down by " + counted(lacking, "place", "places") + "; were " + counted(lacking, "byte", "bytes") +
-           " deleted " + where_moved(earliest, from) + "?";
+    return holds_fewer_bytes(size, wanted) + ", and from " + hex_address(from, window) + " on the bytes of " +
+           record_path + " moved down by " + counted(lacking, "place", "places") + "; were " +
+           counted(lacking, "byte", "bytes") + " deleted " + where_moved(earliest, from, window) + "?";
 }
 
 int report_early_end(std::exception_ptr end, program::Screen &screen, int (*end_by_break)(int signal_number),

@@ -3,6 +3,7 @@
 // reasons of the stops that come from a check of the programs' or the
 // host's own rather than from a failed system call (whose reason is the
 // system's text).
+#include "format/record_format.hpp"
 #include "program/error_stop.hpp"
 #include "program/screen.hpp"
 
@@ -37,7 +38,8 @@ constexpr const char *nothing_could_be_written = "Nothing could be written";
 // went out at an address from `earliest` to `from`.
 std::string holds_fewer_bytes(std::uint64_t size, std::size_t wanted);
 std::string holds_fewer_bytes_deleted(std::uint64_t size, std::size_t wanted, const std::string &record_path,
-                                      std::uint32_t earliest, std::uint32_t from);
+                                      std::uint32_t earliest, std::uint32_t from,
+                                      const format::ImageWindow &window = {});
 
 // The error stop's line on standard output, "Runtime error 002 at
 // 0001:0001.", and its location alone, "0001:0001".

@@ -4,6 +4,7 @@
 //   gen_records full [seed]
 //   gen_records sparse [seed]
 //   gen_records big MiB [seed]    the full pattern repeated to at least MiB
+//   gen_records window BASE SIZE [seed]   the full pattern over SIZE bytes from BASE
 //   gen_records random [seed] [count] [overlaps]
 #include "tools/record_generator.hpp"
 
@@ -30,6 +31,10 @@ int main(int argc, char **argv) {
         written = put(generator::sample_records());
     } else if (kind == "full") {
         written = put(generator::full_records(static_cast<std::uint32_t>(number(argc, argv, 2, 1))));
+    } else if (kind == "window" && argc > 3) {
+        const format::ImageWindow window{static_cast<std::uint32_t>(number(argc, argv, 2, 0)),
+                                         number(argc, argv, 3, 0)};
+        written = put(generator::full_records(static_cast<std::uint32_t>(number(argc, argv, 4, 1)), window));
     } else if (kind == "sparse") {
         written = put(generator::sparse_records(static_cast<std::uint32_t>(number(argc, argv, 2, 1)), 40));
     } else if (kind == "random") {
@@ -50,7 +55,7 @@ int main(int argc, char **argv) {
         written = written && put(end);
     } else {
         std::fputs("usage: gen_records sample | full [seed] | sparse [seed] | big MiB [seed] | "
-                   "random [seed] [count] [overlaps]\n",
+                   "window BASE SIZE [seed] | random [seed] [count] [overlaps]\n",
                    stderr);
         return 2;
     }

@@ -63,13 +63,14 @@ Bytes sample_records() {
     return out;
 }
 
-Bytes full_records(std::uint32_t seed) {
+Bytes full_records(std::uint32_t seed, const format::ImageWindow &window) {
     std::mt19937 random(seed);
     Bytes out;
-    for (std::uint32_t address = 0; address < format::image_size;) {
-        const std::size_t length = std::min<std::size_t>(format::largest_data_length, format::image_size - address);
-        append_data_record(out, address, random_bytes(random, length));
-        address += static_cast<std::uint32_t>(length);
+    for (std::uint64_t place = 0; place < window.size;) {
+        const std::size_t length =
+            static_cast<std::size_t>(std::min<std::uint64_t>(format::largest_data_length, window.size - place));
+        append_data_record(out, static_cast<std::uint32_t>(window.base + place), random_bytes(random, length));
+        place += length;
     }
     append_end_record(out);
     return out;

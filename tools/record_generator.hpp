@@ -1,6 +1,8 @@
 #pragma once
 // Record files made by our own rules, for the shipped sample, the tests and
 // the benchmark. Every record carries its right checksum.
+#include "format/record_format.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,8 +22,9 @@ Bytes end_record();
 // and one ending on the last address.
 Bytes sample_records();
 
-// 250-byte records, one after another, over the whole image, then an end record.
-Bytes full_records(std::uint32_t seed);
+// 250-byte records, one after another, over the whole image (of `window`),
+// then an end record.
+Bytes full_records(std::uint32_t seed, const format::ImageWindow &window = {});
 
 // `count` short records spread over the image, in address order, then an end record.
 Bytes sparse_records(std::uint32_t seed, std::size_t count);

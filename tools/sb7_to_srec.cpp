@@ -46,7 +46,7 @@ std::string rejection(const std::vector<std::uint8_t> &bytes, std::size_t at, co
         return "the record at " + where + " has a count of " + std::to_string(record.record_count) +
                ", below the 5 of a record without data";
     case format::RecordStatus::outside_image:
-        return "the record at " + where + " reaches past 0x1FFFF, the image's last address";
+        return "the record at " + where + " reaches past 0xFFFFFFFF, the last 32-bit address";
     default: break;
     }
     if (at > 0) return "no record at " + where;
@@ -68,7 +68,10 @@ std::string text_form(const std::vector<std::uint8_t> &bytes, const std::string 
     std::size_t at = 0;
     std::uint32_t start = 0;
     while (at < bytes.size()) {
-        const format::RecordScan record = format::scan_record(bytes.data() + at, bytes.size() - at);
+        // Any address goes through as it stands: the text form has room
+        // for every 32-bit one.
+        const format::RecordScan record =
+            format::scan_record(bytes.data() + at, bytes.size() - at, format::every_address);
         if (record.status == format::RecordStatus::end_record) {
             // The start address srec_to_sb7 keeps in a whole end record's address bytes.
             if (bytes.size() - at >= format::header_length + 1 && bytes[at + 2] == format::record_count_overhead)

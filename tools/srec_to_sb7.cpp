@@ -159,7 +159,9 @@ std::string left_out(const Conversion &conversion) {
 std::vector<std::uint8_t> binary_form(const std::string &text, const std::string &name, std::string &dropped) {
     if (text.empty()) refuse(name, "is empty: a text S-record file holds at least one record");
     const format::RecordForm form = text_form_of(text);
-    format::TextWalk walk(form);
+    // Any address goes through as it stands: a binary record has room for
+    // every 32-bit one.
+    format::TextWalk walk(form, format::every_address);
     Conversion conversion(name, text.size());
     const auto *bytes = reinterpret_cast<const std::uint8_t *>(text.data());
     const format::WalkStep step = walk.walk(bytes, text.size(), 0, true, conversion);

@@ -1,7 +1,7 @@
 #include "unmint/keep_edited_image.hpp"
 
 #include "program/backup.hpp"
-#include "unmint/extract_file.hpp"
+#include "program/extract_file.hpp"
 
 #include <memory>
 
@@ -11,13 +11,14 @@ using program::Role;
 
 namespace {
 
-// The record file extracted again, with the other fill.
+// The record file extracted again into `window`, with the other fill.
 bool matches_extraction_with_fill(program::FileSystem &files, program::File &existing,
-                                  const std::string &record_name, std::uint8_t fill) {
-    const auto image = std::make_unique<format::Image>();
+                                  const std::string &record_name, std::uint8_t fill,
+                                  const format::ImageWindow &window) {
+    const auto image = std::make_unique<format::Image>(window);
     image->fill(fill);
     const std::unique_ptr<program::File> record_file = files.open_existing(record_name, Role::record_file);
-    extract_file(*record_file, *image, nullptr);
+    program::extract_file(*record_file, *image, nullptr);
     return program::holds_exactly(existing, image->data(), image->size());
 }
 
@@ -29,7 +30,8 @@ EditedImageBackup backup_of_edited_image(program::FileSystem &files, program::Fi
     using Kind = EditedImageBackup::Kind;
     if (!existing) return {};
     if (program::holds_exactly(*existing, image.data(), image.size()) ||
-        matches_extraction_with_fill(files, *existing, record_name, static_cast<std::uint8_t>(fill ^ 0xFF)))
+        matches_extraction_with_fill(files, *existing, record_name, static_cast<std::uint8_t>(fill ^ 0xFF),
+                                     image.window()))
         return {};
     const std::optional<std::string> backup =
         program::free_backup_name(files, *existing, image_name, Role::image_file);

@@ -1,6 +1,8 @@
 #include "unmint/run_unmint.hpp"
 
 #include "program/backup.hpp"
+#include "program/data_extent.hpp"
+#include "program/extract_file.hpp"
 #include "program/options.hpp"
 #include "program/record_form.hpp"
 #include "replacement/replacement.hpp"
@@ -9,7 +11,6 @@
 #include "report/record_views.hpp"
 #include "report/run_notes.hpp"
 #include "report/search_miss.hpp"
-#include "unmint/extract_file.hpp"
 #include "unmint/image_name.hpp"
 #include "unmint/keep_edited_image.hpp"
 #include "unmint/screen_texts.hpp"
@@ -269,6 +270,8 @@ int tell_walk_end(Screen &screen, const program::Options &options, const NamedFi
         else
             report::tell_rejected_record(screen, record_name,
                                          program::rejected_record(*named.record_file, walk.consumed));
+        report::tell_window_hint(screen, record_name,
+                                 program::data_outside_window(*named.record_file, walk, options.window()));
         const report::Place place = is_text ? report::Place::line(walk.line) : report::Place(walk.consumed);
         screen.note(program::NoteId::incomplete, image_name,
                     options.dry_run ? report::image_would_hold_records_before(place)
@@ -308,16 +311,17 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
     const std::optional<NamedFiles> named = open_named_files(options, files, screen, host, json);
     if (!named) return 1;
 
-    const auto image = std::make_unique<format::Image>();
+    const auto image = std::make_unique<format::Image>(options.window());
     image->fill(fill);
     // Coverage costs a big file's walk dearly, so it is watched only for a map.
     const bool watches_coverage = options.map || sink || json;
     format::RecordFindings findings(watches_coverage ? format::RecordFindings::Watch::everything
-                                                     : format::RecordFindings::Watch::checksums);
+                                                     : format::RecordFindings::Watch::checksums,
+                                    image->window());
     const program::ViewRequest views{false, options.map && !json, sink};
-    const std::unique_ptr<format::RecordCapture> capture = program::capture_for(views);
+    const std::unique_ptr<format::RecordCapture> capture = program::capture_for(views, image->window());
     findings.capture = capture.get();
-    const format::FileWalk walk = extract_file(*named->record_file, *image, &findings);
+    const format::FileWalk walk = program::extract_file(*named->record_file, *image, &findings);
     if (json) json->walked(findings, true);
     if (tell_source_warnings(screen, options, *named, walk, findings, watches_coverage)) return 1;
 
@@ -337,7 +341,8 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
         return program::show_help(screen, program::Program::unmint, text::help_head, text::help_tail, host), 0;
     if (options.version) return screen.line(text::version), 0;
     if (!options.json) return run(options, files, screen, breaks, open_keys, host, sink, nullptr);
-    report::JsonRun json(screen, breaks, "unmint", UNMINT_REMINT_VERSION, false, options.dry_run, options.fill);
+    report::JsonRun json(screen, breaks, "unmint", UNMINT_REMINT_VERSION, false, options.dry_run, options.fill,
+                         options.window());
     json.names(options.positional.empty() ? std::nullopt : std::optional<std::string>(options.positional[0]),
                options.output);
     return report::run_as_json(json,

@@ -27,6 +27,8 @@ constexpr std::string_view help_head[] = {
     "S-records (.s19, .s28, .s37, .srec, .mot) or Intel HEX (.hex), told apart",
     "by the content. The image is written beside FILE, named like it up to the",
     "first \".\" of its name, then \"bin\"; a name of more than one \".\" is said.",
+    "With --base and --size the image starts at another address and has",
+    "another length.",
     "",
     "Options:",
 };

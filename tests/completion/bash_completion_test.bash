@@ -90,6 +90,13 @@ check exactly "notes.txt" remint rom.sb7 -o n
 # --fill's two values.
 check exactly "00|FF" unmint --fill ""
 check exactly "FF" unmint --fill F
+# An address, a length or bytes complete to nothing, and are no file names.
+check exactly "" unmint --base ""
+check exactly "" remint --size ""
+check exactly "" remint --set ""
+check exactly "-dash.sb7|ROM2.SB7|fw|my rom.sb7|rom.sb7" unmint --base 0x08000000 --size 256K ""
+check exactly "-dash.sb7|ROM2.SB7|fw|my rom.sb7|rom.sb7" remint --set 0x08001F00=4A5A ""
+check including "--base|--size|--set" remint -
 # The options, from the programs' help.
 check including "--|--fill|--help|--strict|--version|-V|-h|-o" unmint -
 check including "--|--help|--strict|--version|-V|-h|-o" remint -

@@ -303,6 +303,7 @@ const RunCase cases[] = {
      "rom.bin",
      image_with(0xFF, {lead_data}),
      complaint("unmint", "rom.sb7: no valid record at offset 0x000009") + before_offset_9},
+    // The refusal names where the data lie, and the options that take them.
     {"rejected_data_past_last_address",
      {file("rom.sb7", joined({lead, data_record(0x1FFFF, {1, 2}), end_record()}))},
      {"rom.sb7"},
@@ -311,7 +312,10 @@ const RunCase cases[] = {
      1,
      "rom.bin",
      image_with(0x00, {lead_data}),
-     complaint("unmint", "rom.sb7: no valid record at offset 0x000009") + before_offset_9},
+     complaint("unmint", "rom.sb7: no valid record at offset 0x000009") +
+         complaint("unmint",
+                   "rom.sb7: its data lie at 0x00000010-0x00020000: --base 0x00000000 --size 192K takes them") +
+         before_offset_9},
     {"rejected_count_below_5",
      {file("rom.sb7", joined({lead, {'S', 'B', 4, 0, 0, 0, 0x20, 0xDB}, end_record()}))},
      {"rom.sb7"},

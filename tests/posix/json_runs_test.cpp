@@ -408,6 +408,41 @@ TEST(JsonBreak, EndsTheObjectWhole) {
     EXPECT_FALSE(file_exists(folder / "updated.sb7"));
 }
 
+// Firmware at a base: remint --set's object and unmint's refusal of the
+// file without --base, each held to the schema, addresses as the records
+// give them, and the window the run took.
+TEST(JsonWindow, SetAndTheRefusalAtABaseHoldToTheSchema) {
+    TempFolder folder;
+    const std::string flash = "S309080000001122334444\nS30908001F004D80BCCE78\nS70508000000F2\n";
+    write_file(folder / "fw.s37", Bytes(flash.begin(), flash.end()));
+    const Outcome set = run_program(
+        remint_path(), {"--json", "--set", "0x08001F00=4A5A", "--base", "0x08000000", "--size", "64K", "fw.s37"},
+        folder.path());
+    EXPECT_EQ(set.exit_code, 0) << set.errors;
+    EXPECT_NE(set.output.find("\"found\": {\"record_file\": \"fw.s37\", \"image\": null}"), std::string::npos)
+        << set.output;
+    EXPECT_NE(set.output.find("\"base\": 134217728, \"size\": 65536,"), std::string::npos) << set.output;
+    write_file(folder / "object.json", Bytes(set.output.begin(), set.output.end()));
+    const Outcome flattened = flattened_object(folder);
+    ASSERT_EQ(flattened.exit_code, 0) << flattened.errors << set.output;
+    EXPECT_EQ(lines_of(flattened.output),
+              (std::vector<std::string>{"exit_code 0", "written updated.s37", "refusal null", "records 2",
+                                        "error_stop null", "covered 134217728 134217731",
+                                        "covered 134225664 134225667", "lost null",
+                                        "change 23 134225664 134225667 120 161 line 2", "byte 134225664 77 74",
+                                        "byte 134225665 128 90", "warning changed", "fill_guess null"}));
+
+    const Outcome refused = run_program(unmint_path(), {"--json", "--fill", "FF", "fw.s37"}, folder.path());
+    EXPECT_EQ(refused.exit_code, 1) << refused.errors;
+    EXPECT_NE(refused.output.find("\"base\": 0, \"size\": 131072,"), std::string::npos) << refused.output;
+    write_file(folder / "object.json", Bytes(refused.output.begin(), refused.output.end()));
+    const Outcome refusal = flattened_object(folder);
+    ASSERT_EQ(refusal.exit_code, 0) << refusal.errors << refused.output;
+    EXPECT_NE(refusal.output.find("\nwarning rejected_record\nwarning window_hint\nwarning incomplete\n"),
+              std::string::npos)
+        << refusal.output;
+}
+
 // A name that is not UTF-8: U+FFFD for each such byte, its bytes in hex.
 TEST(JsonNames, InvalidUtf8IsReplacedAndGivenInHex) {
     TempFolder folder;

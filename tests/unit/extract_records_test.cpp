@@ -1,11 +1,11 @@
 #include "format/block_feed.hpp"
+#include "format/extract_records.hpp"
 #include "host/memory_host.hpp"
 #include "tests/support/bytes.hpp"
 #include "tests/support/case_name.hpp"
 #include "tests/support/scripted_source.hpp"
 #include "tests/support/walk_end.hpp"
 #include "tools/record_generator.hpp"
-#include "unmint/extract_records.hpp"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +85,7 @@ TEST_P(ExtractRecords, WholeFileInOneCall) {
     const WalkCase &c = GetParam();
     const auto image = std::make_unique<format::Image>();
     image->fill(fill);
-    const format::WalkStep step = unmint::extract_records(c.input.data(), c.input.size(), 0, true, *image);
+    const format::WalkStep step = format::extract_records(c.input.data(), c.input.size(), 0, true, *image);
     EXPECT_STREQ(name_of(step.end), name_of(c.end));
     EXPECT_EQ(step.consumed, c.consumed);
     EXPECT_TRUE(image_holds(*image, c.image));
@@ -234,7 +234,7 @@ struct Outcome {
 Outcome walk_whole(const Bytes &input) {
     Outcome out;
     out.image->fill(fill);
-    const format::WalkStep step = unmint::extract_records(input.data(), input.size(), 0, true, *out.image);
+    const format::WalkStep step = format::extract_records(input.data(), input.size(), 0, true, *out.image);
     out.end = step.end;
     out.stop = step.consumed;
     return out;
@@ -250,7 +250,7 @@ Outcome walk_in_stretches(const Bytes &input, const std::vector<std::size_t> &en
     test_support::ScriptedSource source(input, reads);
     const format::WalkStep step = format::feed_in_blocks(
         source, [&](const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
-            const format::WalkStep part = unmint::extract_records(bytes, size, offset, final, *out.image);
+            const format::WalkStep part = format::extract_records(bytes, size, offset, final, *out.image);
             if (!final && (part.end == WalkEnd::cut || part.end == WalkEnd::end_of_file))
                 ADD_FAILURE() << "a stretch that is not final ended the walk with " << name_of(part.end);
             return part;

@@ -1,6 +1,7 @@
 // The options table against the parser's users: what each argument list
 // gives each program, the help lines, and the manual pages' option lists.
 #include "program/options.hpp"
+#include "tests/support/case_name.hpp"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,97 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseOptions, testing::ValuesIn(parse_cases),
                              return std::string(info.param.name);
                          });
 
+// Where the image lies (--base, --size) and the bytes remint --set
+// writes: what each spelling gives, and why one is refused.
+struct WindowCase {
+    const char *name;
+    std::vector<std::string> arguments; // to remint
+    std::uint32_t base = 0;
+    std::uint64_t size = 131072;
+    std::vector<program::SetByte> set = {};
+    OptionMistake::Kind mistake = OptionMistake::Kind::none;
+    std::string mistake_value = "";
+    std::uint32_t mistake_address = 0;
+};
+
+void PrintTo(const WindowCase &c, std::ostream *out) { *out << c.name; }
+
+using K = OptionMistake::Kind;
+
+const WindowCase window_cases[] = {
+    {"the_default", {"r.s19"}},
+    {"base_in_hex", {"--base", "0x08000000"}, 0x08000000},
+    {"base_in_upper_case_hex", {"--base", "0X80000000"}, 0x80000000},
+    {"base_in_decimal", {"--base", "134217728"}, 0x08000000},
+    {"last_base_wins", {"--base", "0x100", "--base", "0x200"}, 0x200},
+    {"size_in_k", {"--size", "192K"}, 0, 196608},
+    {"size_in_lower_case_m", {"--size", "2m"}, 0, 2097152},
+    {"size_in_decimal", {"--size", "100000"}, 0, 100000},
+    {"size_in_hex", {"--size", "0x40000"}, 0, 0x40000},
+    {"the_largest_size", {"--size", "64M"}, 0, 67108864},
+    {"an_image_that_ends_at_the_last_address", {"--base", "0xFFFF0000", "--size", "64K"}, 0xFFFF0000, 65536},
+    {"base_not_a_number", {"--base", "0x8000000G"}, 0, 131072, {}, K::address_not_understood, "0x8000000G"},
+    {"base_past_32_bits", {"--base", "4294967296"}, 0, 131072, {}, K::address_not_understood, "4294967296"},
+    {"base_of_nine_hex_digits", {"--base", "0x100000000"}, 0, 131072, {}, K::address_not_understood, "0x100000000"},
+    {"size_without_digits", {"--size", "K"}, 0, 131072, {}, K::size_not_understood, "K"},
+    {"size_in_hex_with_a_unit", {"--size", "0x10K"}, 0, 131072, {}, K::size_not_understood, "0x10K"},
+    {"size_of_nothing", {"--size", "0"}, 0, 131072, {}, K::size_out_of_range, "0"},
+    {"size_past_64m", {"--size", "65537K"}, 0, 131072, {}, K::size_out_of_range, "65537K"},
+    {"an_image_past_the_last_address",
+     {"--base", "0xFFFF0000"},
+     0xFFFF0000,
+     131072,
+     {},
+     K::window_past_end,
+     "131072",
+     0xFFFF0000},
+    {"set_bytes_in_order",
+     {"--set", "0x08001F00=4a5A,0x100=01", "--set", "256=01"},
+     0,
+     131072,
+     {{0x08001F00, 0x4A}, {0x08001F01, 0x5A}, {0x100, 0x01}}},
+    {"set_without_a_value", {"--set", "0x100"}, 0, 131072, {}, K::set_not_understood, "0x100"},
+    {"set_with_an_odd_digit", {"--set", "0x100=4A5"}, 0, 131072, {}, K::set_not_understood, "0x100=4A5"},
+    {"set_with_no_hex", {"--set", "0x100=ZZ"}, 0, 131072, {}, K::set_not_understood, "0x100=ZZ"},
+    {"set_past_the_last_address",
+     {"--set", "0xFFFFFFFF=0102"},
+     0,
+     131072,
+     {},
+     K::set_not_understood,
+     "0xFFFFFFFF=0102"},
+    {"set_with_an_empty_pair", {"--set", "0x100=01,"}, 0, 131072, {{0x100, 0x01}}, K::set_not_understood, ""},
+    {"set_giving_an_address_two_values",
+     {"--set", "0x100=0102", "--set", "0x101=03"},
+     0,
+     131072,
+     {{0x100, 0x01}, {0x101, 0x02}},
+     K::set_twice,
+     "0x101=03",
+     0x101},
+    // A value not understood ranks after every other mistake, the fill's last.
+    {"size_before_the_fill", {"--fill", "7", "--size", "1Q"}, 0, 131072, {}, K::size_not_understood, "1Q"},
+};
+
+class WindowOptions : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(WindowOptions, GiveTheImagesPlaceAndTheBytesToSet) {
+    const WindowCase &c = GetParam();
+    const program::Options options = program::parse_options(c.arguments, Program::remint);
+    EXPECT_EQ(options.window().base, c.base);
+    EXPECT_EQ(options.window().size, c.size);
+    EXPECT_EQ(options.set, c.set);
+    EXPECT_EQ(options.mistake.kind, c.mistake);
+    EXPECT_EQ(options.mistake.value, c.mistake_value);
+    EXPECT_EQ(options.mistake.address, c.mistake_address);
+    // unmint takes the window alike, and reads --set as a file name.
+    const program::Options unmint = program::parse_options(c.arguments, Program::unmint);
+    EXPECT_EQ(unmint.window(), options.window());
+    EXPECT_TRUE(unmint.set.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowOptions, testing::ValuesIn(window_cases), test_support::CaseName());
+
 // Every spelling the table gives `program`, "--" included.
 std::set<std::string> table_spellings(Program program) {
     std::set<std::string> spellings{std::string(program::end_of_options)};
@@ -231,19 +323,42 @@ TEST(OptionTable, ViewFlags) {
 // without a field of its own here fails, and so does one the parser puts
 // into another option's field.
 TEST(OptionTable, EachOptionSetsItsOwnFieldOnly) {
+    using N = program::OptionName;
+    using O = program::Options;
     struct Field {
         program::OptionName name;
         bool program::Options::*flag;
         std::optional<std::string> program::Options::*text;
         std::optional<std::uint8_t> program::Options::*byte = nullptr;
+        // An option whose value is a number or a list: the value it is
+        // given, and whether the field holds it (`own`) or nothing.
+        const char *value = "FF";
+        bool (*holds)(const O &, bool own) = nullptr;
     };
-    using N = program::OptionName;
-    using O = program::Options;
     const Field fields[] = {
-        {N::help, &O::help, nullptr},       {N::version, &O::version, nullptr},    {N::strict, &O::strict, nullptr},
-        {N::dry_run, &O::dry_run, nullptr}, {N::changes, &O::changes, nullptr},    {N::map, &O::map, nullptr},
-        {N::output, nullptr, &O::output},   {N::fill, nullptr, nullptr, &O::fill}, {N::quiet, &O::quiet, nullptr},
+        {N::help, &O::help, nullptr},
+        {N::version, &O::version, nullptr},
+        {N::strict, &O::strict, nullptr},
+        {N::dry_run, &O::dry_run, nullptr},
+        {N::changes, &O::changes, nullptr},
+        {N::map, &O::map, nullptr},
+        {N::output, nullptr, &O::output},
+        {N::fill, nullptr, nullptr, &O::fill},
+        {N::quiet, &O::quiet, nullptr},
         {N::json, &O::json, nullptr},
+        {N::base, nullptr, nullptr, nullptr, "0x08000000",
+         [](const O &o, bool own) {
+             return o.base == (own ? std::optional<std::uint32_t>(0x08000000) : std::nullopt);
+         }},
+        {N::size, nullptr, nullptr, nullptr, "192K",
+         [](const O &o, bool own) {
+             return o.size == (own ? std::optional<std::uint64_t>(196608) : std::nullopt);
+         }},
+        {N::set, nullptr, nullptr, nullptr, "0x10=4A5A",
+         [](const O &o, bool own) {
+             return o.set == (own ? std::vector<program::SetByte>{{0x10, 0x4A}, {0x11, 0x5A}}
+                                  : std::vector<program::SetByte>{});
+         }},
     };
     for (const Program program : {Program::unmint, Program::remint}) {
         for (const program::OptionRow &row : program::option_table) {
@@ -256,11 +371,14 @@ TEST(OptionTable, EachOptionSetsItsOwnFieldOnly) {
             for (const std::string_view spelling : {row.short_spelling, row.long_spelling}) {
                 if (spelling.empty()) continue;
                 SCOPED_TRACE(std::string(spelling));
-                // A value every option that takes one reads: a file name, or the fill byte 0xFF.
-                const O options = program::parse_options({std::string(spelling), "FF"}, program);
+                // A value the option reads: a file name or the fill byte
+                // 0xFF ("FF"), or the value its field names.
+                const O options = program::parse_options({std::string(spelling), own->value}, program);
                 for (const Field &field : fields) {
                     if (field.flag) {
                         EXPECT_EQ(options.*field.flag, &field == own);
+                    } else if (field.holds) {
+                        EXPECT_TRUE(field.holds(options, &field == own)) << field.value;
                     } else if (field.text) {
                         EXPECT_EQ(options.*field.text,
                                   &field == own ? std::optional<std::string>("FF") : std::nullopt);

@@ -5,6 +5,7 @@
 // from our generator, each given with the image remint is handed; every
 // file goes through both walks at once and in small stretches.
 #include "format/block_feed.hpp"
+#include "format/extract_records.hpp"
 #include "format/record_findings.hpp"
 #include "remint/patch_records.hpp"
 #include "tests/support/bytes.hpp"
@@ -13,7 +14,6 @@
 #include "tests/support/records.hpp"
 #include "tests/support/scripted_source.hpp"
 #include "tools/record_generator.hpp"
-#include "unmint/extract_records.hpp"
 
 #include <gtest/gtest.h>
 
@@ -383,7 +383,7 @@ TEST_P(Findings, OfTheExtractWalkAreTheModels) {
     auto image = std::make_unique<format::Image>();
     {
         RecordFindings findings(RecordFindings::Watch::checksums);
-        unmint::extract_records(records.data(), records.size(), 0, true, *image, &findings);
+        format::extract_records(records.data(), records.size(), 0, true, *image, &findings);
         Differences differences;
         compare_checksums(differences, findings, model);
         EXPECT_TRUE(differences.result());
@@ -393,7 +393,7 @@ TEST_P(Findings, OfTheExtractWalkAreTheModels) {
         test_support::ScriptedSource source(records, std::vector<std::size_t>(records.size() / length + 1, length));
         format::feed_in_blocks(source,
                                [&](const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final) {
-                                   return unmint::extract_records(bytes, size, offset, final, *image, &findings);
+                                   return format::extract_records(bytes, size, offset, final, *image, &findings);
                                });
         Differences differences;
         compare_checksums(differences, findings, model);

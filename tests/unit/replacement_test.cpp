@@ -46,6 +46,7 @@ struct SweepCase {
     const char *name;
     bool remint; // otherwise unmint, with --fill FF
     bool json;
+    std::vector<std::string> arguments; // without --json
     FolderBytes before;
     test_support::ReplacedNames names; // all but `before`, which is the above
 };
@@ -58,6 +59,14 @@ FolderBytes with(FolderBytes folder, const std::string &name, const Bytes &bytes
 }
 
 const FolderBytes remint_inputs = {{"rom.sb7", records}, {"rom.bin", edited}};
+const std::vector<std::string> copy_of_rom = {"rom.sb7", "rom.bin"}, image_of_rom = {"--fill", "FF", "rom.sb7"};
+// What remint --set 0x100=AB makes of the records: that byte, which a
+// record gives, and no other changed.
+const Bytes set_result = [] {
+    Bytes image = test_support::image_of(records, 0xFF);
+    image.at(0x100) = 0xAB;
+    return test_support::patched_records(records, image);
+}();
 const FolderBytes unmint_inputs = {{"rom.sb7", records}};
 
 std::vector<SweepCase> sweep_cases() {
@@ -70,29 +79,39 @@ std::vector<SweepCase> sweep_cases() {
     };
     const FolderBytes over_both = with(with(remint_inputs, "updated.sb7", earlier_copy), "updated.sb7~", older);
     return {
-        {"remint_with_no_copy_there", true, false, remint_inputs, copy(std::nullopt, std::nullopt, false)},
-        {"remint_over_an_earlier_copy", true, false, with(remint_inputs, "updated.sb7", earlier_copy),
+        {"remint_with_no_copy_there", true, false, copy_of_rom, remint_inputs,
+         copy(std::nullopt, std::nullopt, false)},
+        {"remint_over_an_earlier_copy", true, false, copy_of_rom, with(remint_inputs, "updated.sb7", earlier_copy),
          copy(earlier_copy, std::nullopt, true)},
-        {"remint_over_an_earlier_copy_and_an_older_backup", true, false, over_both,
+        {"remint_over_an_earlier_copy_and_an_older_backup", true, false, copy_of_rom, over_both,
          copy(earlier_copy, older, true)},
         // The earlier copy is what this run writes: no backup is due.
-        {"remint_over_the_same_copy_and_an_older_backup", true, false,
+        {"remint_over_the_same_copy_and_an_older_backup", true, false, copy_of_rom,
          with(with(remint_inputs, "updated.sb7", patched), "updated.sb7~", older), copy(patched, older, false)},
         // The record file's own bytes: nothing to keep.
-        {"remint_over_a_copy_of_the_record_file", true, false, with(remint_inputs, "updated.sb7", records),
-         copy(records, std::nullopt, false)},
-        {"remint_json_over_an_earlier_copy_and_an_older_backup", true, true, over_both,
+        {"remint_over_a_copy_of_the_record_file", true, false, copy_of_rom,
+         with(remint_inputs, "updated.sb7", records), copy(records, std::nullopt, false)},
+        // The bytes to write given on the command line, the image made
+        // from the record file.
+        {"remint_set_over_an_earlier_copy_and_an_older_backup",
+         true,
+         false,
+         {"--set", "0x100=AB", "rom.sb7"},
+         over_both,
+         Names{"updated.sb7", earlier_copy, set_result, "updated.sb7~", older, true, {}}},
+        {"remint_json_over_an_earlier_copy_and_an_older_backup", true, true, copy_of_rom, over_both,
          copy(earlier_copy, older, true)},
-        {"unmint_with_no_image_there", false, false, unmint_inputs, image(std::nullopt, "rom.bin~", false)},
-        {"unmint_over_an_edited_image", false, false, with(unmint_inputs, "rom.bin", edited),
+        {"unmint_with_no_image_there", false, false, image_of_rom, unmint_inputs,
+         image(std::nullopt, "rom.bin~", false)},
+        {"unmint_over_an_edited_image", false, false, image_of_rom, with(unmint_inputs, "rom.bin", edited),
          image(edited, "rom.bin~", true)},
         // rom.bin~ holds other bytes, so the edits go to the next free name.
-        {"unmint_over_an_edited_image_and_an_older_backup", false, false,
+        {"unmint_over_an_edited_image_and_an_older_backup", false, false, image_of_rom,
          with(with(unmint_inputs, "rom.bin", edited), "rom.bin~", older), image(edited, "rom.bin.~1~", true)},
-        {"unmint_over_an_image_of_the_other_fill", false, false,
+        {"unmint_over_an_image_of_the_other_fill", false, false, image_of_rom,
          with(unmint_inputs, "rom.bin", test_support::image_of(records, 0x00)),
          image(test_support::image_of(records, 0x00), "rom.bin~", false)},
-        {"unmint_json_over_an_edited_image", false, true, with(unmint_inputs, "rom.bin", edited),
+        {"unmint_json_over_an_edited_image", false, true, image_of_rom, with(unmint_inputs, "rom.bin", edited),
          image(edited, "rom.bin~", true)},
     };
 }
@@ -107,9 +126,7 @@ int break_code(int signal_number) { return signal_number == SIGINT ? 255 : 128 +
 
 // One run in `folder`, as main ends it, or as a signal or a kill ended
 // its process.
-test_support::RunEnd run_in(MemoryFileSystem &folder, bool remint, bool json) {
-    std::vector<std::string> arguments = remint ? std::vector<std::string>{"rom.sb7", "rom.bin"}
-                                                : std::vector<std::string>{"--fill", "FF", "rom.sb7"};
+test_support::RunEnd run_in(MemoryFileSystem &folder, bool remint, std::vector<std::string> arguments, bool json) {
     if (json) arguments.insert(arguments.begin(), "--json");
     host::MemoryScreen screen;
     MemoryBreaks breaks;
@@ -175,7 +192,7 @@ TEST_P(Sweep, EveryCallFailedOrEndedLeavesTheNamesWholeAndTellsTheTruth) {
     // The run's own calls, none of them failed, and where ending signals
     // were held.
     MemoryFileSystem surveyed = folder_of(c.before, rules);
-    const test_support::RunEnd whole = run_in(surveyed, c.remint, c.json);
+    const test_support::RunEnd whole = run_in(surveyed, c.remint, c.arguments, c.json);
     ASSERT_EQ(whole.exit_code, 0) << whole.output;
     ASSERT_EQ(test_support::broken_invariant(names, whole), "");
     ASSERT_EQ(whole.folder.at(names.name), names.result);
@@ -191,7 +208,7 @@ TEST_P(Sweep, EveryCallFailedOrEndedLeavesTheNamesWholeAndTellsTheTruth) {
             if (fault.kind == Injection::Kind::kill && held[nth - 1]) continue;
             MemoryFileSystem folder = folder_of(c.before, rules);
             folder.injection = {fault.kind, static_cast<int>(nth), fault.signal};
-            test_support::RunEnd end = run_in(folder, c.remint, c.json);
+            test_support::RunEnd end = run_in(folder, c.remint, c.arguments, c.json);
             ++runs;
             const std::string &call = calls[nth - 1];
             end.temporaries_may_stay =
@@ -204,7 +221,7 @@ TEST_P(Sweep, EveryCallFailedOrEndedLeavesTheNamesWholeAndTellsTheTruth) {
             if (!end.temporaries_may_stay) continue;
             // What the run left is taken over by the next one.
             MemoryFileSystem after = folder_of(end.folder, rules);
-            const test_support::RunEnd next = run_in(after, c.remint, false);
+            const test_support::RunEnd next = run_in(after, c.remint, c.arguments, false);
             EXPECT_EQ(next.exit_code, 0) << where << ", then a whole run";
             EXPECT_EQ(after.files.count(names.name) ? *after.find(names.name) : Bytes{}, names.result) << where;
             for (const auto &[name, bytes] : after.files)

@@ -164,6 +164,43 @@ Bytes scattered_edits() {
     return image;
 }
 
+// ------------------------------------------------ images at any base
+
+Bytes text_bytes(const std::string &text) { return Bytes(text.begin(), text.end()); }
+
+// Two S3 lines in a microcontroller's flash, 0x08000000-0x08000003 and
+// 0x08001F00-0x08001F03, the second at offset 23, and an S7 end line.
+const std::string flash_lines = "S309080000001122334444\nS30908001F004D80BCCE78\n";
+const Bytes flash_file = text_bytes(flash_lines + "S70508000000F2\n");
+// Its image of 64 KiB from 0x08000000, made with fill 0xFF.
+Bytes flash_image(std::size_t size = 0x10000) {
+    Bytes image(size, 0xFF);
+    const Bytes first = {0x11, 0x22, 0x33, 0x44}, second = {0x4D, 0x80, 0xBC, 0xCE};
+    std::copy(first.begin(), first.end(), image.begin());
+    std::copy(second.begin(), second.end(), image.begin() + 0x1F00);
+    return image;
+}
+Bytes edited_flash_image() {
+    Bytes image = flash_image();
+    image[0x1F00] = 0x4A;
+    image[0x1F01] = 0x5A;
+    return image;
+}
+// The same file with those two bytes 0x4A 0x5A, as the copy must hold it.
+const Bytes flash_file_edited = text_bytes("S309080000001122334444\nS30908001F004A5ABCCEA1\nS70508000000F2\n");
+// 65538 data lines without data, then a count line that says 3: a 16-bit
+// count holds 65538 as 2.
+Bytes many_lines_counted_as_three() {
+    std::string text;
+    for (int i = 0; i < 65538; ++i) text += "S1030000FC\n";
+    return text_bytes(text + "S5030003F9\n");
+}
+const std::vector<std::string> base_64k = {"--base", "0x08000000", "--size", "64K"};
+std::vector<std::string> with_window(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), base_64k.begin(), base_64k.end());
+    return arguments;
+}
+
 const ReportCase report_cases[] = {
     {"remint_edit_where_no_record_reaches",
      Program::remint,
@@ -756,6 +793,245 @@ const ReportCase report_cases[] = {
      program::code::file_not_found,
      waited,
      {"No such file"}},
+    // Firmware that lies elsewhere is refused as data outside the image,
+    // with where its data lie and the options that take them.
+    {"unmint_data_outside_the_image_named_with_its_options",
+     Program::unmint,
+     {"--fill", "FF", "fw.s37"},
+     {{"fw.s37", flash_file}},
+     1,
+     rejected,
+     {"fw.s37: no valid record at line 1: its data at 0x8000000 reach past 0x1FFFF, the image's last address",
+      "fw.s37: its data lie at 0x08000000-0x08001F03: --base 0x08000000 --size 64K takes them",
+      "fw.bin: holds only the records before line 1"}},
+    {"unmint_binary_records_outside_the_image",
+     Program::unmint,
+     {"--fill", "FF", "rom.sb7"},
+     {{"rom.sb7", joined({data_record(0x08000000, {1, 2, 3, 4}), data_record(0x0802FFFF, {5}), end_record()})}},
+     1,
+     rejected,
+     {"rom.sb7: no valid record at offset 0x000000",
+      "rom.sb7: its data lie at 0x08000000-0x0802FFFF: --base 0x08000000 --size 192K takes them",
+      "rom.bin: holds only the records before offset 0x000000"}},
+    {"unmint_data_too_far_apart_for_any_image",
+     Program::unmint,
+     {"--fill", "FF", "fw.s37"},
+     {{"fw.s37", text_bytes("S3060000000001F8\nS306800000000178\n")}},
+     1,
+     rejected,
+     {"fw.s37: no valid record at line 2: its data at 0x80000000 reach past 0x1FFFF, the image's last address",
+      "fw.s37: its data lie at 0x00000000-0x80000000, more than the 64M an image holds, so no --base and --size "
+      "take them all",
+      "fw.bin: holds only the records before line 2"}},
+    // Where another fault stops the reading, the hint names what came before it.
+    {"unmint_data_outside_the_image_before_another_fault",
+     Program::unmint,
+     {"--fill", "FF", "fw.s37"},
+     {{"fw.s37", text_bytes(flash_lines + "hello\n")}},
+     1,
+     rejected,
+     {"fw.s37: no valid record at line 1: its data at 0x8000000 reach past 0x1FFFF, the image's last address",
+      "fw.s37: its data before line 3 lie at 0x08000000-0x08001F03: --base 0x08000000 --size 64K takes those",
+      "fw.bin: holds only the records before line 1"}},
+    {"unmint_at_the_base_the_file_needs",
+     Program::unmint,
+     with_window({"--fill", "FF", "fw.s37"}),
+     {{"fw.s37", flash_file}},
+     0,
+     waited,
+     {"fw.bin: written: the data of 2 data records, 0xFF wherever none reaches"},
+     "2",
+     nullptr,
+     {{"fw.bin", flash_image()}}},
+    {"remint_data_below_the_base",
+     Program::remint,
+     with_window({"fw.s37", "fw.bin"}),
+     {{"fw.s37", text_bytes("S30607FFFF00AA4A\n" + flash_lines)}, {"fw.bin", flash_image()}},
+     1,
+     aborted,
+     {"fw.s37: no valid record at line 1: its data at 0x7FFFF00 lie below 0x8000000, the image's first address",
+      "fw.s37: its data lie at 0x07FFFF00-0x08001F03: --base 0x07FF0000 --size 128K takes them",
+      "updated.s37: incomplete: the records from line 1 on are not patched"}},
+    {"remint_at_a_base_names_eight_digit_addresses",
+     Program::remint,
+     with_window({"--changes", "fw.s37", "fw.bin"}),
+     {{"fw.s37", flash_file}, {"fw.bin", edited_flash_image()}},
+     0,
+     complete + test_support::line("0x000017 2 0x08001F00-0x08001F03 2 0x08001F00:4D>4A 0x08001F01:80>5A ck:78>A1"),
+     {"updated.s37: 2 data bytes in 1 record changed, 0 checksums corrected"},
+     "2",
+     nullptr,
+     {{"updated.s37", flash_file_edited}}},
+    {"remint_image_longer_than_its_size",
+     Program::remint,
+     with_window({"fw.s37", "fw.bin"}),
+     {{"fw.s37", flash_file}, {"fw.bin", joined({edited_flash_image(), Bytes(8, 0x5A)})}},
+     0,
+     complete,
+     {"fw.bin: holds 65544 bytes; only the first 65536 are read, the other 8 are ignored",
+      "updated.s37: 2 data bytes in 1 record changed, 0 checksums corrected"}},
+    {"remint_image_shorter_than_its_size",
+     Program::remint,
+     with_window({"fw.s37", "fw.bin"}),
+     {{"fw.s37", flash_file}, {"fw.bin", Bytes(100, 0xFF)}},
+     program::code::short_read,
+     initiated,
+     {"holds only 100 bytes, 65436 fewer than 65536"},
+     "2",
+     nullptr,
+     {},
+     {"updated.s37"}},
+    {"remint_lost_edit_at_a_base",
+     Program::remint,
+     with_window({"fw.s37", "fw.bin"}),
+     {{"fw.s37", flash_file}, {"fw.bin", with_byte(flash_image(), 0xFFFF, 0x00)}},
+     0,
+     complete,
+     {"fw.bin: 1 changed byte lies where no record reaches and is not written: 0x0800FFFF (fill guessed as 0xFF, "
+      "the commonest byte there; --fill 00 or --fill FF makes this exact)",
+      "fw.bin: changes no data byte of fw.s37; is it the right image?"}},
+    // --set: the record file alone, and the copy an edited image would give.
+    {"remint_set_writes_the_bytes",
+     Program::remint,
+     {"--set", "0x08001F00=4A5A", "--base", "0x08000000", "fw.s37"},
+     {{"fw.s37", flash_file}},
+     0,
+     test_support::text({"All files found:", " fw.s37", "", "Update process initiated ...... wait"}) + complete,
+     {"updated.s37: 2 data bytes in 1 record changed, 0 checksums corrected"},
+     "2",
+     nullptr,
+     {{"updated.s37", flash_file_edited}}},
+    {"remint_set_tried_first",
+     Program::remint,
+     {"-n", "--changes", "--set", "0x08001F00=4A5A", "--base", "0x08000000", "fw.s37"},
+     {{"fw.s37", flash_file}},
+     0,
+     test_support::text({"", "Dry run: nothing was written; a real run would write updated.s37.",
+                         "0x000017 2 0x08001F00-0x08001F03 2 0x08001F00:4D>4A 0x08001F01:80>5A ck:78>A1"}),
+     {"updated.s37: a real run would change 2 data bytes in 1 record and correct 0 checksums"},
+     "2",
+     nullptr,
+     {},
+     {"updated.s37"}},
+    {"remint_set_where_no_record_reaches",
+     Program::remint,
+     {"--set", "0x08001F04=01", "--set", "0x09000000=02", "--base", "0x08000000", "fw.s37"},
+     {{"fw.s37", flash_file}},
+     1,
+     initiated,
+     {"fw.s37: --set names 0x08001F04, which no record holds (and 1 more such address); nothing written"},
+     "2",
+     nullptr,
+     {},
+     {"updated.s37"}},
+    {"remint_set_outside_the_image",
+     Program::remint,
+     {"--set", "0x09000000=02", "--base", "0x08000000", "fw.s37"},
+     {{"fw.s37", flash_file}},
+     1,
+     initiated,
+     {"fw.s37: --set names 0x09000000, outside the image's 0x08000000-0x0801FFFF; nothing written"},
+     "2",
+     nullptr,
+     {},
+     {"updated.s37"}},
+    {"remint_set_with_an_image_too",
+     Program::remint,
+     {"--set", "0x08001F00=4A", "--base", "0x08000000", "fw.s37", "fw.bin"},
+     {{"fw.s37", flash_file}, {"fw.bin", flash_image()}},
+     1,
+     abort_notice,
+     {"--set takes the record file alone, the bytes to write coming from the command line; fw.bin names an image "
+      "too"},
+     "2",
+     nullptr,
+     {},
+     {"updated.s37"}},
+    // Values the options do not take.
+    {"remint_base_not_an_address",
+     Program::remint,
+     {"--base", "0x8000000G", "fw.s37", "fw.bin"},
+     {},
+     1,
+     abort_notice,
+     {"--base takes an address, decimal or 0x and hex digits (0x08000000), not 0x8000000G"}},
+    {"unmint_size_not_a_length",
+     Program::unmint,
+     {"--size", "2G", "--fill", "FF", "fw.s37"},
+     {},
+     1,
+     test_support::line("Usage: unmint.exe <*.sb7 file>"),
+     {"--size takes a length such as 128K, 2M, 0x40000 or 262144, not 2G"}},
+    {"unmint_size_past_64m",
+     Program::unmint,
+     {"--size", "65M", "--fill", "FF", "fw.s37"},
+     {},
+     1,
+     test_support::line("Usage: unmint.exe <*.sb7 file>"),
+     {"--size takes a length from 1 byte to 64M, not 65M"}},
+    {"remint_image_past_the_last_address",
+     Program::remint,
+     {"--base", "0xFFFF0000", "fw.s37", "fw.bin"},
+     {},
+     1,
+     abort_notice,
+     {"an image of 131072 bytes from 0xFFFF0000 would reach past 0xFFFFFFFF, the last 32-bit address; give a "
+      "lower --base or a smaller --size"}},
+    {"remint_set_not_understood",
+     Program::remint,
+     {"--set", "0x100=4A5", "fw.s37"},
+     {},
+     1,
+     abort_notice,
+     {"--set takes ADDRESS=HEX pairs, such as 0x08001F00=4A5A, joined by \",\"; not 0x100=4A5"}},
+    {"remint_set_gives_an_address_two_values",
+     Program::remint,
+     {"--set", "0x100=0102,0x101=03", "fw.s37"},
+     {},
+     1,
+     abort_notice,
+     {"--set gives 0x00000101 a second value in 0x101=03"}},
+    // A text file's first line that nearly starts as a record does: the
+    // note says what keeps it from being one.
+    {"unmint_lower_case_s_records",
+     Program::unmint,
+     {"--fill", "FF", "fw.s19"},
+     {{"fw.s19", text_bytes("s1050100aabb94\n")}},
+     1,
+     rejected,
+     {"fw.s19: no valid record at offset 0x000000",
+      "fw.s19: starts with \"s1\" as a text S-record file does, but its line 1 is no record: its mark is a "
+      "lower-case \"s\", where an S-record has \"S\"; so it is read as a binary record file",
+      "fw.bin: holds only the records before offset 0x000000"}},
+    {"unmint_intel_hex_after_a_byte_order_mark",
+     Program::unmint,
+     {"--fill", "FF", "fw.hex"},
+     {{"fw.hex", text_bytes("\xEF\xBB\xBF:020000040800F2\n:00000001FF\n")}},
+     1,
+     rejected,
+     {"fw.hex: no valid record at offset 0x000000",
+      "fw.hex: starts with a UTF-8 byte-order mark, then \":\" as a text Intel HEX file does, but its line 1 is no "
+      "record: the byte-order mark before it is no part of a record; so it is read as a binary record file",
+      "fw.bin: holds only the records before offset 0x000000"}},
+    {"unmint_first_line_longer_than_any_record",
+     Program::unmint,
+     {"--fill", "FF", "fw.s19"},
+     {{"fw.s19", text_bytes("S1" + std::string(522, '0') + "\nS9030000FC\n")}},
+     1,
+     rejected,
+     {"fw.s19: no valid record at offset 0x000000",
+      "fw.s19: starts with \"S1\" as a text S-record file does, but its line 1 is no record: longer than any "
+      "record; so it is read as a binary record file",
+      "fw.bin: holds only the records before offset 0x000000"}},
+    {"unmint_count_line_held_modulo_65536",
+     Program::unmint,
+     {"--fill", "FF", "fw.s19"},
+     {{"fw.s19", many_lines_counted_as_three()}},
+     1,
+     rejected,
+     {"fw.s19: no valid record at line 65539: it counts 3 data lines before it, but 65538 come, which its 4 "
+      "digits count as 2: lines are missing or added",
+      "fw.bin: holds only the records before line 65539"}},
 };
 
 class Reports : public testing::TestWithParam<ReportCase> {};
@@ -850,7 +1126,7 @@ std::string without_chatter(std::string output) {
                    "updated\\.sb7, changing only data bytes and checksums\\." + end +
                    "See remint --help for the options, such as -n to try a run first\\." + end +
                    "Teamwork\\.\\.\\. zizadi! ;-\\)" + end),
-        std::regex("All files found:" + end + " [^\\r\\n]*" + end + " [^\\r\\n]*" + end + end +
+        std::regex("All files found:" + end + " [^\\r\\n]*" + end + "( [^\\r\\n]*" + end + ")?" + end +
                    "Update process initiated \\.\\.\\.\\.\\.\\. wait" + end),
         std::regex(end + "Update process complete!" + end),
         std::regex("Please wait !!! " + end),

@@ -1,10 +1,10 @@
-#include "unmint/extract_records.hpp"
+#include "format/extract_records.hpp"
 
 #include "format/record_walk.hpp"
 
 #include <cstring>
 
-namespace unmint {
+namespace format {
 
 namespace {
 
@@ -12,7 +12,7 @@ namespace {
 class Extraction {
   public:
     Extraction(std::uint64_t offset, format::Image &image, format::RecordFindings *findings)
-        : offset_(offset), image_(image), findings_(findings) {}
+        : offset_(offset), image_(image.data()), findings_(findings) {}
 
     // The data are summed as they are copied, so the findings need not
     // read them again for the checksum.
@@ -38,11 +38,13 @@ class Extraction {
     // in the image.
     std::uint8_t put_data(const format::RecordScan &record) {
         if (record.data_present == 0) return 0;
-        return format::copy_data(image_.data() + record.load_address, record.data, record.data_present);
+        return format::copy_data(image_ + record.place, record.data, record.data_present);
     }
 
     std::uint64_t offset_;
-    format::Image &image_;
+    // The image's bytes, held here so that no write into them makes the
+    // walk read the image's own pointer again.
+    std::uint8_t *image_;
     format::RecordFindings *findings_;
 };
 
@@ -50,34 +52,35 @@ class Extraction {
 // them.
 class TextExtraction {
   public:
-    TextExtraction(format::Image &image, format::RecordFindings *findings) : image_(image), findings_(findings) {}
+    TextExtraction(format::Image &image, format::RecordFindings *findings)
+        : image_(image.data()), findings_(findings) {}
 
     void data_line(const format::TextDataLine &line) {
         const format::RecordScan &record = line.record;
-        if (record.data_present > 0)
-            std::memcpy(image_.data() + record.load_address, record.data, record.data_present);
+        if (record.data_present > 0) std::memcpy(image_ + record.place, record.data, record.data_present);
         if (findings_) findings_->note_data_line(line.number, record, line.checksum, line.expected);
     }
     void other_line(const format::TextRecord &, std::uint64_t) {}
 
   private:
-    format::Image &image_;
+    // The image's bytes, held here so that no write into them makes the
+    // walk read the image's own pointer again.
+    std::uint8_t *image_;
     format::RecordFindings *findings_;
 };
 
 } // namespace
 
-format::WalkStep extract_text_records(format::TextWalk &walk, const std::uint8_t *bytes, std::size_t size,
-                                      std::uint64_t offset, bool final, format::Image &image,
-                                      format::RecordFindings *findings) {
+WalkStep extract_text_records(TextWalk &walk, const std::uint8_t *bytes, std::size_t size, std::uint64_t offset,
+                              bool final, Image &image, RecordFindings *findings) {
     TextExtraction extraction(image, findings);
     return walk.walk(bytes, size, offset, final, extraction);
 }
 
-format::WalkStep extract_records(const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final,
-                                 format::Image &image, format::RecordFindings *findings) {
+WalkStep extract_records(const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final,
+                         Image &image, RecordFindings *findings) {
     Extraction extraction(offset, image, findings);
-    return format::walk_records<format::LeadRead::mark_judged_first>(bytes, size, final, extraction);
+    return walk_records<LeadRead::mark_judged_first>(bytes, size, final, extraction, image.window());
 }
 
-} // namespace unmint
+} // namespace format
