@@ -1,10 +1,13 @@
 // The page in use, in headless Chromium: files read when a run uses them
 // and withdrawn downloads, the verdict's colours and words, drops
 // anywhere on the page, bytes looked at and edited in the page against
-// remint on the same edits, and the page's own files missing. Needs what
-// page.test.mjs needs.
+// remint on the same edits, the bytes view as a hex editor (the text
+// column, go to, find, select and copy), and the page's own files
+// missing. Needs what page.test.mjs needs, and a C compiler (cc) for the
+// bytes copied as a C array.
 import { after, before, beforeEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -500,6 +503,295 @@ describe('the bytes: looked at and edited in the page', () => {
     } finally {
       await page.setViewportSize({ width: 1280, height: 800 });
     }
+  });
+});
+
+describe('the bytes view, as a hex editor', () => {
+  const records = generated('sparse', '5');
+  const listed = dataRecords(records);
+  const covered = coveredBy(records);
+  const uncovered = [...Array(imageSize).keys()].filter((a) => !covered(a));
+  const needle = Buffer.from([0x4a, 0x5a, 0x1d]);
+  const word = Buffer.from('FIRMWARE');
+  // The image chosen holds the three bytes in three places, covered or
+  // not, and the word twice; `current` is what the page's image holds as
+  // the cases type into it.
+  const plants = [[listed[2].address, needle], [uncovered[100], needle], [uncovered[5000], needle],
+    [listed[4].address, word], [uncovered[9000], word]];
+  const chosen = withEdits(imageOf(records),
+    plants.flatMap(([at, bytes]) => [...bytes].map((value, i) => [at + i, value])));
+  let current = Buffer.from(chosen);
+  const places = (bytes) => {
+    const found = [];
+    for (let at = current.indexOf(bytes); at >= 0; at = current.indexOf(bytes, at + 1)) found.push(at);
+    return found;
+  };
+  const byteText = (value) => value.toString(16).toUpperCase().padStart(2, '0');
+  const news = () => page.textContent('#bytes-news');
+  const focused = () => page.evaluate(() => document.activeElement.id);
+  const clipboard = () => page.evaluate(() => navigator.clipboard.readText());
+  const clearClipboard = () => page.evaluate(() => navigator.clipboard.writeText(''));
+  // The addresses of the bytes in view that show as selected, in both panes.
+  const selectedInView = () => page.evaluate(() => ['#hex', '#hex-text'].map((pane) =>
+    [...document.querySelectorAll(`${pane} [aria-selected="true"]`)].map((cell) => Number(cell.dataset.address))));
+  const shows = (pane, address) => page.$eval(`#${pane} [data-address="${address}"]`, (cell) =>
+    (cell.querySelector('.image-byte') || cell).textContent);
+  // The fields by their labels, as a screen reader names them.
+  const gotoField = () => page.getByLabel('Go to address');
+  async function goTo(typed) {
+    await gotoField().fill(typed);
+    await gotoField().press('Enter');
+  }
+  async function findField(typed, as) {
+    await page.getByLabel('Find', { exact: true }).fill(typed);
+    await page.getByLabel('Find the field as').selectOption(as);
+  }
+
+  // One page for all the cases: each starts from where the last left the
+  // cursor, and says where it goes.
+  before(async () => {
+    await freshPage(page);
+    await browser.context.grantPermissions(['clipboard-read', 'clipboard-write']);
+    await chooseRemintFiles(page, 'sparse.sb7', records, 'sparse.bin', chosen);
+    await runRemint(page);
+  });
+
+  const goTos = [
+    { typed: '0x1F00', at: 0x1f00 },
+    { typed: '1f00', at: 0x1f00 },
+    { typed: ' 0X1FFFF ', at: 0x1ffff },
+    { typed: '0', at: 0 },
+    { typed: '20000', news: '\u201c20000\u201d lies outside the image, whose addresses run from 0x00000 to 0x1FFFF.' },
+    { typed: '0x100000000', news: '\u201c0x100000000\u201d lies outside the image, whose addresses run from 0x00000 ' +
+      'to 0x1FFFF.' },
+    { typed: '0x', news: '\u201c0x\u201d is no address: type it in hex, as 1F00 or 0x1F00.' },
+    { typed: '1F 00', news: '\u201c1F 00\u201d is no address: type it in hex, as 1F00 or 0x1F00.' },
+    { typed: '', news: 'Type an address in hex first, as 1F00 or 0x1F00.' },
+  ];
+  test('go to an address: hex with 0x or without, and a clear word for one outside the image', async () => {
+    await pointAtMap(page, 0x0123);
+    for (const { typed, at, news: said } of goTos) {
+      const from = await cursorAt(page);
+      await goTo(typed);
+      if (at === undefined) {
+        assert.equal(await news(), said, typed);
+        assert.equal(await cursorAt(page), from, `${typed}: the cursor stays`);
+        assert.equal(await focused(), 'goto', `${typed}: the field keeps the focus`);
+        continue;
+      }
+      assert.equal(await cursorAt(page), at, typed);
+      assert.equal(await news(), '', typed);
+      assert.equal(await focused(), 'hex', `${typed}: back to the bytes`);
+      assert.equal(await shows('hex', at), byteText(current[at]), `${typed}: the view shows the byte`);
+    }
+    // From the bytes, Ctrl+G and Ctrl+F go to the fields.
+    await page.keyboard.press('Control+g');
+    assert.equal(await focused(), 'goto');
+    await page.focus('#hex');
+    await page.keyboard.press('Control+f');
+    assert.equal(await focused(), 'find');
+  });
+
+  // Each step: how it asks for the next or previous match, the index of
+  // the match it must show among all the image holds, and whether it went
+  // round an end of the image.
+  const findSteps = (count) => [
+    ['Enter', 0], ['Enter', 1], ['F3 in the bytes', 2], ...[...Array(count - 3).keys()].map((i) => ['#find-next', 3 + i]),
+    ['#find-next', 0, 'end'], ['Shift+Enter', count - 1, 'start'], ['#find-prev', count - 2],
+    ['Shift+F3 in the bytes', count - 3],
+  ];
+  const finds = [
+    { name: 'hex bytes apart', typed: '4A 5A 1D', as: 'hex', bytes: needle, words: '4A 5A 1D' },
+    { name: 'hex bytes together, in lower case, with 0x', typed: '0x4a5a1d', as: 'hex', bytes: needle,
+      words: '4A 5A 1D' },
+    { name: 'hex bytes with commas', typed: '0x4A, 0x5A, 0x1D', as: 'hex', bytes: needle, words: '4A 5A 1D' },
+    { name: 'text', typed: 'FIRMWARE', as: 'text', bytes: word, words: '\u201cFIRMWARE\u201d' },
+  ];
+  for (const { name, typed, as, bytes, words } of finds) {
+    test(`find ${name}: next and previous, round the image's ends, each match selected`, async () => {
+      const found = places(bytes);
+      assert.ok(found.length >= 2 && found[0] > 0, found.join(' '));
+      await goTo('0');
+      await findField(typed, as);
+      const steps = found.length >= 3 ? findSteps(found.length)
+        : [['Enter', 0], ['Enter', 1], ['Enter', 0, 'end'], ['Shift+Enter', 1, 'start'], ['#find-prev', 0]];
+      for (const [how, index, round] of steps) {
+        if (how.startsWith('#')) {
+          await page.click(how);
+        } else if (how.endsWith('in the bytes')) {
+          await page.focus('#hex');
+          await page.keyboard.press(how.split(' ')[0]);
+        } else {
+          await page.press('#find', how);
+        }
+        const at = found[index];
+        const about = `${name}, ${how}`;
+        assert.equal(await cursorAt(page), at, about);
+        const gone = round === 'end' ? 'Past the end of the image, from its start: '
+          : round === 'start' ? 'Past the start of the image, from its end: ' : '';
+        assert.equal(await news(), `${gone}${words} at ${hex(at, 5)}, match ${index + 1} of ${found.length}.`, about);
+        const last = at + bytes.length - 1;
+        assert.ok((await page.textContent('#map-info')).endsWith(`; ${bytes.length} bytes selected, ` +
+          `${hex(at, 5)}-${hex(last, 5)}`), about);
+        const [inHex, inText] = await selectedInView();
+        assert.deepEqual(inHex, [...Array(bytes.length).keys()].map((i) => at + i), about);
+        assert.deepEqual(inText, inHex, about);
+      }
+    });
+  }
+
+  const misses = [
+    { name: 'hex bytes the image lacks', typed: 'DE AD BE EF 01', as: 'hex',
+      news: 'DE AD BE EF 01 is not in the image.', absent: Buffer.from([0xde, 0xad, 0xbe, 0xef, 0x01]) },
+    { name: 'text the image lacks', typed: 'firmware', as: 'text', news: '\u201cfirmware\u201d is not in the image.',
+      absent: Buffer.from('firmware') },
+    { name: 'an odd digit', typed: '4A5', as: 'hex', news: '\u201c4A5\u201d is not hex bytes: give each byte as two ' +
+      'hex digits, as 4A 5A 1D.' },
+    { name: 'no hex digit', typed: '4A ZZ', as: 'hex', news: '\u201cZZ\u201d is not hex bytes: give each byte as two ' +
+      'hex digits, as 4A 5A 1D.' },
+    { name: 'nothing', typed: '  ', as: 'hex', news: 'Type the bytes to find first, as 4A 5A 1D.' },
+    { name: 'text beyond ASCII', typed: 'caf\u00e9', as: 'text', news: 'Only printable ASCII can be found as text, ' +
+      'and \u201c\u00e9\u201d is not: give its bytes in hex.' },
+  ];
+  test('find: what is not there, and what cannot be looked for, said so, the cursor and selection staying', async () => {
+    // Said in a live region, which a screen reader reads out.
+    assert.equal(await page.getAttribute('#bytes-news', 'role'), 'status');
+    await goTo('1234');
+    for (const { name, typed, as, news: said, absent } of misses) {
+      if (absent) assert.deepEqual(places(absent), [], name);
+      await findField(typed, as);
+      await page.press('#find', 'Enter');
+      assert.equal(await news(), said, name);
+      assert.equal(await cursorAt(page), 0x1234, name);
+      assert.deepEqual(await selectedInView(), [[], []], name);
+    }
+  });
+
+  test('typed into the text column and the hex, the cursor shared: the image\'s bytes, its download and the ' +
+    'write-back are remint\'s', async () => {
+    const at = listed[3].address;
+    await goTo(hex(at, 5));
+    // A press on a character of the text puts the cursor there.
+    await page.click(`#hex-text [data-address="${at}"]`);
+    assert.equal(await focused(), 'hex-text');
+    assert.equal(await cursorAt(page), at);
+    await page.keyboard.type('Hi! ');
+    current = withEdits(current, [...Buffer.from('Hi! ')].map((value, i) => [at + i, value]));
+    assert.equal(await cursorAt(page), at + 4);
+    await page.focus('#hex');
+    assert.equal(await cursorAt(page), at + 4, 'the hex has the same cursor');
+    await page.keyboard.type('7e00');
+    current = withEdits(current, [[at + 4, 0x7e], [at + 5, 0x00]]);
+    for (let i = 0; i < 6; ++i) {
+      assert.equal(await shows('hex', at + i), byteText(current[at + i]), `the hex at ${hex(at + i, 5)}`);
+      const value = current[at + i];
+      assert.equal(await shows('hex-text', at + i), value >= 0x20 && value < 0x7f ? String.fromCharCode(value) : '.',
+        `the text at ${hex(at + i, 5)}`);
+    }
+    // A first digit typed in the hex, then a character in the text: the
+    // character is the byte, and no digit waits at the next one.
+    await page.keyboard.type('4');
+    await page.focus('#hex-text');
+    await page.keyboard.type('Z');
+    current = withEdits(current, [[at + 6, 0x5a]]);
+    assert.equal(await shows('hex', at + 6), '5A');
+    assert.equal(await shows('hex', at + 7), byteText(current[at + 7]));
+    // What cannot be typed in the text, and the keys that would change the
+    // image's length, change nothing and say why.
+    await page.evaluate(() => document.querySelector('#hex-text').dispatchEvent(new KeyboardEvent('keydown',
+      { key: '\u00e9', bubbles: true, cancelable: true })));
+    assert.equal(await news(), 'Only printable ASCII can be typed in the text, and \u201c\u00e9\u201d is not: type ' +
+      'its byte in the hex.');
+    for (const [pane, key] of [['hex-text', 'Backspace'], ['hex', 'Delete'], ['hex', 'Insert']]) {
+      await page.focus('#' + pane);
+      await page.keyboard.press(key);
+      assert.equal(await news(), 'Bytes are typed over, never inserted or deleted: the image keeps its 131,072 bytes.',
+        key);
+    }
+    assert.equal(await cursorAt(page), at + 7);
+    const download = await takeDownload(page, '#edited-download');
+    assert.equal(download.bytes.length, imageSize);
+    assert.ok(download.bytes.equals(current), 'the edited image, downloaded');
+    assertSameRun(await runRemint(page), runProgram('remint', ['sparse.sb7', 'sparse.bin'],
+      { 'sparse.sb7': records, 'sparse.bin': current }));
+  });
+
+  const asText = (bytes) => [...bytes].map((value) => (value >= 0x20 && value < 0x7f ? String.fromCharCode(value)
+    : '.')).join('');
+  // The C array, compiled with the system's C compiler into a program that
+  // writes its bytes out.
+  function bytesOfC(source) {
+    const name = /unsigned char (\w+)\[/.exec(source);
+    assert.ok(name, source);
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'page-c-'));
+    try {
+      fs.writeFileSync(path.join(folder, 'bytes.c'), `#include <stdio.h>\n${source}\nint main(void) {\n` +
+        `  fwrite(${name[1]}, 1, sizeof ${name[1]}, stdout);\n  return 0;\n}\n`);
+      const built = spawnSync('cc', ['-std=c99', '-Wall', '-Werror', '-o', 'bytes', 'bytes.c'], { cwd: folder });
+      assert.equal(built.status, 0, built.stderr.toString());
+      return spawnSync(path.join(folder, 'bytes')).stdout;
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  }
+
+  test('select with Shift and the arrows, and copy: Ctrl+C as hex, the buttons as a C array and as text', async () => {
+    const first = listed[3].address;
+    await goTo(hex(first, 5));
+    for (const key of ['Shift+ArrowRight', 'Shift+ArrowRight', 'Shift+ArrowRight', 'Shift+ArrowDown'])
+      await page.keyboard.press(key);
+    const last = first + 3 + 16;
+    const bytes = current.subarray(first, last + 1);
+    const place = `${hex(first, 5)}-${hex(last, 5)}`;
+    assert.ok((await page.textContent('#map-info')).endsWith(`; 20 bytes selected, ${place}`));
+    await clearClipboard();
+    await page.keyboard.press('Control+c');
+    assert.equal(await clipboard(), [...bytes].map(byteText).join(' '));
+    assert.equal(await news(), `Copied 20 bytes, ${place}, as hex.`);
+    await page.click('#copy-text');
+    assert.equal(await clipboard(), asText(bytes));
+    assert.equal(await news(), `Copied 20 bytes, ${place}, as text.`);
+    await page.click('#copy-c');
+    assert.ok(bytesOfC(await clipboard()).equals(bytes), 'the C array holds the bytes');
+    assert.equal(await news(), `Copied 20 bytes, ${place}, as a C array.`);
+    // Shift+Left takes the last byte back; Escape drops the selection, and a
+    // copy then takes the byte at the cursor.
+    await page.focus('#hex');
+    await page.keyboard.press('Shift+ArrowLeft');
+    assert.ok((await page.textContent('#map-info')).endsWith(`; 19 bytes selected, ${hex(first, 5)}-` +
+      `${hex(last - 1, 5)}`));
+    await page.keyboard.press('Escape');
+    assert.doesNotMatch(await page.textContent('#map-info'), /selected/);
+    await page.keyboard.press('Control+c');
+    assert.equal(await clipboard(), byteText(current[last - 1]));
+  });
+
+  test('select by dragging, from the hex into the text, and stretch it with Shift and a click', async () => {
+    const from = listed[5].address;
+    await goTo(hex(from, 5));
+    const centre = (selector) => page.$eval(selector, (cell) => {
+      const box = cell.getBoundingClientRect();
+      return [box.left + box.width / 2, box.top + box.height / 2];
+    });
+    await page.mouse.move(...await centre(`#hex [data-address="${from}"]`));
+    await page.mouse.down();
+    await page.mouse.move(...await centre(`#hex [data-address="${from + 2}"]`), { steps: 2 });
+    await page.mouse.move(...await centre(`#hex-text [data-address="${from + 17}"]`), { steps: 2 });
+    await page.mouse.up();
+    assert.equal(await cursorAt(page), from + 17);
+    const [inHex, inText] = await selectedInView();
+    const range = [...Array(18).keys()].map((i) => from + i);
+    assert.deepEqual(inHex, range);
+    assert.deepEqual(inText, range);
+    await page.keyboard.press('Control+c');
+    assert.equal(await clipboard(), [...current.subarray(from, from + 18)].map(byteText).join(' '));
+    // Stretched back to a byte before where the drag began.
+    await page.click(`#hex [data-address="${from - 1}"]`, { modifiers: ['Shift'] });
+    assert.ok((await page.textContent('#map-info')).endsWith(`; 2 bytes selected, ${hex(from - 1, 5)}-` +
+      `${hex(from, 5)}`));
+    // A plain move drops it.
+    await page.keyboard.press('ArrowRight');
+    assert.deepEqual(await selectedInView(), [[], []]);
   });
 });
 
