@@ -273,7 +273,8 @@ describe('the map and the lists', () => {
     assert.deepEqual(listedBy('--map').filter((line) => line.startsWith('covered ')), lines);
   });
 
-  test('the line above the map counts the data records, the changed ones and the lost edits', async () => {
+  test('the line above the map names the image\'s addresses and counts the data records, the changed ones and the ' +
+    'lost edits', async () => {
     // The sparse file's records, one without data among them, which counts
     // as a data record; two bytes changed where no record reaches.
     const last = listed[listed.length - 1];
@@ -283,12 +284,12 @@ describe('the map and the lists', () => {
       Buffer.from(endRecord)]);
     const twoLost = withEdits(edited, [[uncovered[1001], image[uncovered[1001]] ^ 0x0f]]);
     await runUnmint(page, 'sparse.sb7', file, 'FF');
-    assert.equal(await page.textContent('#map-about'), `${listed.length + 1} data records, 0 changed records, ` +
-      '0 lost edits.');
+    assert.equal(await page.textContent('#map-about'), `The image 0x00000-0x1FFFF: ${listed.length + 1} data ` +
+      'records, 0 changed records, 0 lost edits.');
     await chooseRemintFiles(page, 'sparse.sb7', file, 'sparse.bin', twoLost);
     await runRemint(page);
-    assert.equal(await page.textContent('#map-about'), `${listed.length + 1} data records, 1 changed record, ` +
-      '2 lost edits.');
+    assert.equal(await page.textContent('#map-about'), `The image 0x00000-0x1FFFF: ${listed.length + 1} data ` +
+      'records, 1 changed record, 2 lost edits.');
   });
 
   test('the cursor: pointer and arrow keys show the address, the byte and its record', async () => {
@@ -362,6 +363,11 @@ describe('the page itself', () => {
     await page.focus('#unmint-records');
     await page.keyboard.press('Tab');
     await page.keyboard.press('ArrowRight'); // the radio group: to its second choice, FF
+    // Past the base and size, left empty for the default image.
+    for (const field of ['unmint-base', 'unmint-size']) {
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.id), field);
+    }
     await page.keyboard.press('Tab');
     await page.waitForFunction(() => !document.querySelector('#unmint-run').disabled);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'unmint-run');
