@@ -90,6 +90,7 @@ function drawBytes() {
   const window = views.window;
   const image = shown.image;
   const range = selectedRange();
+  panes.hex.classList.toggle('wide-addresses', window.digits > 5);
   const hexLines = panes.hex.querySelectorAll('.hex-row:not(.hex-head)');
   const textLines = panes.text.querySelectorAll('.hex-row:not(.hex-head)');
   for (let row = 0; row < hexRows; ++row) {
