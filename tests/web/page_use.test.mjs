@@ -795,6 +795,70 @@ describe('the bytes view, as a hex editor', () => {
   });
 });
 
+describe('the bytes view at a base address', () => {
+  // An Intel HEX file of an STM32's first 64 KiB of flash, at 0x08000000,
+  // extracted with the base and size that take it.
+  const window = { base: '0x08000000', size: '64K' };
+  const records = intelHexText([chunk(0x08000000, 32, 1), chunk(0x08004000, 32, 2), chunk(0x0800ffe0, 32, 3)]);
+  let image;
+  const news = () => page.textContent('#bytes-news');
+  async function goTo(typed) {
+    await page.getByLabel('Go to address').fill(typed);
+    await page.getByLabel('Go to address').press('Enter');
+  }
+  before(async () => {
+    await freshPage(page);
+    const extracted = await runUnmint(page, 'fw.hex', records, 'FF', window);
+    assertSameRun(extracted, unmintAsThePage('FF', 'fw.hex', { 'fw.hex': records }, window));
+    image = extracted.download.bytes;
+  });
+
+  const goTos = [
+    { typed: '0x08004005', at: 0x08004005 },
+    { typed: '8004005', at: 0x08004005 },
+    { typed: '0x0800FFFF', at: 0x0800ffff },
+    { typed: '0x08000000', at: 0x08000000 },
+    { typed: '0x07FFFFFF', news: '\u201c0x07FFFFFF\u201d lies outside the image, whose addresses run from ' +
+      '0x08000000 to 0x0800FFFF.' },
+    { typed: '0x08010000', news: '\u201c0x08010000\u201d lies outside the image, whose addresses run from ' +
+      '0x08000000 to 0x0800FFFF.' },
+    { typed: '4005', news: '\u201c4005\u201d lies outside the image, whose addresses run from 0x08000000 to ' +
+      '0x0800FFFF.' },
+    { typed: '', news: 'Type an address in hex first, as 08001F00 or 0x08001F00.' },
+  ];
+  test('go to takes the address, not the place in the image, and the rows are named by their addresses', async () => {
+    for (const { typed, at, news: said } of goTos) {
+      const from = await cursorAt(page);
+      await goTo(typed);
+      if (at === undefined) {
+        assert.equal(await news(), said, typed);
+        assert.equal(await cursorAt(page), from, `${typed}: the cursor stays`);
+        continue;
+      }
+      assert.equal(await cursorAt(page), at, typed);
+      const place = at - 0x08000000;
+      assert.equal(await page.$eval(`#hex [data-address="${place}"] .image-byte`, (cell) => cell.textContent),
+        image[place].toString(16).toUpperCase().padStart(2, '0'), typed);
+      const row = await page.$eval(`#hex [data-address="${place}"]`, (cell) => cell.parentElement.firstChild.textContent);
+      assert.equal(row, hex(at - (at % 16), 8), typed);
+    }
+  });
+
+  test('find names the match by its address', async () => {
+    const wanted = image.subarray(0x4005, 0x4009);
+    const found = [];
+    for (let at = image.indexOf(wanted); at >= 0; at = image.indexOf(wanted, at + 1)) found.push(at);
+    await goTo('0x08000000');
+    await page.getByLabel('Find', { exact: true }).fill([...wanted].map((value) => hex(value, 2).slice(2)).join(' '));
+    await page.getByLabel('Find the field as').selectOption('hex');
+    await page.press('#find', 'Enter');
+    const words = [...wanted].map((value) => hex(value, 2).slice(2)).join(' ');
+    assert.equal(await news(), `${words} at ${hex(0x08000000 + found[0], 8)}, ` +
+      (found.length === 1 ? 'the only match in the image.' : `match 1 of ${found.length}.`));
+    assert.equal(await cursorAt(page), 0x08000000 + found[0]);
+  });
+});
+
 describe('when the page\'s own files are missing or damaged', () => {
   const folder = path.dirname(path.resolve(pageFile));
   const cases = [

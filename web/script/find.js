@@ -1,8 +1,10 @@
 // ---- Go to an address, and find bytes or text, in the image the bytes
 // show: the typed bytes among them
 
-// An address of `window` to give as an example, in hex without 0x.
-const exampleAddress = (window) => (window.base + Math.min(0x1f00, window.size - 1)).toString(16).toUpperCase();
+// An address of `window` to give as an example, in hex without 0x: all
+// eight digits where the programs write eight.
+const exampleAddress = (window) => (window.base + Math.min(0x1f00, window.size - 1)).toString(16).toUpperCase()
+  .padStart(window.digits > 5 ? window.digits : 0, '0');
 
 // An address typed in hex, with 0x or without, that lies in the image of
 // `window`: its place there.

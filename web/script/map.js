@@ -76,6 +76,7 @@ function showMap() {
     $('#legend-partly').hidden = layout.scale === 1;
     $('#legend-partly-bytes').textContent = number(layout.scale);
   }
+  $('#goto').placeholder = '0x' + exampleAddress(views.window);
   canvas.setAttribute('aria-label', `Map of the image's ${number(views.window.size)} addresses, ` +
     (layout.scale === 1 ? 'one pixel a byte' : `one pixel for ${number(layout.scale)} bytes`) +
     ', 512 to a row; the arrow keys move the cursor');

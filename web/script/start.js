@@ -82,12 +82,14 @@ for (const input of document.querySelectorAll('input[type="file"]')) {
   });
 }
 // The options change the verdict: the write-back's is made again from
-// the typed image where one is judged.
+// the typed image where one is judged, or where bytes are typed, so that
+// they come back into view once the options let the run show them.
 const optionChanged = (half) => {
   const shown = state.results[half];
   const options = { fill: state.options.remintFill, strict: state.options.strict, window: windowKey('remint') };
-  if (half === 'remint' && !fieldWindow(half).mistake && shown && shown.run && shown.run.views &&
-    isCurrent({ ...shown, inputs: { ...shown.inputs, ...options } })) remake();
+  if (half === 'remint' && !fieldWindow(half).mistake && shown && shown.run &&
+    (shown.run.views || editsState() === 'here') && isCurrent({ ...shown, inputs: { ...shown.inputs, ...options } }))
+    remake();
   else render();
 };
 // A base or size field is taken when it is left or Enter is pressed in
@@ -95,8 +97,11 @@ const optionChanged = (half) => {
 for (const half of Object.keys(halves)) {
   for (const part of ['base', 'size']) {
     $(`#${half}-${part}`).addEventListener('change', (event) => {
+      const before = windowKey(half);
       setWindow(half, { ...state.options.windows[half], [part]: event.target.value.trim() });
-      optionChanged(half);
+      // Another spelling of the same window changes nothing.
+      if (windowKey(half) === before) render();
+      else optionChanged(half);
     });
   }
 }
