@@ -416,6 +416,27 @@ describe('the base and size fields', () => {
       files));
   });
 
+  test('bytes typed on an extraction, then the same file extracted at another base: put on at the same addresses',
+    async () => {
+      // Data that both windows hold: 0x08000000-0x0800FFFF and 0x08004000-0x08013FFF.
+      const both = intelHexText([chunk(0x08004000, 32, 1), chunk(0x0800ffe0, 32, 2)]);
+      await runUnmint(page, 'fw.hex', both, 'FF', window);
+      await typeAtAddress(0x08004001, '00');
+      await typeAtAddress(0x0800ffff, 'a5');
+      const moved = { base: '0x08004000', size: '64K' };
+      const extracted = await runUnmint(page, 'fw.hex', both, 'FF', moved);
+      assertSameRun(extracted, unmintAsThePage('FF', 'fw.hex', { 'fw.hex': both }, moved));
+      const image = extracted.download.bytes;
+      // The new image holds the old one's bytes at those addresses: nothing differs there.
+      assert.match(await typedBox(), /^2 bytes typed on fw\.bin as extracted at .* are not in fw\.bin as extracted at [^.]*\.$/);
+      await page.click('#typed-bytes button:text-is("Put the typed bytes onto fw.bin")');
+      await page.waitForFunction(() => document.querySelector('#typed-bytes').hidden);
+      const written = await runRemint(page, '#remint-run', { fill: 'FF', ...moved });
+      const edited = withEdits(image, [[1, 0x00], [0xbfff, 0xa5]]);
+      assertSameRun(written, runProgram('remint', ['--fill', 'FF', ...windowOptions(moved), 'fw.hex', 'fw.bin'],
+        { 'fw.hex': both, 'fw.bin': edited }));
+    });
+
   // Each as the programs' own reading of --base and --size refuses it,
   // in the page's words.
   const base = '\u201cBase address\u201d';
