@@ -465,6 +465,15 @@ describe('the map and the lists', () => {
 
 
 describe('the page itself', () => {
+  // What a user unpacks and the browser loads: every file of the page's
+  // folder (index.html, page.css, page.js, unmint_remint.js).
+  test('its files stay under 500 KB', () => {
+    const folder = path.dirname(pageFile);
+    const sizes = Object.fromEntries(fs.readdirSync(folder).map((name) => [name, fs.statSync(path.join(folder, name)).size]));
+    const total = Object.values(sizes).reduce((sum, size) => sum + size, 0);
+    assert.ok(total < 500000, `the page's files hold ${total} bytes: ${JSON.stringify(sizes)}`);
+  });
+
   test('shows the programs\' version', async () => {
     const unmint = runProgram('unmint', ['--version'], {}).stdout.trim();
     const remint = runProgram('remint', ['--version'], {}).stdout.trim();
