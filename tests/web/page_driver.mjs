@@ -120,13 +120,20 @@ export async function takeDownload(page, link) {
 // Presses `button` and waits, in the page, until `result` shows the run
 // it starts: the button's click as the page hears it, without the
 // pointer's trip to it, which costs frames the tests need not wait for.
+// A run that fails with a script error shows nothing: the wait ends
+// with the error instead.
 export function pressAndWait(page, button, result) {
-  return page.evaluate(([buttonSelector, resultSelector]) => new Promise((resolve) => {
+  return page.evaluate(([buttonSelector, resultSelector]) => new Promise((resolve, reject) => {
     const shown = document.querySelector(resultSelector);
     const before = Number(shown.dataset.runs || 0);
+    const failed = (event) => reject(new Error(`the page failed: ${event.reason || event.message}`));
+    window.addEventListener('error', failed, { once: true });
+    window.addEventListener('unhandledrejection', failed, { once: true });
     new MutationObserver((changes, observer) => {
       if (Number(shown.dataset.runs || 0) === before) return;
       observer.disconnect();
+      window.removeEventListener('error', failed);
+      window.removeEventListener('unhandledrejection', failed);
       resolve();
     }).observe(shown, { attributes: true, attributeFilter: ['data-runs'] });
     document.querySelector(buttonSelector).click();
