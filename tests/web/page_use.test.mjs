@@ -359,6 +359,13 @@ describe('the bytes: looked at and edited in the page', () => {
   // image, and would stay with the same bytes chosen again.
   beforeEach(() => freshPage(page));
 
+  // The places the marks over the map stand for, by kind.
+  const marksOnMap = () => page.$$eval('#map-marks .mark:not([hidden])', (spots) => {
+    const places = (kind) => spots.filter((spot) => spot.classList.contains(kind))
+      .map((spot) => Number(spot.dataset.address)).sort((a, b) => a - b);
+    return { changed: places('changed'), lost: places('lost') };
+  });
+
   // The verdict each typed byte makes again, seen in the box.
   const runsOf = () => page.$eval('#remint-result', (element) => Number(element.dataset.runs || 0));
 
@@ -375,6 +382,11 @@ describe('the bytes: looked at and edited in the page', () => {
     assert.deepEqual(await colourAt(page, lost), [0xd0, 0x10, 0x10], 'the map marks it lost');
     assert.equal(await runsOf(), before + 3, 'a verdict for each byte typed');
     const edited = withEdits(image, [[coveredAddress, 0xa5], [coveredAddress + 1, 0x3c], [lost, 0x77]]);
+    // The marks over the map follow each byte typed: a changed byte where
+    // a record holds another, a lost edit where none reaches.
+    const typedPlaces = [coveredAddress, coveredAddress + 1, lost].filter((a) => edited[a] !== image[a]);
+    assert.deepEqual(await marksOnMap(), {
+      changed: typedPlaces.filter((a) => covered(a)), lost: typedPlaces.filter((a) => !covered(a)) });
     const shown = await shownRun(page, '#remint-result');
     // Judged by the page as remint -n judges the edited image, and said so;
     // the program's lines are those of a run, which this is not.
@@ -406,6 +418,7 @@ describe('the bytes: looked at and edited in the page', () => {
     await page.keyboard.press('Control+z');
     assert.equal(await cellText(coveredAddress), hex(image[coveredAddress], 2).slice(2));
     assert.equal(await page.isDisabled('#undo'), true);
+    assert.deepEqual(await marksOnMap(), { changed: [], lost: [] }, 'no mark left of the bytes undone');
     await page.keyboard.press('Control+y');
     assert.equal(await cellText(coveredAddress), '00');
     assertSameRun(await runRemint(page),
