@@ -343,12 +343,11 @@ format::FileWalk walk_end(const Bytes &records, format::LeadRead lead, const for
         end.fault = walk.fault();
         return end;
     }
-    static_cast<format::WalkStep &>(end) =
-        lead == format::LeadRead::mark_judged_first
-            ? format::walk_records<format::LeadRead::mark_judged_first>(records.data(), records.size(), true, visit,
-                                                                        window)
-            : format::walk_records<format::LeadRead::mark_read_with_kind>(records.data(), records.size(), true,
-                                                                          visit, window);
+    static_cast<format::WalkStep &>(end) = lead == format::LeadRead::mark_judged_first
+                                               ? format::walk_records<format::LeadRead::mark_judged_first>(
+                                                     records.data(), records.size(), true, visit, window)
+                                               : format::walk_records<format::LeadRead::mark_read_with_kind>(
+                                                     records.data(), records.size(), true, visit, window);
     return end;
 }
 
@@ -413,7 +412,7 @@ val hint_to_js(host::MemoryFileSystem &files, const std::string &record_name, co
     out.set("highest", extent->highest);
     out.set("whole", format::walked_all(extent->walk.end));
     out.set("at", static_cast<double>(extent->walk.form == format::RecordForm::binary ? extent->walk.consumed
-                                                                                       : extent->walk.line));
+                                                                                      : extent->walk.line));
     const std::optional<format::ImageWindow> taking = program::window_taking(*extent);
     out.set("window", taking ? window_to_js(*taking) : val::null());
     if (taking) {

@@ -43,16 +43,9 @@ class RecordIndex::Reader {
         const std::size_t length = record.data_present;
         const std::uint8_t sum = format::byte_sum(record.data, length);
         if (!expected) expected = format::record_checksum_of_sum(record.record_count, bytes_ + offset + 3, sum);
-        Record kept{offset,
-                    line,
-                    data,
-                    record.load_address,
-                    record.place,
-                    static_cast<std::uint32_t>(length),
-                    sum,
-                    *expected,
-                    std::nullopt,
-                    gets_checksum};
+        Record kept{
+            offset, line,      data,         record.load_address, record.place, static_cast<std::uint32_t>(length),
+            sum,    *expected, std::nullopt, gets_checksum};
         if (checksum) kept.checksum = *checksum;
         index_.records_.push_back(kept);
     }
@@ -94,9 +87,9 @@ template <class Visit> void RecordIndex::for_each_holder(std::uint32_t place, Vi
     // No record holds more than `longest_` bytes, so none that starts
     // further below can reach the place.
     const std::uint32_t lowest = place >= longest_ ? place - static_cast<std::uint32_t>(longest_) + 1 : 0;
-    auto at = std::lower_bound(
-        by_start_.begin(), by_start_.end(), lowest,
-        [&](std::uint32_t record, std::uint32_t start) { return records_[record].place < start; });
+    auto at =
+        std::lower_bound(by_start_.begin(), by_start_.end(), lowest,
+                         [&](std::uint32_t record, std::uint32_t start) { return records_[record].place < start; });
     for (; at != by_start_.end() && records_[*at].place <= place; ++at)
         if (records_[*at].place + records_[*at].length > place) visit(*at);
 }
