@@ -52,4 +52,10 @@ std::string standard_error_line(std::string_view subject, std::string_view text)
     return note;
 }
 
+std::string lines_text(const std::vector<std::string> &lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : line_end) + lines[i];
+    return text;
+}
+
 } // namespace host

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -21,6 +22,10 @@ program::Screen &host_screen();
 void tell_on_standard_error(std::string_view subject, std::string_view text);
 // That line, line end and all, as it would be written.
 std::string standard_error_line(std::string_view subject, std::string_view text);
+
+// `lines` as standard output would hold them, each but the last followed
+// by the line end.
+std::string lines_text(const std::vector<std::string> &lines);
 
 // One whole line to standard output; a failed write is an error stop.
 void console_line(std::string_view text);

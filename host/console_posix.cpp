@@ -1,6 +1,7 @@
 #include "host/console.hpp"
 
 #include "host/host_error.hpp"
+#include "host/signals_posix.hpp"
 
 #include <cerrno>
 #include <string>
@@ -14,6 +15,7 @@ using program::Role;
 namespace {
 
 bool write_whole(int fd, std::string_view text, int &failure) {
+    const StreamWrite under_way;
     while (!text.empty()) {
         const ssize_t done = ::write(fd, text.data(), text.size());
         if (done < 0) {

@@ -1,6 +1,7 @@
 #include "host/console.hpp"
 
 #include "host/host_error.hpp"
+#include "host/signals_win32.hpp"
 #include "host/wide_text_win32.hpp"
 
 #include <algorithm>
@@ -24,6 +25,7 @@ bool is_console(DWORD which) {
 // A console shows UTF-16 as it is, whatever its code page; anything else
 // gets the UTF-8 bytes.
 bool write_whole(DWORD which, bool console, std::string_view text, DWORD &failure) {
+    const EndingSignalsHeld under_way;
     const HANDLE handle = ::GetStdHandle(which);
     if (console) {
         const std::wstring wide = wide_from_utf8(text);

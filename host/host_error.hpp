@@ -12,6 +12,10 @@ namespace host {
 int error_code_for(int host_error, std::string_view path);
 
 std::string host_error_text(int host_error);
+// The reason an error stop gives on `subject`: the system's text, and
+// where another program holds the file, or the name is a device's, what
+// to do about it.
+std::string host_error_reason(int host_error, std::string_view subject);
 
 // Why the host refused a write that `stop` ended with, where it can tell;
 // none on hosts whose reasons say enough.

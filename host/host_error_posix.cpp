@@ -68,12 +68,15 @@ int error_code_for(int host_error, std::string_view path) {
 
 std::string host_error_text(int host_error) { return std::strerror(host_error); }
 
+std::string host_error_reason(int host_error, std::string_view) { return host_error_text(host_error); }
+
 // A read-only file is replaced by a rename here, and a folder that may not
 // be written has the file written in place, saying so.
 program::WriteRefusal write_refusal_of(const program::ErrorStop &) noexcept { return program::WriteRefusal::none; }
 
 void host_error_stop(int host_error, program::Role role, program::Operation operation, std::string_view subject) {
-    program::error_stop(error_code_for(host_error, subject), role, operation, subject, host_error_text(host_error));
+    program::error_stop(error_code_for(host_error, subject), role, operation, subject,
+                        host_error_reason(host_error, subject));
 }
 
 } // namespace host

@@ -90,6 +90,15 @@ std::string host_error_text(int host_error) {
     return result;
 }
 
+std::string host_error_reason(int host_error, std::string_view subject) {
+    std::string reason = host_error_text(host_error);
+    if (host_error == ERROR_SHARING_VIOLATION || host_error == ERROR_LOCK_VIOLATION)
+        reason += report::close_the_holder;
+    if (const std::string device = reserved_device_name(std::string(subject)); !device.empty())
+        reason += "; " + report::reserved_for_device(device);
+    return reason;
+}
+
 // Looked at once the run has stopped: a file that is there and marked
 // read-only refused being replaced; a name with nothing there refused
 // being made, which only its folder can refuse.
@@ -112,12 +121,8 @@ program::WriteRefusal write_refusal_of(const program::ErrorStop &stop) noexcept 
 }
 
 void host_error_stop(int host_error, program::Role role, program::Operation operation, std::string_view subject) {
-    std::string reason = host_error_text(host_error);
-    if (host_error == ERROR_SHARING_VIOLATION || host_error == ERROR_LOCK_VIOLATION)
-        reason += report::close_the_holder;
-    if (const std::string device = reserved_device_name(std::string(subject)); !device.empty())
-        reason += "; " + report::reserved_for_device(device);
-    program::error_stop(error_code_for(host_error, subject), role, operation, subject, reason);
+    program::error_stop(error_code_for(host_error, subject), role, operation, subject,
+                        host_error_reason(host_error, subject));
 }
 
 } // namespace host

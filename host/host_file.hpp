@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace host {
@@ -53,9 +54,21 @@ bool names_standard_stream(const std::string &name);
 void remove_file(const std::string &name) noexcept;
 bool names_link(const std::string &name);
 
-// The files that replace others (host/replacement_${platform}.cpp).
-program::ReplacementStart start_replacement(const std::string &name, program::Role role);
-void check_replaceable(const std::string &name, program::Role role, program::Replaced what);
+// The system calls that put a file in place (host/replacement_${platform}.cpp),
+// as program::FileSystem names them.
+program::LookUp look_up(const std::string &name);
+std::optional<std::string> link_target(const std::string &name);
+program::CallFailure may_write(const std::string &name, bool and_replaced);
+program::CallFailure may_add_to(const std::string &folder);
+program::Opened create_new(const std::string &name, const std::string &subject, program::Role role);
+program::Opened open_leftover(const std::string &name, const std::string &subject, program::Role role);
+program::FileIdentity identity_of(program::File &file);
+program::Identified identity_of(const std::string &name);
+program::CallFailure link_file(const std::string &existing, const std::string &name);
+program::CallFailure rename_file(const std::string &from, const std::string &to);
+void discard(std::unique_ptr<program::File> file, const std::string &name) noexcept;
+void take_marks(program::File &file, const std::optional<std::string> &earlier);
+program::NameRules name_rules();
 
 // The host's own files and folders behind the programs' one door.
 program::FileSystem &host_file_system();

@@ -204,6 +204,11 @@ bool names_standard_stream(const std::string &name) {
 
 void remove_file(const std::string &name) noexcept { ::unlink(name.c_str()); }
 
+bool names_link(const std::string &name) {
+    struct stat info {};
+    return ::lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 void HostFile::close() {
     const int fd = fd_of(std::exchange(handle_, closed));
     if (::close(fd) != 0 && errno != EINTR) fail(errno, Operation::close);

@@ -283,6 +283,19 @@ bool names_standard_stream(const std::string &name) {
     return false;
 }
 
+bool names_link(const std::string &name) {
+    const HANDLE handle =
+        ::CreateFileW(wide_from_utf8(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    const bool link = ::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
+                      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                      tag.ReparseTag == IO_REPARSE_TAG_SYMLINK;
+    ::CloseHandle(handle);
+    return link;
+}
+
 void remove_file(const std::string &name) noexcept {
     try {
         ::DeleteFileW(wide_from_utf8(name).c_str());

@@ -4,8 +4,6 @@
 // holds each host's half.
 #include "program/breaks.hpp"
 
-#include <string>
-
 namespace host {
 
 // Takes the process state the program inherits as it is: a signal that
@@ -21,17 +19,10 @@ bool ignored_at_start(int signal_number);
 // code 255, which users and their scripts expect of it.
 void watch_breaks();
 
-// The host's signals as a run's breaks: defer() and stop_if_break_came() of
-// program::Breaks.
+// The host's signals as a run's breaks (program::Breaks): the deferred
+// breaks, the ending signals held, and what an ending signal does before
+// the program ends.
 program::Breaks &host_breaks();
-
-// While a file is written beside the one it replaces, a signal that ends
-// the program at once (any but the deferred breaks) first removes the
-// temporary file `temporary` and writes `note` (a whole line) to standard
-// error; once the file is in place or given up, it no longer does. One
-// such file at a time.
-void clean_up_on_signal(const std::string &temporary, const std::string &note);
-void no_clean_up_on_signal();
 
 // The end of a run that a break request stopped: exit code 255 for the
 // break key, the signal's own end for the others.

@@ -1,13 +1,16 @@
 #include "host/signals_posix.hpp"
 #include "host/signals.hpp"
 
+#include "host/console.hpp"
+#include "host/last_words.hpp"
 #include "program/error_stop.hpp"
 
-#include <climits>
 #include <csignal>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace host {
 
@@ -21,13 +24,70 @@ volatile std::sig_atomic_t pending_signal = 0;
 // Looked up once at the start, before any handler of ours is in place.
 sigset_t ignored_signals;
 
+// The signals whose default ends the program and that a run may hold; the
+// faults a wrong instruction raises cannot wait, but they clean up too.
+constexpr int holdable_signals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1,
+                                    SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGALRM};
+constexpr int fault_signals[] = {SIGSYS, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV};
+
+LastWords last_words;
+
+// A stream write under way, and a signal that came meanwhile: it waits
+// for the write's end, so that its own lines never land inside another.
+volatile std::sig_atomic_t writing = 0;
+volatile std::sig_atomic_t waiting_signal = 0;
+volatile std::sig_atomic_t waiting_is_break = 0;
+
+void write_all(int fd, const char *text, std::size_t length) {
+    while (length > 0) {
+        const ssize_t done = ::write(fd, text, length);
+        if (done <= 0) return;
+        text += done;
+        length -= static_cast<std::size_t>(done);
+    }
+}
+
+// Safe in a signal handler: every call here is.
+[[noreturn]] void end_now(int signal_number, bool break_key) {
+    for (const std::string &temporary : last_words.temporaries) ::unlink(temporary.c_str());
+    write_all(STDERR_FILENO, last_words.note.data(), last_words.note.size());
+    if (!last_words.output_start.empty()) {
+        write_all(STDOUT_FILENO, last_words.output_start.data(), last_words.output_start.size());
+        char digits[12];
+        std::size_t at = sizeof digits;
+        for (int code = break_key ? break_exit_code : 128 + signal_number; code > 0 || at == sizeof digits;
+             code /= 10)
+            digits[--at] = static_cast<char>('0' + code % 10);
+        write_all(STDOUT_FILENO, digits + at, sizeof digits - at);
+        write_all(STDOUT_FILENO, last_words.output_end.data(), last_words.output_end.size());
+    }
+    if (last_words.exit_code >= 0) ::_exit(last_words.exit_code);
+    if (break_key) ::_exit(break_exit_code);
+    raise_with_default_action(signal_number);
+    ::_exit(128 + signal_number);
+}
+
+void come(int signal_number, bool break_key) {
+    if (writing) {
+        waiting_is_break = break_key;
+        waiting_signal = signal_number;
+        return;
+    }
+    end_now(signal_number, break_key);
+}
+
 extern "C" void on_break_key(int signal_number) {
     if (deferring) {
         pending_signal = signal_number;
         return;
     }
-    ::_exit(break_exit_code);
+    come(signal_number, true);
 }
+
+extern "C" void on_ending_signal(int signal_number) { come(signal_number, false); }
+
+// A fault would only come again if its handler returned.
+extern "C" void on_fault(int signal_number) { end_now(signal_number, false); }
 
 void handle(int signal_number) {
     if (ignored_at_start(signal_number)) return;
@@ -37,6 +97,30 @@ void handle(int signal_number) {
     action.sa_flags = SA_RESTART;
     ::sigaction(signal_number, &action, nullptr);
 }
+
+// Each ending signal that would end the program at once gets a handler
+// that first does the last words; the ones it found ignored stay ignored,
+// and the breaks keep theirs.
+void install_ending_handlers() {
+    static bool watched = false;
+    if (watched) return;
+    watched = true;
+    const auto watch = [](int signal_number, void (*handler)(int)) {
+        struct sigaction found {};
+        if (::sigaction(signal_number, nullptr, &found) != 0 || found.sa_handler != SIG_DFL) return;
+        struct sigaction action {};
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(signal_number, &action, nullptr);
+    };
+    for (const int signal_number : holdable_signals) watch(signal_number, on_ending_signal);
+    for (const int signal_number : fault_signals) watch(signal_number, on_fault);
+}
+
+// The holds of hold_ending_signals, and the mask the first one found.
+int holds = 0;
+sigset_t mask_before_holds;
 
 } // namespace
 
@@ -60,8 +144,9 @@ void watch_breaks() { handle(SIGINT); }
 
 namespace {
 
-class HostBreaks final : public program::Breaks {
+class HostBreaks final : public LastWordsBreaks {
   public:
+    HostBreaks() : LastWordsBreaks(last_words) {}
     void defer() override {
         deferring = 1;
         for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) handle(signal_number);
@@ -69,6 +154,19 @@ class HostBreaks final : public program::Breaks {
     void stop_if_break_came() override {
         if (const int signal_number = pending_signal) throw program::BreakRequest{signal_number};
     }
+    void hold_ending_signals() override {
+        if (holds++ > 0) return;
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal_number : holdable_signals) sigaddset(&held, signal_number);
+        ::sigprocmask(SIG_BLOCK, &held, &mask_before_holds);
+    }
+    void release_ending_signals() override {
+        if (--holds == 0) ::sigprocmask(SIG_SETMASK, &mask_before_holds, nullptr);
+    }
+
+  protected:
+    void watch_ending_signals() override { install_ending_handlers(); }
 };
 
 } // namespace
@@ -90,73 +188,13 @@ void raise_with_default_action(int signal_number) {
     ::raise(signal_number);
 }
 
-namespace {
+EndingSignalsHeld::EndingSignalsHeld() { host_breaks().hold_ending_signals(); }
+EndingSignalsHeld::~EndingSignalsHeld() { host_breaks().release_ending_signals(); }
 
-// The temporary file to remove and the note to write when a signal ends
-// the program; kept where a handler can reach them without a memory
-// request.
-char clean_up_path[PATH_MAX];
-char clean_up_note[PATH_MAX + 256];
-std::size_t clean_up_note_length = 0;
-volatile std::sig_atomic_t clean_up_armed = 0;
-
-extern "C" void on_ending_signal(int signal_number) {
-    if (clean_up_armed) {
-        ::unlink(clean_up_path);
-        ssize_t ignored = ::write(STDERR_FILENO, clean_up_note, clean_up_note_length);
-        (void)ignored;
-    }
-    raise_with_default_action(signal_number);
+StreamWrite::StreamWrite() { ++writing; }
+StreamWrite::~StreamWrite() {
+    if (--writing == 0 && waiting_signal != 0) end_now(waiting_signal, waiting_is_break != 0);
 }
-
-// The signals whose default ends the program and that no run defers; the
-// ones it found ignored stay ignored.
-constexpr int ending_signals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-                                  SIGSYS,  SIGABRT, SIGBUS,  SIGFPE,  SIGILL,    SIGSEGV};
-
-void watch_ending_signals() {
-    static bool watched = false;
-    if (watched) return;
-    watched = true;
-    for (const int signal_number : ending_signals) {
-        struct sigaction found {};
-        if (::sigaction(signal_number, nullptr, &found) != 0 || found.sa_handler != SIG_DFL) continue;
-        struct sigaction action {};
-        action.sa_handler = on_ending_signal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART | SA_RESETHAND;
-        ::sigaction(signal_number, &action, nullptr);
-    }
-}
-
-} // namespace
-
-void clean_up_on_signal(const std::string &temporary, const std::string &note) {
-    // A name too long to keep is not removed by a signal: it is a hidden
-    // file that the next run takes over.
-    if (temporary.size() >= sizeof clean_up_path || note.size() > sizeof clean_up_note) return;
-    watch_ending_signals();
-    clean_up_armed = 0;
-    std::memcpy(clean_up_path, temporary.c_str(), temporary.size() + 1);
-    std::memcpy(clean_up_note, note.data(), note.size());
-    clean_up_note_length = note.size();
-    clean_up_armed = 1;
-}
-
-void no_clean_up_on_signal() { clean_up_armed = 0; }
-
-EndingSignalsHeld::EndingSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    // The faults a wrong instruction raises cannot wait.
-    for (const int signal_number : ending_signals)
-        if (signal_number != SIGSEGV && signal_number != SIGBUS && signal_number != SIGFPE &&
-            signal_number != SIGILL && signal_number != SIGSYS && signal_number != SIGABRT)
-            sigaddset(&held, signal_number);
-    ::sigprocmask(SIG_BLOCK, &held, &before_);
-}
-
-EndingSignalsHeld::~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
 
 int end_by_break(int signal_number) {
     if (signal_number == SIGINT) return break_exit_code;

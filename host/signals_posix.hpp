@@ -1,5 +1,6 @@
 #pragma once
-// What the POSIX host's files need of its signals beyond host/signals.hpp.
+// What the POSIX host's files and console need of its signals beyond
+// host/signals.hpp.
 
 #include <signal.h>
 
@@ -9,18 +10,25 @@ namespace host {
 // signal handler.
 void raise_with_default_action(int signal_number);
 
-// While one lives, the signals that end the program at once wait, so that
-// a temporary file made meanwhile is handed to clean_up_on_signal before
-// one of them can come and leave the file behind.
+// While one lives, the signals that end the program at once wait: the
+// host breaks' hold_ending_signals().
 class EndingSignalsHeld {
   public:
     EndingSignalsHeld();
     ~EndingSignalsHeld();
     EndingSignalsHeld(const EndingSignalsHeld &) = delete;
     EndingSignalsHeld &operator=(const EndingSignalsHeld &) = delete;
+};
 
-  private:
-    sigset_t before_;
+// While one lives, a write to standard output or standard error is under
+// way: an ending signal that comes meanwhile waits for its end, then ends
+// the program, so that what it writes never lands inside a line.
+class StreamWrite {
+  public:
+    StreamWrite();
+    ~StreamWrite();
+    StreamWrite(const StreamWrite &) = delete;
+    StreamWrite &operator=(const StreamWrite &) = delete;
 };
 
 } // namespace host

@@ -1,12 +1,15 @@
 #include "host/signals.hpp"
 
 #include "host/console.hpp"
+#include "host/host_file.hpp"
+#include "host/last_words.hpp"
 #include "host/signals_win32.hpp"
 #include "host/wide_text_win32.hpp"
 #include "program/error_stop.hpp"
 
 #include <csignal>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 namespace host {
@@ -18,30 +21,36 @@ constexpr int break_exit_code = program::code::user_break;
 volatile LONG deferring = 0;
 volatile LONG pending_signal = 0;
 
-// The temporary file that a close, logoff or shutdown removes, and the note
-// it writes; the events come on threads of their own, so a lock guards
-// them. Made before main, so that an event at any moment finds it.
-struct CleanUp {
-    CleanUp() { ::InitializeCriticalSection(&guard); }
+// What a close, logoff or shutdown does before the program ends, and the
+// break key before breaks are deferred: the temporary files removed, the
+// note, the end of the output. The events come on threads of their own,
+// so a lock guards it, which the program's own writes to its streams
+// take too. Made before main, so that an event at any moment finds it.
+struct Guarded {
+    Guarded() { ::InitializeCriticalSection(&guard); }
     CRITICAL_SECTION guard;
-    bool armed = false;
-    std::wstring temporary;
-    std::string note;
-} clean_up;
+} guarded;
+LastWords last_words;
 
-// The process would end once the event's handlers return, so the file goes
-// first and the process ends here, as the system's own handler ends a
-// console program it closes. The lock stays taken meanwhile: the run
-// cannot put the file in place after it was removed.
-void remove_temporary_file_and_end() {
-    ::EnterCriticalSection(&clean_up.guard);
-    if (!clean_up.armed) {
-        ::LeaveCriticalSection(&clean_up.guard);
-        return;
+// The process would end once the event's handlers return, so the last
+// words go first and the process ends here, as the system's own handler
+// ends a console program it closes. The lock stays taken meanwhile: the
+// run cannot put a file in place after it was removed. False, with
+// nothing done, when there is nothing to do.
+bool end_with_last_words(UINT exit_code) {
+    ::EnterCriticalSection(&guarded.guard);
+    if (last_words.temporaries.empty() && last_words.note.empty() && last_words.output_start.empty() &&
+        last_words.exit_code < 0) {
+        ::LeaveCriticalSection(&guarded.guard);
+        return false;
     }
-    ::DeleteFileW(clean_up.temporary.c_str());
-    write_standard_error(clean_up.note);
-    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+    if (last_words.exit_code >= 0) exit_code = static_cast<UINT>(last_words.exit_code);
+    for (const std::string &temporary : last_words.temporaries) remove_file(temporary);
+    write_standard_error(last_words.note);
+    if (!last_words.output_start.empty())
+        write_standard_output(last_words.output_start + std::to_string(exit_code) + last_words.output_end);
+    ::TerminateProcess(::GetCurrentProcess(), exit_code);
+    return true;
 }
 
 // Runs on a thread of its own that the system starts for each event.
@@ -53,12 +62,13 @@ BOOL WINAPI on_console_event(DWORD event) {
             ::InterlockedExchange(&pending_signal, event == CTRL_C_EVENT ? SIGINT : SIGBREAK);
             return TRUE;
         }
+        end_with_last_words(break_exit_code);
         ::TerminateProcess(::GetCurrentProcess(), break_exit_code);
         return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-        remove_temporary_file_and_end();
+        end_with_last_words(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
         if (!deferring) return FALSE;
         // The process ends when this handler returns, so it does not:
         // the run stops at its next break point, or the system ends it
@@ -94,8 +104,9 @@ void watch_breaks() { watch(); }
 
 namespace {
 
-class HostBreaks final : public program::Breaks {
+class HostBreaks final : public LastWordsBreaks {
   public:
+    HostBreaks() : LastWordsBreaks(last_words) {}
     void defer() override {
         deferring = 1;
         watch();
@@ -103,6 +114,12 @@ class HostBreaks final : public program::Breaks {
     void stop_if_break_came() override {
         if (const int signal_number = static_cast<int>(pending_signal)) throw program::BreakRequest{signal_number};
     }
+    // The same thread may take the lock again.
+    void hold_ending_signals() override { ::EnterCriticalSection(&guarded.guard); }
+    void release_ending_signals() override { ::LeaveCriticalSection(&guarded.guard); }
+
+  protected:
+    void watch_ending_signals() override { watch(); }
 };
 
 } // namespace
@@ -112,24 +129,8 @@ program::Breaks &host_breaks() {
     return host;
 }
 
-void clean_up_on_signal(const std::string &temporary, const std::string &note) {
-    watch();
-    const std::wstring path = wide_from_utf8(temporary);
-    ::EnterCriticalSection(&clean_up.guard);
-    clean_up.temporary = path;
-    clean_up.note = note;
-    clean_up.armed = true;
-    ::LeaveCriticalSection(&clean_up.guard);
-}
-
-void no_clean_up_on_signal() {
-    ::EnterCriticalSection(&clean_up.guard);
-    clean_up.armed = false;
-    ::LeaveCriticalSection(&clean_up.guard);
-}
-
-CleanUpHeldOff::CleanUpHeldOff() { ::EnterCriticalSection(&clean_up.guard); }
-CleanUpHeldOff::~CleanUpHeldOff() { ::LeaveCriticalSection(&clean_up.guard); }
+EndingSignalsHeld::EndingSignalsHeld() { host_breaks().hold_ending_signals(); }
+EndingSignalsHeld::~EndingSignalsHeld() { host_breaks().release_ending_signals(); }
 
 int end_by_break(int signal_number) {
     if (signal_number == SIGINT || signal_number == SIGBREAK) return break_exit_code;

@@ -1,20 +1,20 @@
 #pragma once
-// What the Windows host's files need of its console events beyond
+// What the Windows host's console needs of its console events beyond
 // host/signals.hpp.
 
 namespace host {
 
-// While one lives, the console's close, logoff and shutdown events wait
-// before they remove the temporary file of clean_up_on_signal: it is being
-// put in place, and an event that comes meanwhile then finds it in place,
-// and leaves it. The same thread may take it again, as
-// no_clean_up_on_signal does.
-class CleanUpHeldOff {
+// While one lives, the console's events (a close, a logoff, a shutdown,
+// the break key before breaks are deferred) wait before they do their
+// last words and end the program: the host breaks' hold_ending_signals().
+// The program's own writes to its streams take it, so that what an event
+// writes never lands inside a line. The same thread may take it again.
+class EndingSignalsHeld {
   public:
-    CleanUpHeldOff();
-    ~CleanUpHeldOff();
-    CleanUpHeldOff(const CleanUpHeldOff &) = delete;
-    CleanUpHeldOff &operator=(const CleanUpHeldOff &) = delete;
+    EndingSignalsHeld();
+    ~EndingSignalsHeld();
+    EndingSignalsHeld(const EndingSignalsHeld &) = delete;
+    EndingSignalsHeld &operator=(const EndingSignalsHeld &) = delete;
 };
 
 } // namespace host

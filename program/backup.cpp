@@ -19,12 +19,6 @@ bool can_hold(FileSystem &files, File &current, const std::string &candidate, Ro
 
 } // namespace
 
-void copy_to_file(FileSystem &files, File &source, const std::string &name, Role role) {
-    const std::unique_ptr<File> copy = files.create(name, role);
-    copy->copy_from(source);
-    copy->close();
-}
-
 std::optional<std::string> free_backup_name(FileSystem &files, File &current, const std::string &name, Role role) {
     const std::string simple = name + "~";
     if (can_hold(files, current, simple, role)) return simple;

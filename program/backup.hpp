@@ -7,9 +7,6 @@
 
 namespace program {
 
-// A new file `name` (or one cut to empty) holding what `source` holds.
-void copy_to_file(FileSystem &files, File &source, const std::string &name, Role role);
-
 // How many numbered names a backup is looked for among, after NAME~.
 constexpr unsigned numbered_backups = 999;
 

@@ -5,6 +5,12 @@
 
 namespace program {
 
+void FileSystem::stop(const CallFailure &failure, Role role, Operation operation, const std::string &subject,
+                      std::string_view reason_end) {
+    error_stop(error_code_for(failure.host_error, subject), role, operation, subject,
+               reason_for(failure.host_error, subject) + std::string(reason_end));
+}
+
 std::size_t File::read_fully(std::uint8_t *buffer, std::size_t length) {
     std::size_t done = 0;
     while (done < length) {

@@ -119,32 +119,92 @@ enum class Placement {
     in_place, // into the file itself: its folder may not be written, the file may
 };
 
-// A file written to take the place of whatever stands at a name. Written
-// beside the name, it takes the name in one step once it is whole, so the
-// name never stands missing or half written; given up (destroyed before
-// put_in_place: an error stop, a break), it is removed, and what stood at
-// the name stays as it was.
-class Replacement {
-  public:
-    virtual ~Replacement() = default;
-    virtual File &file() = 0;
-    virtual Placement placement() const = 0;
-    // Takes the name. First, when `backup` is given, what stood there
-    // becomes `backup`: by a link where the file system makes one, else by
-    // a copy that is itself put in place whole. A link at `backup` is
-    // replaced by the file, never followed.
-    virtual void put_in_place(const std::optional<std::string> &backup) = 0;
-};
-
 // What a name about to be replaced stands for: the file a run writes,
 // which a link at the name leads to, or a backup, which replaces a link
 // there instead.
 enum class Replaced { file, backup };
 
-struct ReplacementStart {
-    LockResult lock;
-    // Empty when another run holds the lock: then nothing was touched.
-    std::unique_ptr<Replacement> replacement;
+// What a name that a run replaces holds once the run has put its file in
+// place or given it up: the facts that report/ words.
+enum class NameHolds {
+    earlier,            // what stood there before, as it was
+    nothing,            // nothing, as before the run
+    new_file,           // this run's whole file
+    cut_short,          // this run's file, written in place and cut short
+    changed_by_another, // another program changed it during the run: left as it now is
+};
+
+// What became of the backup's name.
+struct BackupHolds {
+    enum class Kind {
+        none,           // no backup was due
+        earlier,        // the file that stood at the name before the run
+        kept_as_it_was, // the earlier file equals the new one, so the older backup stays
+    };
+    Kind kind = Kind::none;
+    std::string name;
+    bool replaced_link = false; // a symbolic link stood at the backup's name
+};
+
+struct Placed {
+    NameHolds name = NameHolds::new_file;
+    BackupHolds backup;
+};
+
+// ---- What the system calls that put a file in place answer
+// (replacement/replacement.hpp holds the order they are made in).
+
+// How one of those calls failed: the host's own number, which gives the
+// error stop its code and reason, and what the order tells apart.
+struct CallFailure {
+    enum class Kind {
+        none,
+        exists,    // something stands at the name already
+        absent,    // nothing stands at the name, or on the way to it
+        refused,   // the name's or its folder's mode or access list forbids it
+        no_links,  // the file system makes no link, or no more links, of the file there
+        held_open, // another program holds the file open, so it cannot be replaced
+        other,
+    };
+    Kind kind = Kind::none;
+    int host_error = 0;
+    explicit operator bool() const { return kind != Kind::none; }
+};
+
+// What stands at a name, seen through a link there.
+enum class Standing { absent, file, folder, device, unknown };
+struct LookUp {
+    Standing standing = Standing::absent;
+    CallFailure failure; // why it is unknown
+};
+
+// A file opened for the replacement, or why it was not.
+struct Opened {
+    std::unique_ptr<File> file;
+    CallFailure failure;
+};
+
+// What tells one file from another whatever its names: its device and
+// inode, or its volume's serial number and its index there.
+struct FileIdentity {
+    std::uint64_t volume = 0, index = 0;
+    bool operator==(const FileIdentity &other) const { return volume == other.volume && index == other.index; }
+    bool operator!=(const FileIdentity &other) const { return !(*this == other); }
+};
+
+// What a name itself stands for, a link not followed: nothing, a file of
+// that identity, or why it could not be looked up.
+struct Identified {
+    std::optional<FileIdentity> identity;
+    CallFailure failure;
+};
+
+// How long a file name may be here: bytes on POSIX, UTF-16 units on
+// Windows; and the host's own number for a name that is longer.
+struct NameRules {
+    std::size_t longest;
+    bool counts_utf16_units;
+    int too_long;
 };
 
 class FileSystem {
@@ -153,15 +213,6 @@ class FileSystem {
     virtual std::unique_ptr<File> open_existing(const std::string &name, Role role) = 0;
     // Creates the file, or truncates an existing one, for writing.
     virtual std::unique_ptr<File> create(const std::string &name, Role role) = 0;
-    // A file to take `name`'s place, under a lock that lets one run at a
-    // time write it: beside the name where its folder may be written, else
-    // into the file itself (an empty one, to be filled). Any failure other
-    // than another run's lock is an error stop, with nothing changed.
-    virtual ReplacementStart start_replacement(const std::string &name, Role role) = 0;
-    // The error stop start_replacement would end in for `name` where the
-    // name, its folder or their modes forbid writing it; what only writing
-    // shows (a full disk, another run's lock) is not looked for.
-    virtual void check_replaceable(const std::string &name, Role role, Replaced what) = 0;
     // Whether `name` is a symbolic link itself, dangling or not.
     virtual bool is_link(const std::string &name) = 0;
     // Whether two names reach one file, so that links and names that differ
@@ -172,7 +223,7 @@ class FileSystem {
     // Whether `name` reaches what standard output or standard error writes
     // to; the null device, which keeps nothing, never counts.
     virtual bool is_standard_stream(const std::string &name) = 0;
-    // Removes the file `name` if it can; a failure leaves it as it is.
+    // Removes the name `name` if it can; a failure leaves it as it is.
     virtual void remove(const std::string &name) noexcept = 0;
     virtual std::optional<FoundFile> find_first_file(std::string_view argument) = 0;
     // Where the file name begins in `path`, after its folder part by this
@@ -183,6 +234,58 @@ class FileSystem {
     virtual bool is_full_path(std::string_view path) = 0;
     // Why find_first_file finds nothing for `argument`.
     virtual SearchMiss why_not_found(std::string_view argument) = 0;
+
+    // ---- The calls that put a file in place, each one system call or a
+    // few. A file they open is named `subject` in its error stops: the
+    // name the user gave, not the temporary one.
+
+    // What stands at `name`, through a link there.
+    virtual LookUp look_up(const std::string &name) = 0;
+    // The full name of the file the link `name` leads to; none when it
+    // leads to nothing.
+    virtual std::optional<std::string> link_target(const std::string &name) = 0;
+    // Whether the existing file `name` may be written and, with
+    // `and_replaced`, replaced by a rename over it.
+    virtual CallFailure may_write(const std::string &name, bool and_replaced) = 0;
+    // Whether files may be made in the folder part `folder` of a name (""
+    // for the current folder); a name that is no folder is a failure too.
+    virtual CallFailure may_add_to(const std::string &folder) = 0;
+    // A new file `name`, for reading and writing, made only where nothing
+    // stands at the name: a link there is not followed.
+    virtual Opened create_new(const std::string &name, const std::string &subject, Role role) = 0;
+    // The existing file `name` for reading and writing, never through a
+    // link: a temporary file that a run which was killed left.
+    virtual Opened open_leftover(const std::string &name, const std::string &subject, Role role) = 0;
+    // The file `name` itself for writing in place, made if absent and not
+    // cut; a failure is an error stop.
+    virtual std::unique_ptr<File> open_in_place(const std::string &name, Role role) = 0;
+    // An exclusive lock that the file holds until it is closed. Any
+    // failure other than the two the result names is an error stop.
+    virtual LockResult lock(File &file) = 0;
+    virtual FileIdentity identity(File &file) = 0;
+    // The identity of what the name itself stands for, a link not
+    // followed; none when nothing does.
+    virtual Identified identity(const std::string &name) = 0;
+    // A second name `name` for the existing file `existing`.
+    virtual CallFailure link(const std::string &existing, const std::string &name) = 0;
+    // `from` takes the name `to`, in one step, whatever stood there.
+    virtual CallFailure rename(const std::string &from, const std::string &to) = 0;
+    // Removes the temporary file `file`, open as `name`, while it still
+    // holds its lock, then closes it.
+    virtual void discard(std::unique_ptr<File> file, const std::string &name) noexcept = 0;
+    // What `file` takes over from the file at `earlier` before it takes that
+    // name (its mode, or its attributes), or a new file's marks where none
+    // stood there; a failure is an error stop.
+    virtual void take_marks(File &file, const std::optional<std::string> &earlier) = 0;
+    virtual NameRules name_rules() = 0;
+    // The error stop's code for the host's error number met on `subject`,
+    // and the system's reason for it.
+    virtual int error_code_for(int host_error, const std::string &subject) = 0;
+    virtual std::string reason_for(int host_error, const std::string &subject) = 0;
+    // The error stop for a failure of one of these calls, with the system's
+    // reason and `reason_end` after it.
+    [[noreturn]] void stop(const CallFailure &failure, Role role, Operation operation, const std::string &subject,
+                           std::string_view reason_end = {});
 
   protected:
     ~FileSystem() = default;

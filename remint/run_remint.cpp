@@ -180,19 +180,27 @@ int refuse_working_copy(Screen &screen, CopyRefusal refusal, const std::string &
 
 void tell_about_working_copy(Screen &screen, const WorkingCopy &copy, const std::string &copy_name) {
     if (copy.unguarded) screen.note(program::NoteId::no_locks, copy_name, report::runs_unguarded());
-    if (copy.replacement && copy.replacement->placement() == program::Placement::in_place)
+    if (copy.plan.placement == program::Placement::in_place)
         screen.note(program::NoteId::written_in_place, copy_name, report::written_in_place());
 }
 
-void tell_where_the_earlier_copy_went(Screen &screen, const FinishedCopy &finished, const std::string &copy_name,
-                                      const std::string &record_path, bool dry_run) {
-    if (!finished.kept_as) return;
-    if (dry_run)
-        return screen.note(program::NoteId::backup_kept, copy_name,
-                           report::earlier_copy_would_be_kept(record_path, *finished.kept_as));
-    if (finished.backup_was_a_link)
-        screen.note(program::NoteId::backup_replaced_link, *finished.kept_as, report::backup_replaced_link());
-    screen.note(program::NoteId::backup_kept, copy_name, report::earlier_copy_kept(record_path, *finished.kept_as));
+// Where a dry run would keep the earlier copy.
+void tell_where_the_earlier_copy_would_go(Screen &screen, const FinishedCopy &finished,
+                                          const std::string &copy_name, const std::string &record_path) {
+    if (finished.kept_as)
+        screen.note(program::NoteId::backup_kept, copy_name,
+                    report::earlier_copy_would_be_kept(record_path, *finished.kept_as));
+}
+
+// What a real run left at the copy's name and its backup's, told as soon
+// as the names hold it.
+void tell_placed(Screen &screen, const program::Placed &placed, const std::string &copy_name,
+                 const std::string &record_path, report::JsonRun *json) {
+    if (placed.name == program::NameHolds::changed_by_another)
+        return report::tell_name_left(screen, copy_name, placed.name);
+    if (json) json->written(copy_name);
+    report::tell_backup(screen, placed.backup, copy_name,
+                        report::earlier_copy_kept(record_path, placed.backup.name));
 }
 
 // The other files a pattern matched, so that a user sees which one was taken.
@@ -327,22 +335,21 @@ struct Patched {
 // The working copy written whole from the original and the image, and
 // what became of an earlier one.
 Patched patch_copy(program::FileSystem &files, Screen &screen, program::Breaks &breaks, const FoundFiles &found,
-                   CopyPlan &plan, WorkingCopy &copy, format::RecordFindings &findings) {
+                   CopyPlan &plan, WorkingCopy &copy, format::RecordFindings &findings, report::JsonRun *json) {
     Patched patched;
     try {
         bool earlier_differs = false;
-        patched.walk = patch_working_copy(*plan.original, copy.replacement ? &copy.replacement->file() : nullptr,
-                                          copy.earlier.get(), breaks, *plan.image, findings, earlier_differs);
+        patched.walk = patch_working_copy(*plan.original, copy.replacement ? &copy.replacement->writer() : nullptr,
+                                          copy.earlier, breaks, *plan.image, findings, earlier_differs);
         patched.finished =
-            finish_working_copy(files, copy, *plan.original, found.image.path, plan.copy_name, earlier_differs);
+            finish_working_copy(files, copy, *plan.original, found.image.path, plan.copy_name, earlier_differs,
+                                [&](const program::Placed &placed) {
+                                    tell_placed(screen, placed, plan.copy_name, found.record.path, json);
+                                });
     } catch (...) {
         // Only a copy written in place can be left cut; beside, the earlier
         // file stands, and so does the name's emptiness.
-        if (copy.replacement && copy.replacement->placement() == program::Placement::in_place)
-            screen.note(program::NoteId::incomplete_in_place, plan.copy_name, report::copy_incomplete_in_place());
-        else if (copy.replacement)
-            screen.note(program::NoteId::left_as_it_was, plan.copy_name,
-                        copy.earlier_exists ? report::stands_as_it_was() : report::not_written());
+        if (copy.replacement) report::tell_name_left(screen, plan.copy_name, copy.replacement->left());
         throw;
     }
     copy.replacement.reset();
@@ -423,7 +430,7 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
     breaks.stop_if_break_came();
 
     WorkingCopy copy =
-        start_working_copy(files, *plan.original, found->image.path, plan.copy_name, options.dry_run);
+        start_working_copy(files, breaks, *plan.original, found->image.path, plan.copy_name, options.dry_run);
     if (copy.refusal != CopyRefusal::none) return refuse_working_copy(screen, copy.refusal, plan.copy_name);
     tell_about_working_copy(screen, copy, plan.copy_name);
     format::RecordFindings findings(format::RecordFindings::Watch::everything, *plan.image);
@@ -433,12 +440,12 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
     if (json && !capture) capture = std::make_unique<format::RecordCapture>(format::RecordCapture::Keep{});
     if (json) capture->listener = json;
     findings.capture = capture.get();
-    const Patched patched = patch_copy(files, screen, breaks, *found, plan, copy, findings);
+    const Patched patched = patch_copy(files, screen, breaks, *found, plan, copy, findings, json);
 
     if (patched.finished.refusal != CopyRefusal::none)
         return refuse_working_copy(screen, patched.finished.refusal, plan.copy_name);
-    if (json && !options.dry_run) json->written(plan.copy_name);
-    tell_where_the_earlier_copy_went(screen, patched.finished, plan.copy_name, found->record.path, options.dry_run);
+    if (patched.finished.placed.name == program::NameHolds::changed_by_another) return 1;
+    tell_where_the_earlier_copy_would_go(screen, patched.finished, plan.copy_name, found->record.path);
     if (patched.walk.end == WalkEnd::cut) {
         const report::CutEnd end = program::cut_end(*plan.original, patched.walk.consumed);
         // A dry run made no copy to call incomplete; the stop's own reason says where the file ends.
@@ -461,7 +468,7 @@ int run_remint(const std::vector<std::string> &arguments, program::FileSystem &f
     if (options.version) return screen.line(text::version), 0;
     order_dropped_files_by_extension(options, files, host.name_case);
     if (!options.json) return run(options, files, screen, breaks, host.name_case, sink, nullptr);
-    report::JsonRun json(screen, "remint", UNMINT_REMINT_VERSION, true, options.dry_run, options.fill,
+    report::JsonRun json(screen, breaks, "remint", UNMINT_REMINT_VERSION, true, options.dry_run, options.fill,
                          options.window());
     const auto given = [&](std::size_t index) {
         return index < options.positional.size() ? std::optional<std::string>(options.positional[index])

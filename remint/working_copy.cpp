@@ -1,6 +1,5 @@
 #include "remint/working_copy.hpp"
 
-#include "program/backup.hpp"
 #include "report/run_notes.hpp"
 
 namespace remint {
@@ -65,67 +64,69 @@ WorkingCopy refused(CopyRefusal refusal) {
 
 } // namespace
 
-WorkingCopy start_working_copy(program::FileSystem &files, program::File &original, const std::string &image_path,
-                               const std::string &name, bool dry_run) {
+WorkingCopy start_working_copy(program::FileSystem &files, program::Breaks &breaks, program::File &original,
+                               const std::string &image_path, const std::string &name, bool dry_run) {
     if (const CopyRefusal refusal = refusal_of_name(files, original, image_path, name);
         refusal != CopyRefusal::none)
         return refused(refusal);
     WorkingCopy copy;
     if (dry_run) {
-        pointing_to_o([&] { files.check_replaceable(name, Role::working_copy, program::Replaced::file); });
-    } else {
-        program::ReplacementStart start =
-            pointing_to_o([&] { return files.start_replacement(name, Role::working_copy); });
-        switch (start.lock) {
-        case program::LockResult::held_elsewhere: return refused(CopyRefusal::working_copy_in_use);
-        case program::LockResult::not_supported: copy.unguarded = true; break;
-        case program::LockResult::held: break;
-        }
-        copy.replacement = std::move(start.replacement);
-    }
-    // Looked at under the lock: another run may have put its copy there
-    // since the name was first looked up.
-    copy.earlier_exists = files.kind_of(name) == NameKind::regular_file;
-    if (!copy.earlier_exists) return copy;
-    if (copy.replacement && copy.replacement->placement() == program::Placement::in_place) {
-        // Written over in place, the earlier copy is judged and kept first.
-        program::File &earlier = copy.replacement->file();
-        if (earlier.size() > 0 && !program::same_contents(earlier, original)) {
-            const std::string backup = name + "~";
-            if (names_an_input(files, original, image_path, backup))
-                return refused(CopyRefusal::backup_is_an_input);
-            program::copy_to_file(files, earlier, backup, Role::working_copy);
-            copy.kept_as = backup;
-        }
-        earlier.truncate();
+        copy.plan = pointing_to_o(
+            [&] { return replacement::plan(files, name, Role::working_copy, program::Replaced::file); });
+        if (files.kind_of(name) == NameKind::regular_file)
+            copy.looked_at = files.open_existing(name, Role::working_copy);
+        copy.earlier = copy.looked_at.get();
         return copy;
     }
-    copy.earlier = files.open_existing(name, Role::working_copy);
+    replacement::Started start =
+        pointing_to_o([&] { return replacement::start(files, breaks, name, Role::working_copy); });
+    switch (start.lock) {
+    case program::LockResult::held_elsewhere: return refused(CopyRefusal::working_copy_in_use);
+    case program::LockResult::not_supported: copy.unguarded = true; break;
+    case program::LockResult::held: break;
+    }
+    copy.replacement = std::move(start.replacement);
+    copy.plan = copy.replacement->planned();
+    program::File *earlier = copy.replacement->earlier();
+    if (copy.plan.placement == program::Placement::beside) {
+        copy.earlier = earlier;
+        return copy;
+    }
+    // Written over in place, the earlier copy is judged and kept first.
+    if (earlier && earlier->size() > 0 && !program::same_contents(*earlier, original)) {
+        const std::string backup = name + "~";
+        if (names_an_input(files, original, image_path, backup)) return refused(CopyRefusal::backup_is_an_input);
+        pointing_to_o([&] { copy.replacement->keep_earlier_as(backup); });
+    }
+    copy.replacement->writer();
     return copy;
 }
 
 FinishedCopy finish_working_copy(program::FileSystem &files, WorkingCopy &copy, program::File &original,
-                                 const std::string &image_path, const std::string &name, bool earlier_differs) {
+                                 const std::string &image_path, const std::string &name, bool earlier_differs,
+                                 const std::function<void(const program::Placed &)> &tell) {
     FinishedCopy finished;
-    finished.kept_as = copy.kept_as;
     // One generation: an earlier copy with other bytes than the record
     // file, most likely an earlier result, goes to NAME~; an empty one
     // holds nothing to keep.
-    std::optional<std::string> backup;
     if (copy.earlier && copy.earlier->size() > 0 && earlier_differs) {
-        backup = name + "~";
-        if (names_an_input(files, original, image_path, *backup)) {
+        const std::string backup = name + "~";
+        if (names_an_input(files, original, image_path, backup)) {
             finished.refusal = CopyRefusal::backup_is_an_input;
             return finished;
         }
         // Where the backup cannot go, the run stops as it would have before
         // writing, a dry run as well.
-        pointing_to_o([&] { files.check_replaceable(*backup, Role::working_copy, program::Replaced::backup); });
-        finished.kept_as = backup;
-        finished.backup_was_a_link = files.is_link(*backup);
+        if (copy.replacement) {
+            pointing_to_o([&] { copy.replacement->keep_earlier_as(backup); });
+        } else {
+            pointing_to_o([&] { replacement::plan(files, backup, Role::working_copy, program::Replaced::backup); });
+            finished.kept_as = backup;
+        }
     }
-    copy.earlier.reset();
-    if (copy.replacement) pointing_to_o([&] { copy.replacement->put_in_place(backup); });
+    copy.earlier = nullptr;
+    copy.looked_at.reset();
+    if (copy.replacement) finished.placed = pointing_to_o([&] { return copy.replacement->put_in_place(tell); });
     return finished;
 }
 

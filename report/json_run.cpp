@@ -109,25 +109,36 @@ std::string json_string(std::string_view text) {
     return out + "\"";
 }
 
-JsonRun::JsonRun(program::Screen &console, std::string_view program, std::string_view version, bool remint,
-                 bool dry_run, std::optional<std::uint8_t> fill, const format::ImageWindow &window)
-    : console_(console), remint_(remint), dry_run_(dry_run), fill_(fill), window_(window) {
+JsonRun::JsonRun(program::Screen &console, program::Breaks &breaks, std::string_view program,
+                 std::string_view version, bool remint, bool dry_run, std::optional<std::uint8_t> fill,
+                 const format::ImageWindow &window)
+    : console_(console), breaks_(breaks), remint_(remint), dry_run_(dry_run), fill_(fill), window_(window) {
+    // The object's start and what a signal writes after it go out together.
+    const program::EndingSignalsHeld held(breaks_);
     put("{\"program\": " + json_string(program) + ", \"version\": " + json_string(version) + ",");
     if (remint_) put("\"changes\": [");
+    arm();
 }
 
-void JsonRun::line(std::string_view text) { lines_.emplace_back(text); }
+void JsonRun::line(std::string_view text) {
+    lines_.emplace_back(text);
+    arm();
+}
 
 void JsonRun::note(program::NoteId id, std::string_view subject, std::string_view text) {
+    // The line on standard error and the object that tells it too.
+    const program::EndingSignalsHeld held(breaks_);
     console_.note(id, subject, text);
     std::string told = subject.empty() ? std::string(text) : std::string(subject) + ": " + std::string(text);
-    if (program::note_row(id).kind == program::NoteKind::refusal) refused(told);
+    if (program::note_row(id).kind == program::NoteKind::refusal && !refusal_) refusal_ = told;
     warnings_.push_back({id, std::move(told)});
+    arm();
 }
 
 void JsonRun::stop_line(std::string_view text) noexcept {
     try {
         lines_.emplace_back(text);
+        arm();
     } catch (...) {
         // Memory that cannot be had for one line: the stop itself is told.
     }
@@ -153,16 +164,22 @@ void JsonRun::changed_record(const format::RecordChange &change, const std::vect
 void JsonRun::names(const std::optional<std::string> &record_file, const std::optional<std::string> &image) {
     record_file_ = record_file;
     image_ = image;
+    arm();
 }
 
 void JsonRun::found(const std::string &record_file, const std::optional<std::string> &image) {
     found_ = {record_file, image};
+    arm();
 }
 
-void JsonRun::written(const std::string &name) { written_ = name; }
+void JsonRun::written(const std::string &name) {
+    written_ = name;
+    arm();
+}
 
 void JsonRun::refused(const std::string &reason) {
     if (!refusal_) refusal_ = reason;
+    arm();
 }
 
 void JsonRun::walked(const format::RecordFindings &findings, bool watched_coverage) {
@@ -185,21 +202,40 @@ void JsonRun::walked(const format::RecordFindings &findings, bool watched_covera
         covered_->push_back({base + at, base + last});
         at = last + 1;
     }
+    arm();
 }
 
 void JsonRun::lost(const format::RecordFindings::LostEdits &lost, bool fill_given) {
     lost_.emplace();
     for (const auto &range : lost.ranges) lost_->push_back({range.first, range.last});
     if (!fill_given) fill_guess_ = lost.fill;
+    arm();
 }
 
 void JsonRun::stopped(const program::ErrorStop &stop) {
+    const program::EndingSignalsHeld held(breaks_);
     console_.note(program::NoteId::error_stop, stop.subject, stop.reason);
     lines_.push_back(error_stop_line(stop));
     stop_ = stop;
+    arm();
 }
 
+void JsonRun::arm() { breaks_.end_output_on_signal(closing_lines(), "}"); }
+
 void JsonRun::finish(int exit_code) {
+    // Written whole, with no signal's end after it; a signal that comes
+    // once it is whole ends the program with the code it tells.
+    const program::EndingSignalsHeld held(breaks_);
+    breaks_.end_output_on_signal({}, "");
+    breaks_.end_with_on_signal(exit_code);
+    std::vector<std::string> lines = closing_lines();
+    lines.back() += number(static_cast<std::uint64_t>(exit_code)) + "}";
+    for (const std::string &line : lines) put(line);
+}
+
+std::vector<std::string> JsonRun::closing_lines() const {
+    std::vector<std::string> closing;
+    const auto put = [&](std::string line) { closing.push_back(std::move(line)); };
     if (remint_) put("],");
     put(name_fields("record_file", record_file_) + ", " + name_fields("image", image_) + ",");
     if (remint_)
@@ -228,7 +264,8 @@ void JsonRun::finish(int exit_code) {
     } else {
         put("\"error_stop\": null,");
     }
-    put("\"exit_code\": " + number(static_cast<std::uint64_t>(exit_code)) + "}");
+    put("\"exit_code\": ");
+    return closing;
 }
 
 int run_as_json(JsonRun &json, const std::function<int()> &body) {

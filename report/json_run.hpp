@@ -5,9 +5,11 @@
 // written out as the walk finds them, so a file of any size costs no more
 // memory than a record's bytes; everything else is small and written at
 // the end, which every run reaches: a refusal, an error stop and a break
-// too.
+// too. A signal that ends the program at once writes that end itself, as
+// the run stands when it comes (program::Breaks::end_output_on_signal).
 #include "format/record_changes.hpp"
 #include "format/record_findings.hpp"
+#include "program/breaks.hpp"
 #include "program/error_stop.hpp"
 #include "program/screen.hpp"
 
@@ -31,9 +33,10 @@ class JsonRun final : public program::Screen, public format::ChangeListener {
     // Writes the object's start. `console` is where the object and the
     // notes go; `fill` is the byte --fill names, if it names one, and
     // `window` the image's (--base and --size); only remint lists changes,
-    // lost edits and the files its search found.
-    JsonRun(program::Screen &console, std::string_view program, std::string_view version, bool remint, bool dry_run,
-            std::optional<std::uint8_t> fill, const format::ImageWindow &window);
+    // lost edits and the files its search found. `breaks` hold what an
+    // ending signal writes: the rest of the object.
+    JsonRun(program::Screen &console, program::Breaks &breaks, std::string_view program, std::string_view version,
+            bool remint, bool dry_run, std::optional<std::uint8_t> fill, const format::ImageWindow &window);
 
     void line(std::string_view text) override;
     void note(program::NoteId id, std::string_view subject, std::string_view text) override;
@@ -65,8 +68,14 @@ class JsonRun final : public program::Screen, public format::ChangeListener {
         std::uint32_t first, last;
     };
     void put(const std::string &text) { console_.line(text); }
+    // The object's lines after the changes, the last one up to its exit
+    // code.
+    std::vector<std::string> closing_lines() const;
+    // Hands what an ending signal writes the end as the run stands now.
+    void arm();
 
     program::Screen &console_;
+    program::Breaks &breaks_;
     bool remint_;
     bool dry_run_;
     std::optional<std::uint8_t> fill_;

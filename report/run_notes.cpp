@@ -99,6 +99,43 @@ void tell_dry_run_end(program::Screen &screen, const std::string &name, program:
 }
 std::string stands_as_it_was() { return "left as it was"; }
 std::string not_written() { return "not written"; }
+
+std::string name_holds(program::NameHolds holds) {
+    switch (holds) {
+    case program::NameHolds::earlier: return stands_as_it_was();
+    case program::NameHolds::nothing: return not_written();
+    case program::NameHolds::cut_short: return copy_incomplete_in_place();
+    case program::NameHolds::changed_by_another:
+        return "changed by another program during the run, so left as it is";
+    case program::NameHolds::new_file: break;
+    }
+    return "";
+}
+
+void tell_name_left(program::Screen &screen, const std::string &name, std::optional<program::NameHolds> holds) {
+    if (!holds || *holds == program::NameHolds::new_file) return;
+    const program::NoteId id = *holds == program::NameHolds::cut_short ? program::NoteId::incomplete_in_place
+                               : *holds == program::NameHolds::changed_by_another
+                                   ? program::NoteId::changed_by_another
+                                   : program::NoteId::left_as_it_was;
+    screen.note(id, name, name_holds(*holds));
+}
+
+std::string backup_kept_as_it_was() { return "kept as it was; the earlier copy equals this run's"; }
+
+void tell_backup(program::Screen &screen, const program::BackupHolds &backup, const std::string &name,
+                 const std::string &kept) {
+    switch (backup.kind) {
+    case program::BackupHolds::Kind::none: return;
+    case program::BackupHolds::Kind::earlier:
+        if (backup.replaced_link)
+            screen.note(program::NoteId::backup_replaced_link, backup.name, backup_replaced_link());
+        screen.note(program::NoteId::backup_kept, name, kept);
+        return;
+    case program::BackupHolds::Kind::kept_as_it_was:
+        screen.note(program::NoteId::backup_kept_as_it_was, backup.name, backup_kept_as_it_was());
+    }
+}
 std::string written_in_place() {
     return "its folder may not be written, so it is written in place: a run that stops leaves it incomplete";
 }

@@ -10,6 +10,7 @@
 #include "program/screen.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,21 @@ void tell_dry_run_end(program::Screen &screen, const std::string &name, program:
 // as it was, or nothing was made there.
 std::string stands_as_it_was();
 std::string not_written();
+// What a name that a run replaces holds, in the words of the line on it;
+// empty for this run's whole file, which the run's own lines tell of.
+std::string name_holds(program::NameHolds holds);
+// The line on a name whose file a run gave up, or that another program
+// changed meanwhile: what the name holds now. Nothing for a device, which
+// keeps nothing to tell of.
+void tell_name_left(program::Screen &screen, const std::string &name, std::optional<program::NameHolds> holds);
+// The backup's name, where the earlier file equals the new one: the older
+// backup there stays.
+std::string backup_kept_as_it_was();
+// The lines on what became of the earlier file at `name` once the new one
+// took its place: kept as the backup, in the words `kept` of the program,
+// or an older backup left as it was.
+void tell_backup(program::Screen &screen, const program::BackupHolds &backup, const std::string &name,
+                 const std::string &kept);
 // The file is written into itself, not beside it: its folder may not be
 // written.
 std::string written_in_place();

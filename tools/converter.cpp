@@ -1,6 +1,7 @@
 #include "tools/converter.hpp"
 
 #include "program/backup.hpp"
+#include "replacement/replacement.hpp"
 #include "report/run_notes.hpp"
 #include "report/stop_report.hpp"
 #include "tools/output_name.hpp"
@@ -27,36 +28,44 @@ std::string read_file(program::FileSystem &files, const std::string &name) {
 
 // Whole or not at all: a stop while it is written leaves whatever stood at
 // the name as it was.
-void write_file(program::FileSystem &files, const std::string &name, const std::string &bytes) {
-    program::ReplacementStart start = files.start_replacement(name, Role::working_copy);
+void write_file(program::FileSystem &files, program::Breaks &breaks, const std::string &name,
+                const std::string &bytes) {
+    const replacement::Started start = replacement::start(files, breaks, name, Role::working_copy);
     if (start.lock == program::LockResult::held_elsewhere)
         refuse(name, "another run is writing it; nothing written");
-    start.replacement->file().write_all(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
-    start.replacement->put_in_place(std::nullopt);
+    start.replacement->writer().write_all(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
+    if (start.replacement->put_in_place([](const program::Placed &) {}).name ==
+        program::NameHolds::changed_by_another)
+        refuse(name, report::name_holds(program::NameHolds::changed_by_another));
 }
 
 // A dropped file's output, beside it and whole or not at all. An earlier
 // file of that name that holds other bytes (an edit, or the input itself)
 // is kept first, as NAME~ or the next free NAME.~N~, as unmint keeps an
-// edited image.
-void write_beside(program::FileSystem &files, Streams &streams, const std::string &name, const std::string &bytes,
-                  const std::string &input, const Converter &converter) {
-    std::optional<std::string> backup;
-    if (files.kind_of(name) == program::NameKind::regular_file) {
-        const std::unique_ptr<program::File> earlier = files.open_existing(name, Role::working_copy);
-        if (!program::holds_exactly(*earlier, reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size())) {
-            backup = program::free_backup_name(files, *earlier, name, Role::working_copy);
-            if (!backup) refuse(name, report::no_free_backup_name(name + "~", program::numbered_backups));
-            files.check_replaceable(*backup, Role::working_copy, program::Replaced::backup);
-        }
-    }
-    program::ReplacementStart start = files.start_replacement(name, Role::working_copy);
+// edited image; it is judged under the lock.
+void write_beside(program::FileSystem &files, program::Breaks &breaks, Streams &streams, const std::string &name,
+                  const std::string &bytes, const std::string &input, const Converter &converter) {
+    const replacement::Started start = replacement::start(files, breaks, name, Role::working_copy);
     if (start.lock == program::LockResult::held_elsewhere)
         refuse(name, "another run is writing it; nothing written");
-    start.replacement->file().write_all(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
-    start.replacement->put_in_place(backup);
-    if (backup) streams.note(name, "the earlier file, which holds other bytes, is kept as " + *backup);
-    streams.note(name, std::string("written: ") + converter.output_form + " of " + input);
+    replacement::Replacement &writing = *start.replacement;
+    const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.data());
+    if (program::File *earlier = writing.earlier();
+        earlier && !program::holds_exactly(*earlier, data, bytes.size())) {
+        const std::optional<std::string> backup =
+            program::free_backup_name(files, *earlier, name, Role::working_copy);
+        if (!backup) refuse(name, report::no_free_backup_name(name + "~", program::numbered_backups));
+        writing.keep_earlier_as(*backup);
+    }
+    writing.writer().write_all(data, bytes.size());
+    const program::Placed placed = writing.put_in_place([&](const program::Placed &now) {
+        if (now.name == program::NameHolds::changed_by_another) return;
+        if (now.backup.kind == program::BackupHolds::Kind::earlier)
+            streams.note(name, "the earlier file, which holds other bytes, is kept as " + now.backup.name);
+        streams.note(name, std::string("written: ") + converter.output_form + " of " + input);
+    });
+    if (placed.name == program::NameHolds::changed_by_another)
+        refuse(name, report::name_holds(program::NameHolds::changed_by_another));
 }
 
 bool asks_for_help(const std::string &argument, program::HostSpellings host) {
@@ -85,7 +94,8 @@ Request request_of(const std::vector<std::string> &arguments) {
 }
 
 int run(const std::vector<std::string> &arguments, program::FileSystem &files, Streams &streams,
-        program::HostSpellings host, const StartedOn &started, const Converter &converter) {
+        program::Breaks &breaks, program::HostSpellings host, const StartedOn &started,
+        const Converter &converter) {
     if (!arguments.empty() && asks_for_help(arguments[0], host)) {
         streams.line(converter.usage);
         return 0;
@@ -113,11 +123,11 @@ int run(const std::vector<std::string> &arguments, program::FileSystem &files, S
     }
     if (!note.empty()) streams.note(name, note);
     if (dropped)
-        write_beside(files, streams,
+        write_beside(files, breaks, streams,
                      output_name_beside(name, files.file_name_start(name), converter.output_extension), output,
                      name, converter);
     else if (request.output_file)
-        write_file(files, *request.output_file, output);
+        write_file(files, breaks, *request.output_file, output);
     else
         streams.write_output(output);
     return 0;
@@ -128,10 +138,10 @@ int run(const std::vector<std::string> &arguments, program::FileSystem &files, S
 void refuse(const std::string &subject, const std::string &reason) { throw Refusal{subject, reason}; }
 
 int run_converter(const std::vector<std::string> &arguments, program::FileSystem &files, Streams &streams,
-                  program::HostSpellings host, const StartedOn &started,
+                  program::Breaks &breaks, program::HostSpellings host, const StartedOn &started,
                   program::WriteRefusal (*refusal_of)(const program::ErrorStop &), const Converter &converter) {
     try {
-        return run(arguments, files, streams, host, started, converter);
+        return run(arguments, files, streams, breaks, host, started, converter);
     } catch (const Refusal &refusal) {
         streams.note(refusal.subject, refusal.reason);
     } catch (const program::ErrorStop &stop) {

@@ -5,6 +5,7 @@
 // goes to standard output, or with -o to a file written beside its name
 // and put in place once whole; a file dropped on the program has its
 // output written beside it.
+#include "program/breaks.hpp"
 #include "program/file_system.hpp"
 #include "program/options.hpp"
 
@@ -74,9 +75,11 @@ struct StartedOn {
 // other bytes kept first. Without a file, standard input at the keyboard
 // is refused rather than waited on. Returns the exit code: 0, or 1 after
 // the refusal's line on standard error (with what `refusal_of`, the
-// host's, tells of a refused write), with nothing written.
+// host's, tells of a refused write), with nothing written. `breaks` end
+// the run at once; one that comes while the output file is written
+// removes it first.
 int run_converter(const std::vector<std::string> &arguments, program::FileSystem &files, Streams &streams,
-                  program::HostSpellings host, const StartedOn &started,
+                  program::Breaks &breaks, program::HostSpellings host, const StartedOn &started,
                   program::WriteRefusal (*refusal_of)(const program::ErrorStop &), const Converter &converter);
 
 } // namespace converter

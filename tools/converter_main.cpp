@@ -5,6 +5,7 @@
 #include "host/end_pause.hpp"
 #include "host/host_error.hpp"
 #include "host/host_file.hpp"
+#include "host/signals.hpp"
 
 namespace converter {
 
@@ -27,8 +28,9 @@ int run_on_host(int argc, char **argv, const Converter &converter) {
     HostStreams streams;
     const host::ConsoleState console = host::console_state();
     const StartedOn started{host::has_console_of_its_own(console), console.input_is_console};
-    const int exit_code = run_converter(host::command_line_arguments(argc, argv), host::host_file_system(), streams,
-                                        host::host_spellings(), started, host::write_refusal_of, converter);
+    const int exit_code =
+        run_converter(host::command_line_arguments(argc, argv), host::host_file_system(), streams,
+                      host::host_breaks(), host::host_spellings(), started, host::write_refusal_of, converter);
     host::pause_before_closing();
     return exit_code;
 }

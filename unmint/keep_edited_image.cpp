@@ -24,12 +24,11 @@ bool matches_extraction_with_fill(program::FileSystem &files, program::File &exi
 
 } // namespace
 
-EditedImageBackup backup_of_edited_image(program::FileSystem &files, const std::string &image_name,
-                                         const format::Image &image, std::uint8_t fill,
-                                         const std::string &record_name) {
+EditedImageBackup backup_of_edited_image(program::FileSystem &files, program::File *existing,
+                                         const std::string &image_name, const format::Image &image,
+                                         std::uint8_t fill, const std::string &record_name) {
     using Kind = EditedImageBackup::Kind;
-    if (files.kind_of(image_name) != program::NameKind::regular_file) return {};
-    const std::unique_ptr<program::File> existing = files.open_existing(image_name, Role::image_file);
+    if (!existing) return {};
     if (program::holds_exactly(*existing, image.data(), image.size()) ||
         matches_extraction_with_fill(files, *existing, record_name, static_cast<std::uint8_t>(fill ^ 0xFF),
                                      image.window()))

@@ -5,6 +5,7 @@
 #include "program/extract_file.hpp"
 #include "program/options.hpp"
 #include "program/record_form.hpp"
+#include "replacement/replacement.hpp"
 #include "report/findings_report.hpp"
 #include "report/json_run.hpp"
 #include "report/record_views.hpp"
@@ -24,34 +25,6 @@ using program::Role;
 using program::Screen;
 
 namespace {
-
-// Whole or not at all: the image is written beside its name and takes it
-// once whole, `backup` first becoming what stood there; a stop before that
-// leaves it as it was. False when another run is writing that name.
-bool write_image(program::FileSystem &files, Screen &screen, program::Breaks &breaks, const std::string &image_name,
-                 const format::Image &image, const std::optional<std::string> &backup) {
-    // A break is taken only where it leaves no temporary file behind.
-    breaks.defer();
-    const bool existed = files.kind_of(image_name) == program::NameKind::regular_file;
-    program::ReplacementStart start = files.start_replacement(image_name, Role::image_file);
-    if (start.lock == program::LockResult::held_elsewhere) return false;
-    try {
-        start.replacement->file().write_all(image.data(), image.size());
-        breaks.stop_if_break_came();
-        start.replacement->put_in_place(backup);
-    } catch (...) {
-        // A device written in place keeps nothing to call incomplete.
-        if (start.replacement->placement() == program::Placement::beside)
-            screen.note(program::NoteId::left_as_it_was, image_name,
-                        existed ? report::stands_as_it_was() : report::not_written());
-        else if (existed)
-            screen.note(program::NoteId::incomplete_in_place, image_name, report::copy_incomplete_in_place());
-        throw;
-    }
-    // Once the image is in place, a break has nothing left to cut: the run
-    // ends as it would have.
-    return true;
-}
 
 // The record file the argument names: itself, or where the host leaves
 // patterns to the program, the first file that a pattern in its last part
@@ -203,42 +176,76 @@ bool tell_source_warnings(Screen &screen, const program::Options &options, const
     return false;
 }
 
-// The image written, an edited one at its name kept first; or for a dry
-// run, what would be. False when the run is refused.
-bool keep_and_write_image(program::FileSystem &files, Screen &screen, program::Breaks &breaks,
-                          const program::Options &options, const NamedFiles &named, const format::Image &image,
-                          std::uint8_t fill, report::JsonRun *json) {
+// The backup of an edited image at the name, or the note on why there is
+// no name for it; false for that refusal.
+bool edited_image_backup(program::FileSystem &files, Screen &screen, program::File *existing,
+                         const NamedFiles &named, const format::Image &image, std::uint8_t fill,
+                         EditedImageBackup &backup) {
+    backup = backup_of_edited_image(files, existing, named.image_name, image, fill, named.record_name);
+    if (backup.kind != EditedImageBackup::Kind::no_free_name) return true;
+    screen.note(program::NoteId::no_free_backup_name, named.image_name,
+                report::no_free_backup_name(backup.name, program::numbered_backups));
+    return false;
+}
+
+// A dry run: every check a real run makes before it writes, and what it
+// would do.
+bool check_image(program::FileSystem &files, Screen &screen, const program::Options &options,
+                 const NamedFiles &named, const format::Image &image, std::uint8_t fill) {
     const std::string &image_name = named.image_name;
-    const EditedImageBackup backup = backup_of_edited_image(files, image_name, image, fill, named.record_name);
-    if (backup.kind == EditedImageBackup::Kind::no_free_name) {
-        screen.note(program::NoteId::no_free_backup_name, image_name,
-                    report::no_free_backup_name(backup.name, program::numbered_backups));
-        return false;
-    }
+    replacement::plan(files, image_name, Role::image_file, program::Replaced::file);
+    const std::unique_ptr<program::File> existing = files.kind_of(image_name) == program::NameKind::regular_file
+                                                        ? files.open_existing(image_name, Role::image_file)
+                                                        : nullptr;
+    EditedImageBackup backup;
+    if (!edited_image_backup(files, screen, existing.get(), named, image, fill, backup)) return false;
     if (backup.kind == EditedImageBackup::Kind::kept)
-        files.check_replaceable(backup.name, Role::image_file, program::Replaced::backup);
-    if (options.dry_run) {
-        files.check_replaceable(image_name, Role::image_file, program::Replaced::file);
-        if (backup.kind == EditedImageBackup::Kind::kept)
-            screen.note(program::NoteId::backup_kept, image_name,
-                        report::edited_image_would_be_kept(named.record_name, backup.name));
-        report::tell_dry_run_end(screen, image_name, files.kind_of(image_name), options.quiet, false);
-        return true;
-    }
-    const std::optional<std::string> kept_as =
-        backup.kind == EditedImageBackup::Kind::kept ? std::optional<std::string>(backup.name) : std::nullopt;
-    const bool backup_was_a_link = kept_as && files.is_link(*kept_as);
-    if (!write_image(files, screen, breaks, image_name, image, kept_as)) {
+        replacement::plan(files, backup.name, Role::image_file, program::Replaced::backup);
+    if (backup.kind == EditedImageBackup::Kind::kept)
+        screen.note(program::NoteId::backup_kept, image_name,
+                    report::edited_image_would_be_kept(named.record_name, backup.name));
+    report::tell_dry_run_end(screen, image_name, files.kind_of(image_name), options.quiet, false);
+    return true;
+}
+
+// Whole or not at all: the image is written beside its name and takes it
+// once whole, an edited image that stood there under the lock kept first;
+// a stop before that leaves the name as it was. False when the run is
+// refused: another run writes the name, no backup name is free, or
+// another program changed the name meanwhile.
+bool write_image(program::FileSystem &files, Screen &screen, program::Breaks &breaks, const NamedFiles &named,
+                 const format::Image &image, std::uint8_t fill, report::JsonRun *json) {
+    const std::string &image_name = named.image_name;
+    // A break is taken only where it leaves no temporary file behind.
+    breaks.defer();
+    const replacement::Started start = replacement::start(files, breaks, image_name, Role::image_file);
+    if (start.lock == program::LockResult::held_elsewhere) {
         screen.note(program::NoteId::lock_held_elsewhere, image_name, report::lock_held_elsewhere());
         return false;
     }
-    if (json) json->written(image_name);
-    if (backup_was_a_link)
-        screen.note(program::NoteId::backup_replaced_link, *kept_as, report::backup_replaced_link());
-    if (kept_as)
-        screen.note(program::NoteId::backup_kept, image_name,
-                    report::edited_image_kept(named.record_name, *kept_as));
-    return true;
+    replacement::Replacement &writing = *start.replacement;
+    // Judged under the lock; a backup that cannot be made stops the run
+    // before the image is begun.
+    EditedImageBackup backup;
+    if (!edited_image_backup(files, screen, writing.earlier(), named, image, fill, backup)) return false;
+    if (backup.kind == EditedImageBackup::Kind::kept) writing.keep_earlier_as(backup.name);
+    try {
+        writing.writer().write_all(image.data(), image.size());
+        breaks.stop_if_break_came();
+        const program::Placed placed = writing.put_in_place([&](const program::Placed &now) {
+            if (now.name == program::NameHolds::changed_by_another)
+                return report::tell_name_left(screen, image_name, now.name);
+            if (json) json->written(image_name);
+            report::tell_backup(screen, now.backup, image_name,
+                                report::edited_image_kept(named.record_name, now.backup.name));
+        });
+        // Once the image is in place, a break has nothing left to cut: the
+        // run ends as it would have.
+        return placed.name != program::NameHolds::changed_by_another;
+    } catch (...) {
+        report::tell_name_left(screen, image_name, writing.left());
+        throw;
+    }
 }
 
 // How the walk ended: the closing note, a rejected record or a cut one;
@@ -318,7 +325,9 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
     if (json) json->walked(findings, true);
     if (tell_source_warnings(screen, options, *named, walk, findings, watches_coverage)) return 1;
 
-    if (!keep_and_write_image(files, screen, breaks, options, *named, *image, fill, json)) return 1;
+    if (options.dry_run ? !check_image(files, screen, options, *named, *image, fill)
+                        : !write_image(files, screen, breaks, *named, *image, fill, json))
+        return 1;
     return tell_walk_end(screen, options, *named, walk, findings, fill, views, capture.get());
 }
 
@@ -332,7 +341,7 @@ int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &f
         return program::show_help(screen, program::Program::unmint, text::help_head, text::help_tail, host), 0;
     if (options.version) return screen.line(text::version), 0;
     if (!options.json) return run(options, files, screen, breaks, open_keys, host, sink, nullptr);
-    report::JsonRun json(screen, "unmint", UNMINT_REMINT_VERSION, false, options.dry_run, options.fill,
+    report::JsonRun json(screen, breaks, "unmint", UNMINT_REMINT_VERSION, false, options.dry_run, options.fill,
                          options.window());
     json.names(options.positional.empty() ? std::nullopt : std::optional<std::string>(options.positional[0]),
                options.output);

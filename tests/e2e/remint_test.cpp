@@ -87,6 +87,27 @@ TEST_F(Remint, ImageLongerThanTheAddressSpaceHasItsTailIgnored) {
         << outcome.errors;
 }
 
+// The same run twice: the second copy equals the first, which is no
+// backup to keep, so the backup of the copy before both stays.
+TEST_F(Remint, TheSameRunTwiceKeepsTheOlderBackup) {
+    put_inputs();
+    put(working_copy, earlier);
+    const Outcome first = remint({"o.sb7", "m.bin"});
+    EXPECT_EQ(first.exit_code, 0) << first.errors;
+    EXPECT_NE(first.errors.find(line("remint: updated.sb7: the earlier copy, which differs from o.sb7, is kept as "
+                                     "updated.sb7~")),
+              std::string::npos)
+        << first.errors;
+    const Outcome second = remint({"o.sb7", "m.bin"});
+    EXPECT_EQ(second.exit_code, 0) << second.errors;
+    EXPECT_EQ(
+        second.errors.rfind(line("remint: updated.sb7~: kept as it was; the earlier copy equals this run's"), 0),
+        0u)
+        << second.errors;
+    EXPECT_EQ(contents(working_copy), expected);
+    EXPECT_EQ(contents("updated.sb7~"), earlier);
+}
+
 // The image is read before the working copy is touched, so an earlier
 // result stays as it was.
 TEST_F(Remint, ImageTooShortLeavesAnEarlierCopyAsItWas) {

@@ -52,16 +52,11 @@ TEST_P(LockFailures, CarryOnWithoutLocksOrRefuse) {
     if (c.earlier_copy) write_file(folder / "updated.sb7", earlier);
     auto before = snapshot(folder.path());
 
-    // A sanitizer build's leak check cannot run under ptrace; the rest of
-    // its checks can.
-    const char *sanitizer_options = std::getenv("ASAN_OPTIONS");
-    const std::string asan_options =
-        std::string("ASAN_OPTIONS=") + (sanitizer_options ? sanitizer_options : "") + ":detect_leaks=0";
-    const Outcome outcome =
-        run_program("strace",
-                    {"-f", "-o", "/dev/null", "-E", asan_options, "-e",
-                     std::string("inject=flock:error=") + c.injected, remint_path(), "rom.sb7", "rom.bin"},
-                    folder.path());
+    std::vector<std::string> arguments = strace_environment();
+    arguments.insert(arguments.end(),
+                     {"-f", "-o", "/dev/null", "-e", std::string("inject=flock:error=") + c.injected, remint_path(),
+                      "rom.sb7", "rom.bin"});
+    const Outcome outcome = run_program("strace", arguments, folder.path());
 
     EXPECT_EQ(outcome.exit_code, c.exit_code);
     EXPECT_TRUE(ends_with(outcome.output, c.output_end)) << outcome.output;

@@ -126,6 +126,16 @@ inline Bytes image_of(const Bytes &records, std::uint8_t fill) {
 // image_bytes bytes): every data byte the walk reaches taken from the
 // image, every whole record's checksum made right, a missing last one
 // appended; a cut record gets its data up to the cut and no checksum.
+// The image of `records` with fill 0xFF and every `every`th byte that a
+// record gives changed by `flip`: edits that all reach a record.
+inline Bytes edited_where_records_reach(const Bytes &records, std::size_t every, std::uint8_t flip) {
+    Bytes image = image_of(records, 0xFF);
+    const Bytes other_fill = image_of(records, 0x00);
+    for (std::size_t a = 0; a < image.size(); a += every)
+        if (image[a] == other_fill[a]) image[a] ^= flip;
+    return image;
+}
+
 inline Bytes patched_records(const Bytes &records, const ModelWalk &walk, const std::uint8_t *image) {
     Bytes out = records;
     for (const ModelRecord &record : walk.records) {

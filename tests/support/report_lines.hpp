@@ -35,6 +35,14 @@ inline ReportCounts report_counts(const Bytes &records, const Bytes &image) {
     return counts;
 }
 
+// remint's closing line, for a copy without wrong checksums.
+inline std::string remint_changed(const Bytes &records, const Bytes &image, const std::string &copy_name) {
+    const ReportCounts counts = report_counts(records, image);
+    return complaint("remint", copy_name + ": " + std::to_string(counts.changed_bytes) + " data bytes in " +
+                                   std::to_string(counts.changed_records) +
+                                   " records changed, 0 checksums corrected");
+}
+
 // How the standard-error lines of a whole remint run start, in order.
 inline std::vector<std::string> remint_report_starts(const Bytes &records, const Bytes &image,
                                                      const std::string &record_name, const std::string &image_name,

@@ -41,6 +41,11 @@ std::vector<std::string> command_for(const std::string &program) {
     return command;
 }
 
+std::vector<std::string> strace_environment() {
+    const char *sanitizer_options = std::getenv("ASAN_OPTIONS");
+    return {"-E", std::string("ASAN_OPTIONS=") + (sanitizer_options ? sanitizer_options : "") + ":detect_leaks=0"};
+}
+
 std::string join(const std::string &folder, const std::string &name) { return (fs::path(folder) / name).string(); }
 
 TempFolder::TempFolder() : TempFolder(fs::temp_directory_path().string()) {}

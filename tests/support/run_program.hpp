@@ -111,6 +111,11 @@ inline bool ends_with(const std::string &text, const std::string &end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// strace's options that hand the traced program the environment it needs:
+// a sanitizer build's leak check cannot run under ptrace, the rest of its
+// checks can.
+std::vector<std::string> strace_environment();
+
 // The program `name` as the search path finds it; "" when it is not there.
 std::string find_on_path(const std::string &name);
 

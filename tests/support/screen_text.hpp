@@ -82,6 +82,13 @@ inline std::string unmint_written(const std::string &image_name, std::size_t dat
                                    digits[fill >> 4] + digits[fill & 0xF] + " wherever none reaches");
 }
 
+// unmint's note that the image it replaced, which held edits, is `backup`.
+inline std::string unmint_kept(const std::string &image_name, const std::string &record_name,
+                               const std::string &backup) {
+    return complaint("unmint", image_name + ": holds bytes that " + record_name +
+                                   " gives with neither fill, so it is kept as " + backup);
+}
+
 inline std::string unmint_same_file(const std::string &image_name) {
     return line("The image name " + image_name + " is the record file itself! Nothing written.");
 }
@@ -94,6 +101,13 @@ const Lines remint_banner = {"This program is remint updater.",
                              "updated.sb7, changing only data bytes and checksums.",
                              "See remint --help for the options, such as -n to try a run first.",
                              "Teamwork... zizadi! ;-)"};
+
+// remint's note that the copy it replaced is `backup`.
+inline std::string remint_kept(const std::string &copy_name, const std::string &record_name,
+                               const std::string &backup) {
+    return complaint("remint", copy_name + ": the earlier copy, which differs from " + record_name +
+                                   ", is kept as " + backup);
+}
 
 const Lines remint_abort = {"", "Update process aborted!", "", "File not found or sintax error! ",
                             "Use cmd like: remint.exe original.sb7 modified.bin"};

@@ -73,7 +73,9 @@ TEST_P(ConverterRun, WritesWhereTheStartSays) {
     for (const auto &[name, text] : c.before) folder.put(name, bytes_of(text));
     if (c.prepare) c.prepare(folder);
     Streams streams(c.input);
-    const int exit_code = converter::run_converter(c.arguments, folder, streams, {}, c.started, nullptr, stand_in);
+    host::MemoryBreaks breaks;
+    const int exit_code =
+        converter::run_converter(c.arguments, folder, streams, breaks, {}, c.started, nullptr, stand_in);
     EXPECT_EQ(exit_code, c.exit_code);
     EXPECT_EQ(streams.output, c.output);
     EXPECT_EQ(streams.notes, c.notes);

@@ -1245,77 +1245,17 @@ TEST_P(ShortImage, StopsSayingWhatItLacks) {
 
 INSTANTIATE_TEST_SUITE_P(Images, ShortImage, testing::ValuesIn(short_image_cases), test_support::CaseName());
 
-// The folder's files, with every read of the record file failing as a
-// broken drive's would.
-class RecordReadsFail final : public program::FileSystem {
-  public:
-    explicit RecordReadsFail(MemoryFileSystem &folder) : folder_(folder) {}
-    std::unique_ptr<program::File> open_existing(const std::string &name, program::Role role) override {
-        std::unique_ptr<program::File> file = folder_.open_existing(name, role);
-        if (role != program::Role::record_file) return file;
-        return std::make_unique<Failing>(std::move(file));
-    }
-    std::unique_ptr<program::File> create(const std::string &name, program::Role role) override {
-        return folder_.create(name, role);
-    }
-    program::ReplacementStart start_replacement(const std::string &name, program::Role role) override {
-        return folder_.start_replacement(name, role);
-    }
-    void check_replaceable(const std::string &name, program::Role role, program::Replaced what) override {
-        folder_.check_replaceable(name, role, what);
-    }
-    bool is_link(const std::string &name) override { return folder_.is_link(name); }
-    bool same_file(const std::string &one, const std::string &other) override {
-        return folder_.same_file(one, other);
-    }
-    program::NameKind kind_of(const std::string &name) override { return folder_.kind_of(name); }
-    bool is_standard_stream(const std::string &name) override { return folder_.is_standard_stream(name); }
-    void remove(const std::string &name) noexcept override { folder_.remove(name); }
-    std::optional<program::FoundFile> find_first_file(std::string_view argument) override {
-        return folder_.find_first_file(argument);
-    }
-    std::size_t file_name_start(std::string_view path) override { return folder_.file_name_start(path); }
-    bool is_full_path(std::string_view path) override { return folder_.is_full_path(path); }
-    program::SearchMiss why_not_found(std::string_view argument) override {
-        return folder_.why_not_found(argument);
-    }
-
-  private:
-    class Failing final : public program::File {
-      public:
-        explicit Failing(std::unique_ptr<program::File> file)
-            : File(file->name(), file->role()), file_(std::move(file)) {}
-        std::size_t read_some(std::uint8_t *, std::size_t) override { fail(); }
-        std::size_t read_at(std::uint64_t, std::uint8_t *, std::size_t) override { fail(); }
-        std::uint64_t size() override { return file_->size(); }
-        void write_all(const std::uint8_t *data, std::size_t length) override { file_->write_all(data, length); }
-        void write_at(std::uint64_t offset, const std::uint8_t *data, std::size_t length) override {
-            file_->write_at(offset, data, length);
-        }
-        void truncate() override { file_->truncate(); }
-        void close() override { file_->close(); }
-
-      private:
-        [[noreturn]] void fail() {
-            program::error_stop(program::code::general_failure, role(), program::Operation::read, name(),
-                                "Input/output error");
-        }
-        std::unique_ptr<program::File> file_;
-    };
-    MemoryFileSystem &folder_;
-};
-
 // Telling where bytes were deleted reads the record file; when that read
 // fails, the stop is still the short image's, with the plain reason.
 TEST(ShortImage, KeepsItsOwnStopWhenTheRecordFileCannotBeRead) {
     MemoryFileSystem folder;
     folder.put("rom.sb7", two_records);
     folder.put("rom.bin", without(two_records_image, 0x7FF9, 12));
-    RecordReadsFail files(folder);
+    folder.failing_reads.insert("rom.sb7");
     host::MemoryScreen screen;
     host::MemoryBreaks breaks;
     try {
-        remint::run_remint({"rom.sb7", "rom.bin"}, files, screen, breaks);
+        remint::run_remint({"rom.sb7", "rom.bin"}, folder, screen, breaks);
         ADD_FAILURE() << "the run went on";
     } catch (const program::ErrorStop &stop) {
         EXPECT_EQ(stop.code, program::code::short_read);

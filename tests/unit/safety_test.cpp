@@ -48,6 +48,13 @@ class BreakAt final : public program::Breaks {
         if (++calls_ == nth_) throw program::BreakRequest{SIGTERM};
     }
     int undeferred() const { return undeferred_; }
+    // No signal comes that ends the run at once.
+    void hold_ending_signals() override {}
+    void release_ending_signals() override {}
+    void clean_up_on_signal(const std::vector<std::string> &, const std::string &, const std::string &) override {}
+    void no_clean_up_on_signal() override {}
+    void end_output_on_signal(const std::vector<std::string> &, const std::string &) override {}
+    void end_with_on_signal(int) override {}
 
   private:
     int nth_, calls_ = 0, undeferred_ = 0;

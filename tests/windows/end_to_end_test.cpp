@@ -335,8 +335,9 @@ TEST_F(Windows, UnmintImageHeldWithoutSharingIsAnErrorStopThatTouchesNothing) {
     const Outcome outcome = unmint({"rom.sb7"});
     other.release();
     EXPECT_EQ(outcome.exit_code, 5u);
-    // The existing image is read first, to keep it if it holds edits.
-    EXPECT_EQ(outcome.output, text(please_wait + Lines{"Runtime error 005 at 0002:0001."}));
+    // Refused as the image is begun: the existing image is judged only
+    // under the lock.
+    EXPECT_EQ(outcome.output, text(please_wait + Lines{"Runtime error 005 at 0002:0002."}));
     EXPECT_EQ(outcome.errors.rfind("unmint: rom.bin: ", 0), 0u) << outcome.errors;
     EXPECT_TRUE(ends_with(outcome.errors, "; close the program that holds it open, then run again\r\n"))
         << outcome.errors;
@@ -906,6 +907,19 @@ class WholeFiles : public Windows, public testing::WithParamInterface<Writer> {
     std::vector<std::string> inputs_and(std::vector<std::string> others) const {
         return ::inputs_and(GetParam(), std::move(others));
     }
+    // A run while another program holds the name it writes open, sharing
+    // everything: the rename over it is refused.
+    Outcome run_writer_while_held_open() {
+        const Writer &w = GetParam();
+        Held other(folder / w.written, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        EXPECT_TRUE(other.held());
+        const Outcome outcome = run_writer();
+        other.release();
+        EXPECT_EQ(outcome.exit_code, 5u);
+        EXPECT_EQ(outcome.output.substr(outcome.output.rfind("Runtime")),
+                  "Runtime error 005 at " + w.stop_role + ":0009.\r\n");
+        return outcome;
+    }
     std::string program() const { return program_of(GetParam()); }
 };
 
@@ -976,13 +990,7 @@ TEST_P(WholeFiles, SecondRunWhileTheFirstHoldsTheLockIsRefused) {
 TEST_P(WholeFiles, FileHeldOpenWithShareDeleteIsNotReplaced) {
     const Writer &w = GetParam();
     put(w.written, w.plain_earlier);
-    Held other(folder / w.written, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-    ASSERT_TRUE(other.held());
-    const Outcome outcome = run_writer();
-    other.release();
-    EXPECT_EQ(outcome.exit_code, 5u);
-    EXPECT_EQ(outcome.output.substr(outcome.output.rfind("Runtime")),
-              "Runtime error 005 at " + w.stop_role + ":0009.\r\n");
+    const Outcome outcome = run_writer_while_held_open();
     // The note, then the stop's own line on the name, with the system's
     // reason: all that standard error holds.
     const std::string left = program() + ": " + w.written + ": left as it was\r\n";
@@ -993,6 +1001,23 @@ TEST_P(WholeFiles, FileHeldOpenWithShareDeleteIsNotReplaced) {
         << outcome.errors;
     EXPECT_EQ(contents(w.written), w.plain_earlier);
     EXPECT_EQ(names_in(folder.path()), inputs_and({w.written}));
+}
+
+// The same with an older backup there: the rename over the held file is
+// refused, so the older backup stays as it was, and no second name of the
+// earlier file is left anywhere, as the backup made too soon was.
+TEST_P(WholeFiles, FileHeldOpenKeepsTheOlderBackupAndLeavesNoSecondName) {
+    const Writer &w = GetParam();
+    put(w.written, garbage);
+    const Bytes older(50, 0x6F);
+    put(w.written + "~", older);
+    const Outcome outcome = run_writer_while_held_open();
+    EXPECT_EQ(outcome.errors.rfind(program() + ": " + w.written + ": left as it was\r\n", 0), 0u) << outcome.errors;
+    EXPECT_EQ(contents(w.written), garbage);
+    EXPECT_EQ(contents(w.written + "~"), older);
+    EXPECT_EQ(identity_of(folder / w.written).nNumberOfLinks, 1u);
+    EXPECT_EQ(identity_of(folder / (w.written + "~")).nNumberOfLinks, 1u);
+    EXPECT_EQ(names_in(folder.path()), inputs_and({w.written, w.written + "~"}));
 }
 
 // The new file takes over what the earlier one was marked with, and is

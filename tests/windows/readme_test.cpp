@@ -68,6 +68,9 @@ TEST(Readme, QuotesTheLinesAsTheProgramsPrintThem) {
     run_and_keep(remint_path(), {"ROM.SB7", "ROM.bin"});
     set_byte(folder / "ROM.bin", 0x1F800, 0x00);
     run_and_keep(remint_path(), {"ROM.SB7", "ROM.bin"});
+    // A copy that differs from the one before: that one is kept.
+    set_byte(folder / "ROM.bin", 0x00101, 0x21);
+    run_and_keep(remint_path(), {"ROM.SB7", "ROM.bin"});
     run_and_keep(remint_path(), {"--strict", "ROM.SB7", "ROM.bin"});
     run_and_keep(remint_path(), {"ROM.bin", "ROM.SB7"});
     run_and_keep(remint_path(), {"ROM.SB7", "GONE.BIN"});
