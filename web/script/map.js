@@ -29,6 +29,7 @@ let mapWords = null;
 let painted = null;
 const repaint = []; // places of `painted` whose cell changed since
 let mapDrawn = null;
+let windowDrawn = null; // the window the map's words were last written for
 
 // What a pixel shows of its bytes: a lost edit or a changed byte where
 // any is, covered where all are, partly covered where some are.
@@ -76,10 +77,13 @@ function showMap() {
     $('#legend-partly').hidden = layout.scale === 1;
     $('#legend-partly-bytes').textContent = number(layout.scale);
   }
-  $('#goto').placeholder = '0x' + exampleAddress(views.window);
-  canvas.setAttribute('aria-label', `Map of the image's ${number(views.window.size)} addresses, ` +
-    (layout.scale === 1 ? 'one pixel a byte' : `one pixel for ${number(layout.scale)} bytes`) +
-    ', 512 to a row; the arrow keys move the cursor');
+  if (windowDrawn !== views.window) {
+    windowDrawn = views.window;
+    $('#goto').placeholder = '0x' + exampleAddress(views.window);
+    canvas.setAttribute('aria-label', `Map of the image's ${number(views.window.size)} addresses, ` +
+      (layout.scale === 1 ? 'one pixel a byte' : `one pixel for ${number(layout.scale)} bytes`) +
+      ', 512 to a row; the arrow keys move the cursor');
+  }
   const context = canvas.getContext('2d');
   if (painted !== views.cells) {
     painted = views.cells;

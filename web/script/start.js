@@ -58,7 +58,9 @@ function render(focus) {
 function showWindowFields(half) {
   const window = fieldWindow(half);
   const line = $(`#${half}-window`);
-  line.textContent = window.mistake ? 'Not understood: ' + windowMistake(half) : windowLine(window);
+  const text = window.mistake ? 'Not understood: ' + windowMistake(half) : windowLine(window);
+  if (line.textContent === text) return;
+  line.textContent = text;
   line.classList.toggle('stale', Boolean(window.mistake));
   for (const part of ['base', 'size']) $(`#${half}-${part}`).setAttribute('aria-invalid', String(Boolean(window.mistake)));
 }
