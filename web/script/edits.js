@@ -105,13 +105,14 @@ function imageToType() {
 // the cursor moves on to the next.
 function typeByte(value) {
   const address = cursor;
-  if (!editable(shownResult())) return;
+  const shown = shownResult();
+  if (!editable(shown)) return;
   const edits = state.edits;
   edits.undo.push({ address, before: edits.bytes[address], after: value });
   edits.redo = [];
   selection = null;
   firstDigit = null;
-  setByte(address, value, Math.min(address + 1, windowShown(shownResult()).size - 1));
+  setByte(address, value, Math.min(address + 1, windowShown(shown).size - 1));
 }
 
 // The image the bytes show becomes the write-back's: after an
