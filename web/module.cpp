@@ -399,17 +399,17 @@ val rejected_end(const format::FileWalk &walk, const val &first_line) {
 
 // Where the data of a record file refused for data outside the image
 // lie, and the window that takes them (null where none does: more than
-// an image holds), with the base and size as the programs' hint spells
-// them; null for any other refusal. `whole`: whether the walk over every
-// address read the whole file, else `at` is where it stopped.
+// an image holds), the addresses, base and size spelled as the programs'
+// hint spells them; null for any other refusal. `whole`: whether the walk
+// over every address read the whole file, else `at` is where it stopped.
 val hint_to_js(host::MemoryFileSystem &files, const std::string &record_name, const format::FileWalk &walk,
                const format::ImageWindow &window) {
     const auto record_file = files.open_existing(record_name, program::Role::record_file);
     const std::optional<program::DataExtent> extent = program::data_outside_window(*record_file, walk, window);
     if (!extent || extent->lowest > extent->highest) return val::null();
     val out = val::object();
-    out.set("lowest", extent->lowest);
-    out.set("highest", extent->highest);
+    out.set("lowestText", report::hex_address(extent->lowest, format::every_address));
+    out.set("highestText", report::hex_address(extent->highest, format::every_address));
     out.set("whole", format::walked_all(extent->walk.end));
     out.set("at", static_cast<double>(extent->walk.form == format::RecordForm::binary ? extent->walk.consumed
                                                                                       : extent->walk.line));

@@ -75,7 +75,7 @@ function startEdits() {
 function remintWindow() {
   const window = fieldWindow('remint');
   if (!window.mistake) return window;
-  return state.edits ? state.edits.window : programs.windowOf('', '');
+  return state.edits ? state.edits.window : defaultWindow();
 }
 
 // The high digit of the byte at the cursor waits for the low one.

@@ -111,12 +111,14 @@ const keyOf = (input) => (input && input.status === 'read' ? bytesOf(input) : nu
 // would refuse them (the module's words for why); and what tells it from
 // others.
 const windowReadings = new Map();
-function fieldWindow(half) {
-  const { base, size } = state.options.windows[half];
+function readWindow(base, size) {
   const key = base + ' ' + size;
   if (!windowReadings.has(key)) windowReadings.set(key, programs.windowOf(base, size));
   return windowReadings.get(key);
 }
+const fieldWindow = (half) => readWindow(state.options.windows[half].base, state.options.windows[half].size);
+// The window of fields left empty: the programs' default.
+const defaultWindow = () => readWindow('', '');
 function windowKey(half) {
   const window = fieldWindow(half);
   const { base, size } = state.options.windows[half];

@@ -110,12 +110,13 @@ const windowMistakeWords = {
   size: ({ size }) => `${quoted(size)} is no size: give the ${sizeLabel} in bytes, in decimal or in hex with 0x, ` +
     'or with K or M, as 256K or 2M.',
   'size-range': ({ size }) => `the ${sizeLabel} ${quoted(size)} is not what an image holds: from 1 byte to 64 MiB.`,
-  'past-end': ({ base, size }) => `the image from ${quoted(base)}, ${quoted(size || '128K')} long, would pass ` +
-    `0xFFFFFFFF, the last 32-bit address: give a lower ${baseLabel} or a smaller ${sizeLabel}.`,
+  'past-end': ({ base, size }) => `the image from ${quoted(base)}, ` +
+    `${size ? quoted(size) : counted(defaultWindow().size, 'byte')} long, would pass 0xFFFFFFFF, the last 32-bit ` +
+    `address: give a lower ${baseLabel} or a smaller ${sizeLabel}.`,
 };
 const windowMistake = (half) => windowMistakeWords[fieldWindow(half).mistake](state.options.windows[half]);
 
-const isDefaultWindow = (window) => window.base === 0 && window.size === 0x20000;
+const isDefaultWindow = (window) => window.base === defaultWindow().base && window.size === defaultWindow().size;
 
 // The window a run made its image of, as its verdict tells it.
 const windowLine = (window) => `The image: ${spanText(window, window.base, window.last)}, ` +
@@ -124,10 +125,9 @@ const windowLine = (window) => `The image: ${spanText(window, window.base, windo
 // Where the data of a file refused for data outside the image lie, and
 // the base and size that take them, if any do.
 function hintWords(hint) {
-  const every = { digits: 8 };
   const stop = hint.line ? 'line ' + number(hint.at) : 'offset ' + hex(hint.at, 6);
   const where = hint.whole ? 'Its data lie' : `Its data before ${stop} lie`;
-  const lie = `${where} at ${spanText(every, hint.lowest, hint.highest)}`;
+  const lie = `${where} at ${hint.lowestText}-${hint.highestText}`;
   if (!hint.window) return `${lie}, more than the 64 MiB an image holds, so no base and size take them all.`;
   return `${lie}: base ${hint.baseText} and size ${hint.sizeText} take ${hint.whole ? 'them' : 'those'}.`;
 }
