@@ -519,6 +519,36 @@ describe('the bytes: looked at and edited in the page', () => {
   });
 });
 
+// The bytes view's news line, what has the focus, and going to an
+// address by the field's label, as a screen reader names it.
+const news = () => page.textContent('#bytes-news');
+const focused = () => page.evaluate(() => document.activeElement.id);
+async function goTo(typed) {
+  await page.getByLabel('Go to address').fill(typed);
+  await page.getByLabel('Go to address').press('Enter');
+}
+
+// Goes to each row's address (`typed`) in turn: the cursor moves to `at`
+// and the focus back to the bytes, where `check` looks further; or, for
+// an address the field refuses, the news line says why (`news`) and the
+// cursor and the focus stay.
+async function goToEach(rows, check) {
+  for (const { typed, at, news: said } of rows) {
+    const from = await cursorAt(page);
+    await goTo(typed);
+    if (at === undefined) {
+      assert.equal(await news(), said, typed);
+      assert.equal(await cursorAt(page), from, `${typed}: the cursor stays`);
+      assert.equal(await focused(), 'goto', `${typed}: the field keeps the focus`);
+      continue;
+    }
+    assert.equal(await cursorAt(page), at, typed);
+    assert.equal(await news(), '', typed);
+    assert.equal(await focused(), 'hex', `${typed}: back to the bytes`);
+    await check(typed, at);
+  }
+}
+
 describe('the bytes view, as a hex editor', () => {
   const records = generated('sparse', '5');
   const listed = dataRecords(records);
@@ -540,8 +570,6 @@ describe('the bytes view, as a hex editor', () => {
     return found;
   };
   const byteText = (value) => value.toString(16).toUpperCase().padStart(2, '0');
-  const news = () => page.textContent('#bytes-news');
-  const focused = () => page.evaluate(() => document.activeElement.id);
   const clipboard = () => page.evaluate(() => navigator.clipboard.readText());
   const clearClipboard = () => page.evaluate(() => navigator.clipboard.writeText(''));
   // The addresses of the bytes in view that show as selected, in both panes.
@@ -549,12 +577,7 @@ describe('the bytes view, as a hex editor', () => {
     [...document.querySelectorAll(`${pane} [aria-selected="true"]`)].map((cell) => Number(cell.dataset.address))));
   const shows = (pane, address) => page.$eval(`#${pane} [data-address="${address}"]`, (cell) =>
     (cell.querySelector('.image-byte') || cell).textContent);
-  // The fields by their labels, as a screen reader names them.
-  const gotoField = () => page.getByLabel('Go to address');
-  async function goTo(typed) {
-    await gotoField().fill(typed);
-    await gotoField().press('Enter');
-  }
+  // The find fields by their labels, as a screen reader names them.
   async function findField(typed, as) {
     await page.getByLabel('Find', { exact: true }).fill(typed);
     await page.getByLabel('Find the field as').selectOption(as);
@@ -583,20 +606,8 @@ describe('the bytes view, as a hex editor', () => {
   ];
   test('go to an address: hex with 0x or without, and a clear word for one outside the image', async () => {
     await pointAtMap(page, 0x0123);
-    for (const { typed, at, news: said } of goTos) {
-      const from = await cursorAt(page);
-      await goTo(typed);
-      if (at === undefined) {
-        assert.equal(await news(), said, typed);
-        assert.equal(await cursorAt(page), from, `${typed}: the cursor stays`);
-        assert.equal(await focused(), 'goto', `${typed}: the field keeps the focus`);
-        continue;
-      }
-      assert.equal(await cursorAt(page), at, typed);
-      assert.equal(await news(), '', typed);
-      assert.equal(await focused(), 'hex', `${typed}: back to the bytes`);
-      assert.equal(await shows('hex', at), byteText(current[at]), `${typed}: the view shows the byte`);
-    }
+    await goToEach(goTos, async (typed, at) =>
+      assert.equal(await shows('hex', at), byteText(current[at]), `${typed}: the view shows the byte`));
     // From the bytes, Ctrl+G and Ctrl+F go to the fields.
     await page.keyboard.press('Control+g');
     assert.equal(await focused(), 'goto');
@@ -814,11 +825,6 @@ describe('the bytes view at a base address', () => {
   const window = { base: '0x08000000', size: '64K' };
   const records = intelHexText([chunk(0x08000000, 32, 1), chunk(0x08004000, 32, 2), chunk(0x0800ffe0, 32, 3)]);
   let image;
-  const news = () => page.textContent('#bytes-news');
-  async function goTo(typed) {
-    await page.getByLabel('Go to address').fill(typed);
-    await page.getByLabel('Go to address').press('Enter');
-  }
   before(async () => {
     await freshPage(page);
     const extracted = await runUnmint(page, 'fw.hex', records, 'FF', window);
@@ -840,21 +846,13 @@ describe('the bytes view at a base address', () => {
     { typed: '', news: 'Type an address in hex first, as 08001F00 or 0x08001F00.' },
   ];
   test('go to takes the address, not the place in the image, and the rows are named by their addresses', async () => {
-    for (const { typed, at, news: said } of goTos) {
-      const from = await cursorAt(page);
-      await goTo(typed);
-      if (at === undefined) {
-        assert.equal(await news(), said, typed);
-        assert.equal(await cursorAt(page), from, `${typed}: the cursor stays`);
-        continue;
-      }
-      assert.equal(await cursorAt(page), at, typed);
+    await goToEach(goTos, async (typed, at) => {
       const place = at - 0x08000000;
       assert.equal(await page.$eval(`#hex [data-address="${place}"] .image-byte`, (cell) => cell.textContent),
         image[place].toString(16).toUpperCase().padStart(2, '0'), typed);
       const row = await page.$eval(`#hex [data-address="${place}"]`, (cell) => cell.parentElement.firstChild.textContent);
       assert.equal(row, hex(at - (at % 16), 8), typed);
-    }
+    });
   });
 
   test('find names the match by its address', async () => {
