@@ -5,6 +5,7 @@
 // system's text).
 #include "format/record_format.hpp"
 #include "program/error_stop.hpp"
+#include "program/run_outcome.hpp"
 #include "program/screen.hpp"
 
 #include <cstddef>
@@ -53,5 +54,11 @@ std::string error_stop_at(const program::ErrorStop &stop);
 // Returns the exit code.
 int report_early_end(std::exception_ptr end, program::Screen &screen, int (*end_by_break)(int signal_number),
                      program::WriteRefusal (*refusal_of)(const program::ErrorStop &stop) = nullptr);
+
+// The exit code of a run that ended in `outcome`, once the error stop it
+// left to its caller, if any, is told on `screen` as report_early_end
+// tells it.
+int end_of_run(const program::RunOutcome &outcome, program::Screen &screen,
+               program::WriteRefusal (*refusal_of)(const program::ErrorStop &stop) = nullptr);
 
 } // namespace report

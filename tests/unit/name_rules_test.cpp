@@ -1,8 +1,8 @@
 // The record file's extension as each host's case rule reads it, and the
 // name remint's copy of a text file gets from it; names alike under each
 // rule.
-#include "program/name_case.hpp"
-#include "remint/working_copy.hpp"
+#include "format/text_records.hpp"
+#include "program/names.hpp"
 #include "tests/support/case_name.hpp"
 
 #include <gtest/gtest.h>
@@ -27,10 +27,10 @@ class RecordExtension : public testing::TestWithParam<ExtensionCase> {};
 
 TEST_P(RecordExtension, IsReadByTheHostsCaseRule) {
     const ExtensionCase &c = GetParam();
-    const char *found = remint::record_extension_in(c.argument, c.rule);
+    const char *found = program::record_extension_in(c.argument, c.rule);
     EXPECT_EQ(found ? std::string(found) : "(none)", c.extension ? std::string(c.extension) : "(none)");
-    EXPECT_EQ(remint::working_copy_name_for(c.argument, format::RecordForm::s_records, c.rule), c.text_copy);
-    EXPECT_EQ(remint::working_copy_name_for(c.argument, format::RecordForm::binary, c.rule), "updated.sb7");
+    EXPECT_EQ(program::copy_name_for(c.argument, format::RecordForm::s_records, c.rule), c.text_copy);
+    EXPECT_EQ(program::copy_name_for(c.argument, format::RecordForm::binary, c.rule), "updated.sb7");
 }
 
 constexpr NameCase apart = NameCase::told_apart;

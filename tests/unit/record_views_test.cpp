@@ -58,11 +58,7 @@ Outcome run_remint(MemoryFileSystem &folder, const std::vector<std::string> &arg
     host::MemoryScreen screen;
     host::MemoryBreaks breaks;
     Outcome run;
-    try {
-        run.exit_code = remint::run_remint(arguments, folder, screen, breaks, {}, sink);
-    } catch (const program::ErrorStop &stop) {
-        run.exit_code = stop.code;
-    }
+    run.exit_code = remint::run_remint(arguments, folder, screen, breaks, {}, sink).exit_code;
     run.output = split_lines(screen.output);
     run.notes = screen.notes;
     return run;
@@ -74,7 +70,8 @@ Outcome run_unmint(MemoryFileSystem &folder, const std::vector<std::string> &arg
     host::MemoryBreaks breaks;
     Outcome run;
     run.exit_code = unmint::run_unmint(
-        arguments, folder, screen, breaks, [] { return std::make_unique<NoKeys>(); }, {}, sink);
+                        arguments, folder, screen, breaks, [] { return std::make_unique<NoKeys>(); }, {}, sink)
+                        .exit_code;
     run.output = split_lines(screen.output);
     run.notes = screen.notes;
     return run;
