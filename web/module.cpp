@@ -277,7 +277,7 @@ val first_line_to_js(const Bytes &records) {
     format::leading_blank_lines(records.data(), records.size(), blank_lines);
     val out = val::object();
     out.set("firstLine", static_cast<double>(blank_lines + 1));
-    out.set("firstLineForm", std::string(fault.form == format::RecordForm::intel_hex ? "Intel HEX" : "S-record"));
+    out.set("firstLineForm", std::string(report::text_form_name(fault.form)));
     out.set("firstLineFault", report::text_fault(fault));
     return out;
 }
