@@ -88,31 +88,14 @@ def collapsed(text):
     return " ".join(text.split())
 
 
+
+# A comment, a preprocessor line, or a string or character literal (not
+# a digit separator, which follows a digit).
+NOT_CODE = re.compile(r'//[^\n]*|/\*.*?\*/|^[ \t]*#[^\n]*|"(?:\\.|[^"\\])*"|(?<!\w)\'(?:\\.|[^\'\\\n])*\'',
+                      re.S | re.M)
+
+
 def code_only(source):
-    """`source` with its comments, string and character literals and
-    preprocessor lines blanked out: what is left is what it calls."""
-    out = []
-    i, n = 0, len(source)
-    while i < n:
-        c = source[i]
-        if source.startswith("//", i):
-            i = source.find("\n", i)
-            i = n if i < 0 else i
-        elif source.startswith("/*", i):
-            i = source.index("*/", i) + 2
-            out.append(" ")
-        elif c == "#" and (i == 0 or source[i - 1] == "\n"):
-            i = source.find("\n", i)
-            i = n if i < 0 else i
-        elif c == "'" and i > 0 and source[i - 1].isalnum():
-            i += 1
-        elif c in "'\"":
-            i += 1
-            while source[i] != c:
-                i += 2 if source[i] == "\\" else 1
-            i += 1
-            out.append(" ")
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
+    """`source` with its comments, preprocessor lines and literals blanked
+    out: what is left is what it calls."""
+    return NOT_CODE.sub(" ", source)
