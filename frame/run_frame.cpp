@@ -81,6 +81,15 @@ report::Place tell_rejected_walk(program::Screen &screen, const std::string &rec
     return is_text ? report::Place::line(walk.line) : report::Place(walk.consumed);
 }
 
+void tell_placed(program::Screen &screen, report::JsonRun *json, const program::Placed &placed,
+                 const std::string &name, const std::string &record_name,
+                 std::string (*kept)(const std::string &record_name, const std::string &backup)) {
+    if (placed.name == program::NameHolds::changed_by_another)
+        return report::tell_name_left(screen, name, placed.name);
+    if (json) json->written(name);
+    report::tell_backup(screen, placed.backup, name, kept(record_name, placed.backup.name));
+}
+
 void show_views(program::Screen &screen, const program::ViewRequest &request,
                 const format::RecordFindings &findings, const format::RecordCapture *capture,
                 const format::Image *marked, bool shows_edits) {

@@ -60,6 +60,14 @@ report::Place tell_rejected_walk(program::Screen &screen, const std::string &rec
                                  const format::FileWalk &walk, program::File &record_file,
                                  const format::ImageWindow &window);
 
+// What the names hold once a run's file has taken `name`, told as soon as
+// they hold it: the file, in the --json object, and what became of the
+// earlier one, whose backup `kept` words with the record file's name; or
+// that another program changed the name meanwhile.
+void tell_placed(program::Screen &screen, report::JsonRun *json, const program::Placed &placed,
+                 const std::string &name, const std::string &record_name,
+                 std::string (*kept)(const std::string &record_name, const std::string &backup));
+
 // The views `request` asks for, after the run's own lines, and to a
 // caller that draws them itself. `marked` is the image whose lost edits
 // remint's map marks (`shows_edits`), or null.

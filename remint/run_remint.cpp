@@ -183,17 +183,6 @@ void tell_where_the_earlier_copy_would_go(Screen &screen, const FinishedCopy &fi
                     report::earlier_copy_would_be_kept(record_path, *finished.kept_as));
 }
 
-// What a real run left at the copy's name and its backup's, told as soon
-// as the names hold it.
-void tell_placed(Screen &screen, const program::Placed &placed, const std::string &copy_name,
-                 const std::string &record_path, report::JsonRun *json) {
-    if (placed.name == program::NameHolds::changed_by_another)
-        return report::tell_name_left(screen, copy_name, placed.name);
-    if (json) json->written(copy_name);
-    report::tell_backup(screen, placed.backup, copy_name,
-                        report::earlier_copy_kept(record_path, placed.backup.name));
-}
-
 // The other files a pattern matched, so that a user sees which one was taken.
 void tell_other_matches(Screen &screen, const std::string &argument, const program::FoundFile &found) {
     if (found.other_match_count > 0)
@@ -337,11 +326,11 @@ Patched patch_copy(program::FileSystem &files, Screen &screen, program::Breaks &
         bool earlier_differs = false;
         patched.walk = patch_working_copy(*plan.original, copy.replacement ? &copy.replacement->writer() : nullptr,
                                           copy.earlier, breaks, *plan.image, findings, earlier_differs);
-        patched.finished =
-            finish_working_copy(files, copy, *plan.original, found.image.path, plan.copy_name, earlier_differs,
-                                [&](const program::Placed &placed) {
-                                    tell_placed(screen, placed, plan.copy_name, found.record.path, json);
-                                });
+        patched.finished = finish_working_copy(files, copy, *plan.original, found.image.path, plan.copy_name,
+                                               earlier_differs, [&](const program::Placed &placed) {
+                                                   frame::tell_placed(screen, json, placed, plan.copy_name,
+                                                                      found.record.path, report::earlier_copy_kept);
+                                               });
     } catch (...) {
         // Only a copy written in place can be left cut; beside, the earlier
         // file stands, and so does the name's emptiness.

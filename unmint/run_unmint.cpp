@@ -226,11 +226,7 @@ Refusal write_image(program::FileSystem &files, Screen &screen, program::Breaks 
         writing.writer().write_all(image.data(), image.size());
         breaks.stop_if_break_came();
         const program::Placed placed = writing.put_in_place([&](const program::Placed &now) {
-            if (now.name == program::NameHolds::changed_by_another)
-                return report::tell_name_left(screen, image_name, now.name);
-            if (json) json->written(image_name);
-            report::tell_backup(screen, now.backup, image_name,
-                                report::edited_image_kept(named.record_name, now.backup.name));
+            frame::tell_placed(screen, json, now, image_name, named.record_name, report::edited_image_kept);
         });
         // Once the image is in place, a break has nothing left to cut: the
         // run ends as it would have.
