@@ -49,6 +49,32 @@ INSTANTIATE_TEST_SUITE_P(
                     ExtensionCase{"none_in_any_case", "rom.s3", any, nullptr, "updated.sb7"}),
     test_support::CaseName());
 
+// Which of remint's files a name is taken for when it comes alone, as on
+// the page: the one whose extension comes last in it.
+TEST(NamedFile, GoesByTheExtensionThatComesLast) {
+    using program::NamedFile;
+    const struct {
+        const char *name;
+        NameCase rule;
+        NamedFile named;
+    } rows[] = {
+        {"rom.sb7", apart, NamedFile::record_file},
+        {"ROM.S19", apart, NamedFile::record_file},
+        {"rom.bin", apart, NamedFile::image},
+        {"ROM.BIN", apart, NamedFile::image},
+        {"rom.sb7.bin", apart, NamedFile::image},
+        {"rom.bin.hex", apart, NamedFile::record_file},
+        {"rom.bin.old.srec", apart, NamedFile::record_file},
+        {"rom.Sb7", apart, NamedFile::neither},
+        {"rom.Sb7", any, NamedFile::record_file},
+        {"rom.Bin", apart, NamedFile::neither},
+        {"rom.Bin", any, NamedFile::image},
+        {"rom.txt", apart, NamedFile::neither},
+        {"", apart, NamedFile::neither},
+    };
+    for (const auto &row : rows) EXPECT_EQ(program::file_named(row.name, row.rule), row.named) << row.name;
+}
+
 TEST(NameCase, SameSpellingIgnoresOnlyTheCaseOfLettersAndOnlyWhereTheRuleSays) {
     const struct {
         const char *one, *other;

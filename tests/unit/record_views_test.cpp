@@ -480,6 +480,34 @@ TEST(RecordViews, SinkOfARunThatStopsEarlyIsHandedNothing) {
     EXPECT_FALSE(sunk.handed);
 }
 
+// A run that --strict refuses hands over what the walk it judged found,
+// as a run without --strict shows it, the changes as written out by hand;
+// its own lines are those of the same run without a sink, and it writes
+// nothing.
+TEST(RecordViews, SinkOfARunThatStrictRefusesIsHandedTheWalkItJudged) {
+    for (const bool dry : {false, true}) {
+        SCOPED_TRACE(dry ? "dry run" : "real run");
+        Lines strict = {"--strict", "rom.sb7", "rom.bin"};
+        if (dry) strict.insert(strict.begin(), "-n");
+        SunkViews refused, shown;
+        const program::ViewSink refused_sink = sink_into(refused), shown_sink = sink_into(shown);
+        MemoryFileSystem folder = fixture_folder(), plain_folder = fixture_folder(),
+                         shown_folder = fixture_folder();
+        const Outcome run = run_remint(folder, strict, &refused_sink);
+        EXPECT_EQ(run.exit_code, 1);
+        ASSERT_TRUE(refused.handed);
+        EXPECT_EQ(refused.changes, fixture_changes);
+        EXPECT_EQ(run_remint(shown_folder, {"-n", "rom.sb7", "rom.bin"}, &shown_sink).exit_code, 0);
+        EXPECT_EQ(refused.marks, shown.marks);
+        EXPECT_EQ(refused.holders, shown.holders);
+        EXPECT_EQ(refused.marks[0x1F800], format::Cell::lost_edit);
+        const Outcome plain = run_remint(plain_folder, strict);
+        EXPECT_EQ(run.output, plain.output);
+        EXPECT_EQ(run.notes, plain.notes);
+        EXPECT_EQ(folder.files.size(), 2u);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, GeneratedViews,
     testing::Values(GeneratedCase{"random", generator::random_records(3, 300, false)},
