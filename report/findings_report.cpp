@@ -114,8 +114,9 @@ void tell_rejected_record(program::Screen &screen, const std::string &name, cons
     const format::TextFault &fault = record.first_line;
     if (fault.kind == format::TextFault::Kind::none) return;
     const std::string start =
-        fault.form == format::RecordForm::intel_hex ? std::string(":")
-                  : std::string(1, static_cast<char>(record.lead[0])) + static_cast<char>(record.lead[1]);
+        fault.form == format::RecordForm::intel_hex
+            ? std::string(":")
+            : std::string(1, static_cast<char>(record.lead[0])) + static_cast<char>(record.lead[1]);
     const std::string opening = fault.kind == format::TextFault::Kind::byte_order_mark
                                     ? "starts with a UTF-8 byte-order mark, then \"" + start + "\""
                                     : "starts with \"" + start + "\"";
