@@ -47,11 +47,12 @@ std::string holds_fewer_bytes_deleted(std::uint64_t size, std::size_t wanted, co
 std::string error_stop_line(const program::ErrorStop &stop);
 std::string error_stop_at(const program::ErrorStop &stop);
 
-// What main does with whatever ended the run early: the error stop's two
-// lines on `screen`, with the advice for what `refusal_of` (the host's)
-// tells of a refused write after them; 203 for memory that could not be
-// had; and for a break whatever `end_by_break` makes of its signal.
-// Returns the exit code.
+// What main does with whatever ended the program with no outcome of a
+// run: a break, or a stop met outside the run. The error stop's two lines
+// on `screen`, with the advice for what `refusal_of` (the host's) tells of
+// a refused write after them; 203 for memory that could not be had; and
+// for a break whatever `end_by_break` makes of its signal. Returns the
+// exit code.
 int report_early_end(std::exception_ptr end, program::Screen &screen, int (*end_by_break)(int signal_number),
                      program::WriteRefusal (*refusal_of)(const program::ErrorStop &stop) = nullptr);
 
