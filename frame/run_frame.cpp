@@ -2,6 +2,7 @@
 
 #include "program/data_extent.hpp"
 #include "program/record_form.hpp"
+#include "program/version.hpp"
 #include "report/findings_report.hpp"
 #include "report/record_views.hpp"
 

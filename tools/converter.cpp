@@ -2,6 +2,7 @@
 
 #include "program/backup.hpp"
 #include "program/names.hpp"
+#include "program/version.hpp"
 #include "replacement/replacement.hpp"
 #include "report/refusals.hpp"
 #include "report/run_notes.hpp"

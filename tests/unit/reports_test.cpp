@@ -4,6 +4,7 @@
 #include "host/memory_host.hpp"
 #include "program/error_stop.hpp"
 #include "program/names.hpp"
+#include "program/version.hpp"
 #include "remint/run_remint.hpp"
 #include "report/json_run.hpp"
 #include "report/search_miss.hpp"
