@@ -3,6 +3,7 @@
 #include "program/data_extent.hpp"
 #include "program/options.hpp"
 #include "program/record_form.hpp"
+#include "program/shown_name.hpp"
 #include "remint/image_likeness.hpp"
 #include "remint/patch_working_copy.hpp"
 #include "remint/screen_texts.hpp"
@@ -29,8 +30,8 @@ int abort_update(Screen &screen) {
 // --set's run names no image: its list holds the record file alone.
 void list_found_files(Screen &screen, const std::string &record_name, const std::string &image_name) {
     screen.line(text::all_files_found);
-    screen.line(std::string(text::found_name_indent) + record_name);
-    if (!image_name.empty()) screen.line(std::string(text::found_name_indent) + image_name);
+    screen.line(std::string(text::found_name_indent) + program::shown_name(record_name));
+    if (!image_name.empty()) screen.line(std::string(text::found_name_indent) + program::shown_name(image_name));
     screen.line("");
     screen.line(text::update_initiated);
 }
@@ -151,22 +152,23 @@ void tell_what_changed(Screen &screen, const format::RecordFindings &findings, c
 
 // Nothing is written when the working copy is refused.
 int refuse_working_copy(Screen &screen, CopyRefusal refusal, const std::string &copy_name) {
+    const std::string shown = program::shown_name(copy_name);
     switch (refusal) {
     case CopyRefusal::input_is_working_copy:
-        screen.line(copy_name + std::string(text::input_is_working_copy));
+        screen.line(shown + std::string(text::input_is_working_copy));
         screen.note(program::NoteId::input_is_copy, copy_name, report::copy_is_an_input());
         break;
     case CopyRefusal::working_copy_in_use:
-        screen.line(copy_name + std::string(text::working_copy_in_use));
+        screen.line(shown + std::string(text::working_copy_in_use));
         screen.note(program::NoteId::lock_held_elsewhere, copy_name, report::lock_held_elsewhere());
         break;
     case CopyRefusal::backup_is_an_input:
-        screen.line(copy_name + "~" + std::string(text::input_is_working_copy));
+        screen.line(program::shown_name(copy_name + "~") + std::string(text::input_is_working_copy));
         screen.note(program::NoteId::backup_is_an_input, copy_name, report::backup_is_an_input(copy_name + "~"));
         break;
     case CopyRefusal::not_a_file:
     case CopyRefusal::standard_stream:
-        screen.line(copy_name + std::string(text::working_copy_not_a_file));
+        screen.line(shown + std::string(text::working_copy_not_a_file));
         screen.note(refusal == CopyRefusal::not_a_file ? program::NoteId::not_a_file
                                                        : program::NoteId::standard_stream,
                     copy_name,
