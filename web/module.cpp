@@ -425,7 +425,8 @@ val unmint_page(const std::string &record_name, const val &record_bytes, const s
     // The image is named after the record file, which may have that name already.
     const std::string image_name = unmint::image_name_for(record_name, files.file_name_start(record_name));
     const bool image_is_record_file =
-        run.screen.output.find(std::string(unmint::text::image_is_record_file[0]) + image_name +
+        run.screen.output.find(std::string(unmint::text::image_is_record_file[0]) +
+                               program::shown_name(image_name) +
                                std::string(unmint::text::image_is_record_file[1])) != std::string::npos;
     return run_to_js("unmint", run, files, run.output_name.empty() ? nullptr : files.find(run.output_name),
                      run_end(run, records, format::LeadRead::mark_judged_first,
