@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,22 @@ TEST_P(ShownNames, MissingFiles) {
     EXPECT_EQ(report_mismatch(remint.errors,
                               {"remint: " + shown(c, ".sb7") + ": ", "remint: " + shown(c, ".bin") + ": "}),
               "");
+    expect_clean(remint);
+}
+
+// A name's folder, in the words on a name that finds no file there.
+TEST_P(ShownNames, FolderOfAMissingFile) {
+    const ShownCase &c = GetParam();
+    if (!nameable_here(c)) GTEST_SKIP() << why_windows_cannot_name(c.stem);
+    TempFolder folder;
+    std::filesystem::create_directory(folder / c.stem);
+    const Outcome remint = run_program(remint_path(), {c.stem + "/rom.sb7", c.stem + "/rom.bin"}, folder.path());
+    EXPECT_EQ(remint.exit_code, 1);
+    // Windows looks a name up as a pattern, which a name without * or ? is too.
+    const std::string miss =
+        config::windows_programs ? ": nothing matches in the folder " : ": nothing of that name in the folder ";
+    EXPECT_EQ(remint.errors, complaint("remint", shown(c, "/rom.sb7") + miss + shown(c, "/")) +
+                                 complaint("remint", shown(c, "/rom.bin") + miss + shown(c, "/")));
     expect_clean(remint);
 }
 
