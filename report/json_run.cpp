@@ -62,9 +62,9 @@ std::string json_string(std::string_view text) {
             out += '\\';
             out += static_cast<char>(c);
         } else if (program::control_character_at(text, at, length)) {
-            // DEL and C1 too: JSON would take them raw, but a terminal that
-            // shows the object would not. A C1 character's code point is
-            // its second byte.
+            // DEL and C1 too, which JSON lets stand raw but a terminal
+            // showing the object would act on. A C1 character's code point
+            // is its second byte.
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x",
                           length == 1 ? c : static_cast<unsigned char>(text[at + 1]));
