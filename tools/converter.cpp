@@ -2,6 +2,7 @@
 
 #include "program/backup.hpp"
 #include "program/shown_name.hpp"
+#include "program/version.hpp"
 #include "replacement/replacement.hpp"
 #include "report/run_notes.hpp"
 #include "report/stop_report.hpp"
