@@ -1,7 +1,7 @@
 #include "host/console.hpp"
 
 #include "host/signals.hpp"
-#include "program/shown_name.hpp"
+#include "program/names.hpp"
 
 #include <string>
 

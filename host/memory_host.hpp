@@ -11,8 +11,8 @@
 #include "program/breaks.hpp"
 #include "program/error_stop.hpp"
 #include "program/file_system.hpp"
+#include "program/names.hpp"
 #include "program/screen.hpp"
-#include "program/shown_name.hpp"
 
 #include <algorithm>
 #include <csignal>

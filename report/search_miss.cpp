@@ -1,6 +1,6 @@
 #include "report/search_miss.hpp"
 
-#include "program/shown_name.hpp"
+#include "program/names.hpp"
 #include "report/stop_report.hpp"
 
 namespace report {

@@ -1,6 +1,6 @@
 #include "report/stop_report.hpp"
 
-#include "program/shown_name.hpp"
+#include "program/names.hpp"
 #include "report/findings_report.hpp"
 #include "report/run_notes.hpp"
 
@@ -85,6 +85,12 @@ int report_early_end(std::exception_ptr end, program::Screen &screen, int (*end_
     } catch (const program::BreakRequest &request) {
         return end_by_break(request.signal_number);
     }
+}
+
+int end_of_run(const program::RunOutcome &outcome, program::Screen &screen,
+               program::WriteRefusal (*refusal_of)(const program::ErrorStop &stop)) {
+    if (outcome.stop && !outcome.stop_told) return report(*outcome.stop, screen, refusal_of);
+    return outcome.exit_code;
 }
 
 } // namespace report

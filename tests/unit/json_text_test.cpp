@@ -1,6 +1,6 @@
 // The strings of --json's object: escapes, and U+FFFD for each byte that
 // is no part of valid UTF-8, judged against sequences written out by hand.
-#include "program/shown_name.hpp"
+#include "program/names.hpp"
 #include "report/json_run.hpp"
 #include "tests/support/case_name.hpp"
 

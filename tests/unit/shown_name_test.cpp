@@ -1,7 +1,7 @@
 // How a name is shown on the programs' streams, against forms written out
 // by hand: every name without a control character or a byte outside valid
 // UTF-8 as it is, every other one in the shell's $'...' quoting.
-#include "program/shown_name.hpp"
+#include "program/names.hpp"
 #include "tests/support/case_name.hpp"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // how it is then shown: a control character arrives as it is and is
 // quoted; a lone surrogate, which no UTF-8 holds, arrives as U+FFFD.
 #include "host/wide_text_win32.hpp"
-#include "program/shown_name.hpp"
+#include "program/names.hpp"
 #include "tests/support/case_name.hpp"
 
 #include <gtest/gtest.h>
