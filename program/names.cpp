@@ -20,20 +20,17 @@ bool spelled_at(std::string_view name, std::size_t at, std::string_view extensio
     return rule == NameCase::ignored ? any_case : lower_case || upper_case;
 }
 
-// The length of the UTF-8 sequence that starts with `byte`; 1 for a byte
-// that starts none, which POSIX names may hold.
-std::size_t sequence_length(unsigned char byte) {
-    if (byte >= 0xF0 && byte < 0xF8) return 4;
-    if (byte >= 0xE0 && byte < 0xF0) return 3;
-    if (byte >= 0xC0 && byte < 0xE0) return 2;
-    return 1;
+// The length of the character at `at`: its UTF-8 sequence, or 1 for a
+// byte that starts none, which POSIX names may hold.
+std::size_t character_length(std::string_view name, std::size_t at) {
+    return std::max<std::size_t>(1, utf8_sequence_at(name, at));
 }
 
 // As much of `name` as fits `room` units, ending between two characters.
 std::string cut_to(std::string_view name, std::size_t room, const NameRules &rules) {
     std::string kept;
     for (std::size_t at = 0; at < name.size();) {
-        const std::string_view character = name.substr(at, sequence_length(static_cast<unsigned char>(name[at])));
+        const std::string_view character = name.substr(at, character_length(name, at));
         if (name_units(kept + std::string(character), rules) > room) break;
         kept += character;
         at += character.size();
@@ -166,7 +163,7 @@ std::size_t name_units(std::string_view name, const NameRules &rules) {
     if (!rules.counts_utf16_units) return name.size();
     std::size_t units = 0;
     for (std::size_t at = 0; at < name.size(); ++units) {
-        const std::size_t length = sequence_length(static_cast<unsigned char>(name[at]));
+        const std::size_t length = character_length(name, at);
         if (length == 4) ++units; // a surrogate pair
         at += length;
     }
