@@ -1,11 +1,12 @@
 #include "tools/converter.hpp"
 
 #include "program/backup.hpp"
+#include "program/names.hpp"
 #include "program/version.hpp"
 #include "replacement/replacement.hpp"
+#include "report/refusals.hpp"
 #include "report/run_notes.hpp"
 #include "report/stop_report.hpp"
-#include "tools/output_name.hpp"
 
 #include <memory>
 #include <new>
@@ -55,15 +56,17 @@ void write_beside(program::FileSystem &files, program::Breaks &breaks, Streams &
         earlier && !program::holds_exactly(*earlier, data, bytes.size())) {
         const std::optional<std::string> backup =
             program::free_backup_name(files, *earlier, name, Role::working_copy);
-        if (!backup) refuse(name, report::no_free_backup_name(name + "~", program::numbered_backups));
+        if (!backup)
+            refuse(name, report::no_free_backup_name(program::backup_name(name), program::numbered_backups));
         writing.keep_earlier_as(*backup);
     }
     writing.writer().write_all(data, bytes.size());
     const program::Placed placed = writing.put_in_place([&](const program::Placed &now) {
         if (now.name == program::NameHolds::changed_by_another) return;
         if (now.backup.kind == program::BackupHolds::Kind::earlier)
-            streams.note(name, "the earlier file, which holds other bytes, is kept as " + now.backup.name);
-        streams.note(name, std::string("written: ") + converter.output_form + " of " + input);
+            streams.note(name, "the earlier file, which holds other bytes, is kept as " +
+                                   program::shown_name(now.backup.name));
+        streams.note(name, std::string("written: ") + converter.output_form + " of " + program::shown_name(input));
     });
     if (placed.name == program::NameHolds::changed_by_another)
         refuse(name, report::name_holds(program::NameHolds::changed_by_another));
@@ -125,8 +128,8 @@ int run(const std::vector<std::string> &arguments, program::FileSystem &files, S
     if (!note.empty()) streams.note(name, note);
     if (dropped)
         write_beside(files, breaks, streams,
-                     output_name_beside(name, files.file_name_start(name), converter.output_extension), output,
-                     name, converter);
+                     program::output_name_beside(name, files.file_name_start(name), converter.output_extension),
+                     output, name, converter);
     else if (request.output_file)
         write_file(files, breaks, *request.output_file, output);
     else

@@ -3,9 +3,9 @@
 // (which users and scripts match) and every standard-error line.
 #include "host/memory_host.hpp"
 #include "program/error_stop.hpp"
+#include "program/names.hpp"
 #include "program/version.hpp"
 #include "remint/run_remint.hpp"
-#include "remint/working_copy.hpp"
 #include "report/json_run.hpp"
 #include "report/search_miss.hpp"
 #include "tests/support/bytes.hpp"
@@ -70,16 +70,14 @@ RunResult run(Program program, const std::vector<std::string> &arguments, Memory
     host::MemoryScreen screen;
     host::MemoryBreaks breaks;
     RunResult result;
-    try {
-        result.exit_code = program == Program::remint
-                               ? remint::run_remint(arguments, folder, screen, breaks, host)
-                               : unmint::run_unmint(
-                                     arguments, folder, screen, breaks,
-                                     [&] { return std::make_unique<test_support::ScriptedKeys>(keys); }, host);
-    } catch (const program::ErrorStop &stop) {
-        result.exit_code = stop.code;
-        result.stop = stop;
-    }
+    const program::RunOutcome outcome =
+        program == Program::remint ? remint::run_remint(arguments, folder, screen, breaks, host)
+                                   : unmint::run_unmint(
+                                         arguments, folder, screen, breaks,
+                                         [&] { return std::make_unique<test_support::ScriptedKeys>(keys); }, host);
+    result.exit_code = outcome.exit_code;
+    // A stop the run told in its --json object is no stop left to main.
+    if (!outcome.stop_told) result.stop = outcome.stop;
     result.output = screen.output;
     result.notes = screen.notes;
     return result;
@@ -386,6 +384,24 @@ const ReportCase report_cases[] = {
       "fw.v2/FW.Sb7.Hex: nor, for a text record file, \".s19\", \".s28\", \".s37\", \".srec\", \".mot\" or "
       "\".hex\", all in lower or all in upper case",
       "rename fw.v2/FW.Sb7.Hex to fw.v2/FW.Sb7.hex or fw.v2/FW.Sb7.HEX"}},
+    // Names that hold control bytes are quoted wherever the words name them.
+    {"remint_record_extension_in_mixed_case_of_a_name_with_control_bytes",
+     Program::remint,
+     {"R\x1B[2Jm.Sb7", "rom.bin"},
+     {{"R\x1B[2Jm.Sb7", two_records}, {"rom.bin", unchanged_image}},
+     1,
+     abort_notice,
+     {"$'R\\x1B[2Jm.Sb7': holds neither \".sb7\" nor \".SB7\"",
+      "$'R\\x1B[2Jm.Sb7': nor, for a text record file, \".s19\", \".s28\", \".s37\", \".srec\", \".mot\" or "
+      "\".hex\", all in lower or all in upper case",
+      "rename $'R\\x1B[2Jm.Sb7' to $'R\\x1B[2Jm.sb7' or $'R\\x1B[2Jm.SB7'"}},
+    {"remint_arguments_swapped_with_control_bytes",
+     Program::remint,
+     {"m\r.bin", "o\n.sb7"},
+     {},
+     1,
+     abort_notice,
+     {"the record file comes first, then the image: $'o\\n.sb7' $'m\\r.bin'"}},
     {"remint_image_extension_in_mixed_case",
      Program::remint,
      {"rom.sb7", "fw/ROM.Bin"},
@@ -457,6 +473,14 @@ const ReportCase report_cases[] = {
      0,
      complete,
      {"ignoring the arguments after the image: old.bin x",
+      "updated.sb7: 3 data bytes in 2 records changed, 0 checksums corrected"}},
+    {"remint_extra_arguments_with_control_bytes",
+     Program::remint,
+     {"rom.sb7", "rom.bin", "a\x1B]0;t\x07", "b\nc"},
+     {{"rom.sb7", two_records}, {"rom.bin", edited_data}},
+     0,
+     complete,
+     {"ignoring the arguments after the image: $'a\\x1B]0;t\\x07' $'b\\nc'",
       "updated.sb7: 3 data bytes in 2 records changed, 0 checksums corrected"}},
     {"remint_rejected_record",
      Program::remint,
@@ -552,6 +576,40 @@ const ReportCase report_cases[] = {
      "2",
      [](MemoryFileSystem &folder) { folder.locked_elsewhere.insert("updated.sb7"); },
      {{"updated.sb7", Bytes{1, 2, 3}}}},
+    // The copy's name, refused, quoted on both streams where it holds a
+    // control byte.
+    {"remint_output_with_an_escape_sequence_is_an_input",
+     Program::remint,
+     {"rom.sb7", "m\x1B[0m.bin", "-o", "m\x1B[0m.bin"},
+     {{"rom.sb7", two_records}, {"m\x1B[0m.bin", edited_data}},
+     1,
+     lines({"$'m\\x1B[0m.bin' is one of the input files! Nothing written."}),
+     {"$'m\\x1B[0m.bin': name another file for the copy with -o"},
+     "2",
+     nullptr,
+     {{"m\x1B[0m.bin", edited_data}},
+     {"updated.sb7"}},
+    {"remint_output_with_a_carriage_return_locked",
+     Program::remint,
+     {"-o", "new\r.sb7", "rom.sb7", "rom.bin"},
+     {{"rom.sb7", two_records}, {"rom.bin", edited_data}, {"new\r.sb7", Bytes{1, 2, 3}}},
+     1,
+     lines({"$'new\\r.sb7' is in use by another run! Nothing written."}),
+     {"$'new\\r.sb7': another run holds its lock; wait for it, or write elsewhere with -o"},
+     "2",
+     [](MemoryFileSystem &folder) { folder.locked_elsewhere.insert("new\r.sb7"); },
+     {{"new\r.sb7", Bytes{1, 2, 3}}}},
+    {"remint_backup_of_an_output_with_a_line_feed_is_an_input",
+     Program::remint,
+     {"-o", "n\nx.sb7", "n\nx.sb7~", "rom.bin"},
+     {{"n\nx.sb7~", two_records}, {"rom.bin", edited_data}, {"n\nx.sb7", Bytes{1, 2, 3}}},
+     1,
+     lines({"$'n\\nx.sb7~' is one of the input files! Nothing written."}),
+     {"$'n\\nx.sb7': its backup would go to $'n\\nx.sb7~', which is one of the input files; name another file "
+      "for the copy with -o"},
+     "2",
+     nullptr,
+     {{"n\nx.sb7~", two_records}, {"n\nx.sb7", Bytes{1, 2, 3}}}},
     {"remint_dashes_end_the_options",
      Program::remint,
      {"--", "--strict.sb7", "rom.bin"},
@@ -663,6 +721,17 @@ const ReportCase report_cases[] = {
      1,
      test_support::line("Usage: unmint.exe <*.sb7 file>"),
      {"--fill takes 00 or FF, not 7"},
+     "2",
+     nullptr,
+     {},
+     {"rom.bin"}},
+    {"unmint_fill_value_with_an_escape_sequence",
+     Program::unmint,
+     {"--fill", "\x1B[31m", "rom.sb7"},
+     {{"rom.sb7", two_records}},
+     1,
+     test_support::line("Usage: unmint.exe <*.sb7 file>"),
+     {"--fill takes 00 or FF, not $'\\x1B[31m'"},
      "2",
      nullptr,
      {},
@@ -1255,15 +1324,13 @@ TEST(ShortImage, KeepsItsOwnStopWhenTheRecordFileCannotBeRead) {
     folder.failing_reads.insert("rom.sb7");
     host::MemoryScreen screen;
     host::MemoryBreaks breaks;
-    try {
-        remint::run_remint({"rom.sb7", "rom.bin"}, folder, screen, breaks);
-        ADD_FAILURE() << "the run went on";
-    } catch (const program::ErrorStop &stop) {
-        EXPECT_EQ(stop.code, program::code::short_read);
-        EXPECT_EQ(stop.role, program::Role::image_file);
-        EXPECT_EQ(stop.operation, program::Operation::read);
-        EXPECT_EQ(stop.reason, "holds only 131060 bytes, 12 fewer than 131072");
-    }
+    const program::RunOutcome outcome = remint::run_remint({"rom.sb7", "rom.bin"}, folder, screen, breaks);
+    ASSERT_TRUE(outcome.stop) << "the run went on";
+    const program::ErrorStop &stop = *outcome.stop;
+    EXPECT_EQ(stop.code, program::code::short_read);
+    EXPECT_EQ(stop.role, program::Role::image_file);
+    EXPECT_EQ(stop.operation, program::Operation::read);
+    EXPECT_EQ(stop.reason, "holds only 131060 bytes, 12 fewer than 131072");
     EXPECT_EQ(folder.find("updated.sb7"), nullptr);
 }
 
@@ -1289,7 +1356,7 @@ TEST(Options, HelpAndVersionComeAloneAndBeforeAnyPrompt) {
 // one of the table remint judges names by and no other, and remint's the
 // names its copy gets, as the run names it.
 TEST(Help, ListsTheExtensionsAndCopyNamesOfTheRuns) {
-    const std::set<std::string> table(std::begin(remint::record_extensions), std::end(remint::record_extensions));
+    const std::set<std::string> table(std::begin(program::record_extensions), std::end(program::record_extensions));
     const std::regex list(R"(\((\.[a-z0-9]+(, \.[a-z0-9]+)*)\))"), extension(R"(\.[a-z0-9]+)");
     for (const Program program : {Program::unmint, Program::remint}) {
         MemoryFileSystem folder;
@@ -1303,10 +1370,16 @@ TEST(Help, ListsTheExtensionsAndCopyNamesOfTheRuns) {
         }
         EXPECT_EQ(listed, table) << help;
         if (program == Program::remint) {
-            EXPECT_NE(help.find(" " + remint::working_copy_name_for("ROM.SB7", format::RecordForm::binary) + ","),
+            EXPECT_NE(help.find(" " +
+                                program::copy_name_for("ROM.SB7", format::RecordForm::binary,
+                                                       program::NameCase::told_apart) +
+                                ","),
                       std::string::npos)
                 << help;
-            EXPECT_NE(help.find("(" + remint::working_copy_name_for("FW.HEX", format::RecordForm::intel_hex) + ")"),
+            EXPECT_NE(help.find("(" +
+                                program::copy_name_for("FW.HEX", format::RecordForm::intel_hex,
+                                                       program::NameCase::told_apart) +
+                                ")"),
                       std::string::npos)
                 << help;
         }
