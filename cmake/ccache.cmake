@@ -2,9 +2,16 @@
 # ccache when it is installed, so that a build seen before (another
 # folder's, the same sources with the same flags) costs a look-up.
 # -DCMAKE_CXX_COMPILER_LAUNCHER= (empty) builds without it.
+# Two settings of its own: ccache caches the compiles that use the
+# in-process tests' precompiled header (tests/CMakeLists.txt) only when
+# told that a header's defines and the time macros need no check
+# (pch_defines,time_macros; no file of ours reads __DATE__ or __TIME__);
+# and it hashes a compile it has not seen by the headers the compiler
+# lists (depend mode), instead of running the preprocessor first.
 if(NOT DEFINED CMAKE_CXX_COMPILER_LAUNCHER)
   find_program(UNMINT_REMINT_CCACHE ccache)
   if(UNMINT_REMINT_CCACHE)
-    set(CMAKE_CXX_COMPILER_LAUNCHER ${UNMINT_REMINT_CCACHE} CACHE STRING "What every C++ compile runs through")
+    set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_DEPEND=true
+                                    ${UNMINT_REMINT_CCACHE} CACHE STRING "What every C++ compile runs through")
   endif()
 endif()
