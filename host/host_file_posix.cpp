@@ -141,6 +141,38 @@ void HostFile::copy_from(File &source) {
     copy_by_blocks(source, from);
 }
 
+namespace {
+
+// The kernel's copy into a host file, whose failure is that file's error
+// stop.
+class HostMirror final : public program::Mirror {
+  public:
+    HostMirror(std::unique_ptr<KernelMirror> kernel, const HostFile &copy) : kernel_(std::move(kernel)), copy_(copy) {}
+    std::uint64_t reach(std::uint64_t end) override {
+        std::uint64_t reached = 0;
+        int failure = 0;
+        if (!kernel_->reach(end, reached, failure))
+            host_error_stop(failure, copy_.role(), Operation::copy, copy_.name());
+        return reached;
+    }
+
+  private:
+    std::unique_ptr<KernelMirror> kernel_;
+    const HostFile &copy_;
+};
+
+} // namespace
+
+std::unique_ptr<program::Mirror> HostFile::mirror(File &source, std::uint64_t lead) {
+    auto *host = dynamic_cast<HostFile *>(&source);
+    if (!host) return nullptr;
+    int failure = 0;
+    std::unique_ptr<KernelMirror> kernel = start_kernel_mirror(fd_of(host->handle_), fd_of(handle_), lead, failure);
+    if (failure != 0) fail(failure, Operation::copy);
+    if (!kernel) return nullptr;
+    return std::make_unique<HostMirror>(std::move(kernel), *this);
+}
+
 void HostFile::truncate() {
     // A device has no length to cut, as opening it with O_TRUNC shows.
     struct stat info {};
