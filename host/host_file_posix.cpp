@@ -151,12 +151,23 @@ class HostMirror final : public program::Mirror {
     std::uint64_t reach(std::uint64_t end) override {
         std::uint64_t reached = 0;
         int failure = 0;
-        if (!kernel_->reach(end, reached, failure))
-            host_error_stop(failure, copy_.role(), Operation::copy, copy_.name());
+        if (!kernel_->reach(end, reached, failure)) fail(failure);
         return reached;
+    }
+    void write_at(std::uint64_t offset, const std::uint8_t *bytes, std::size_t length) override {
+        int failure = 0;
+        if (!kernel_->write_at(offset, bytes, length, failure)) fail(failure);
+    }
+    void finish() override {
+        int failure = 0;
+        if (!kernel_->finish(failure)) fail(failure);
     }
 
   private:
+    [[noreturn]] void fail(int failure) const {
+        host_error_stop(failure, copy_.role(), Operation::copy, copy_.name());
+    }
+
     std::unique_ptr<KernelMirror> kernel_;
     const HostFile &copy_;
 };

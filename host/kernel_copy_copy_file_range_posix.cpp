@@ -1,12 +1,16 @@
 #include "host/kernel_copy_posix.hpp"
 
 #include <cerrno>
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <cstring>
+#include <deque>
 #include <mutex>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
+#include <vector>
 
 namespace host {
 
@@ -55,6 +59,22 @@ ssize_t copy_stretch(int source, int target, std::uint64_t at) {
     }
 }
 
+// Writes all of `length` bytes at `offset`; false with errno.
+bool write_fully(int target, std::uint64_t offset, const std::uint8_t *bytes, std::size_t length) {
+    while (length > 0) {
+        const ssize_t put = ::pwrite(target, bytes, length, static_cast<off_t>(offset));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (put == 0) errno = EIO;
+            return false;
+        }
+        bytes += put;
+        offset += static_cast<std::uint64_t>(put);
+        length -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
 class ThreadMirror final : public KernelMirror {
   public:
     ThreadMirror(int source, int target, std::uint64_t copied, std::uint64_t lead)
@@ -79,7 +99,7 @@ class ThreadMirror final : public KernelMirror {
             const std::lock_guard<std::mutex> hold(mutex_);
             stopping_ = true;
         }
-        asked_more_.notify_one();
+        work_came_.notify_one();
         ::pthread_join(thread_, nullptr);
     }
     ThreadMirror(const ThreadMirror &) = delete;
@@ -87,32 +107,85 @@ class ThreadMirror final : public KernelMirror {
 
     bool reach(std::uint64_t end, std::uint64_t &reached, int &failure) override {
         std::unique_lock<std::mutex> hold(mutex_);
-        if (end > asked_) {
-            asked_ = end;
-            asked_more_.notify_one();
-        }
+        ask(end);
         // Where no thread could be made (a limit on threads or memory), the
         // reader copies for itself.
         while (!started_ && !settled(end)) copy_next(hold);
-        copied_more_.wait(hold, [&] { return settled(end); });
+        work_done_.wait(hold, [&] { return settled(end); });
         reached = copied_;
+        failure = failure_;
+        return failure_ == 0;
+    }
+    bool write_at(std::uint64_t offset, const std::uint8_t *bytes, std::size_t length, int &failure) override {
+        std::unique_lock<std::mutex> hold(mutex_);
+        if (!started_) {
+            if (failure_ == 0 && !write_fully(target_, offset, bytes, length)) failure_ = errno;
+        }
+        while (started_ && length > 0 && failure_ == 0) {
+            work_done_.wait(hold, [&] { return !free_slots_.empty() || failure_ != 0; });
+            if (failure_ != 0) break;
+            const std::size_t slot = free_slots_.back(), piece = std::min(length, slot_size);
+            free_slots_.pop_back();
+            if (!slots_[slot]) slots_[slot].reset(new std::uint8_t[slot_size]);
+            std::memcpy(slots_[slot].get(), bytes, piece);
+            writes_.push_back({offset, slot, piece});
+            work_came_.notify_one();
+            offset += piece;
+            bytes += piece;
+            length -= piece;
+        }
+        failure = failure_;
+        return failure_ == 0;
+    }
+    bool finish(int &failure) override {
+        std::unique_lock<std::mutex> hold(mutex_);
+        ask(~std::uint64_t{0});
+        while (!started_ && !ended_ && failure_ == 0) copy_next(hold);
+        work_done_.wait(hold, [&] { return (ended_ && free_slots_.size() == slot_count) || failure_ != 0; });
         failure = failure_;
         return failure_ == 0;
     }
 
   private:
+    // The writes waiting for the thread, each in a slot of its own, made
+    // once: a block of the walk and its longest line.
+    static constexpr std::size_t slot_count = 4, slot_size = std::size_t{68} << 10;
+    struct Write {
+        std::uint64_t offset;
+        std::size_t slot, length;
+    };
+
     static void *run(void *self) {
-        static_cast<ThreadMirror *>(self)->copy_ahead();
+        static_cast<ThreadMirror *>(self)->work();
         return nullptr;
     }
+    void ask(std::uint64_t end) {
+        if (end <= asked_) return;
+        asked_ = end;
+        work_came_.notify_one();
+    }
     bool settled(std::uint64_t end) const { return copied_ >= end || ended_ || failure_ != 0; }
-    void copy_ahead() {
+    bool may_copy() const { return !ended_ && copied_ < asked_ + lead_; }
+    // The writes first: they lie behind the copy, and the reader waits
+    // for neither.
+    void work() {
         std::unique_lock<std::mutex> hold(mutex_);
-        while (!ended_ && failure_ == 0) {
-            asked_more_.wait(hold, [&] { return stopping_ || copied_ < asked_ + lead_; });
+        while (failure_ == 0) {
+            work_came_.wait(hold, [&] { return stopping_ || !writes_.empty() || may_copy(); });
             if (stopping_) return;
-            copy_next(hold);
-            copied_more_.notify_all();
+            if (!writes_.empty()) {
+                const Write next = writes_.front();
+                writes_.pop_front();
+                hold.unlock();
+                const bool written = write_fully(target_, next.offset, slots_[next.slot].get(), next.length);
+                const int error = errno;
+                hold.lock();
+                free_slots_.push_back(next.slot);
+                if (!written) failure_ = error;
+            } else {
+                copy_next(hold);
+            }
+            work_done_.notify_all();
         }
     }
     // The next stretch, the lock let go meanwhile.
@@ -132,8 +205,11 @@ class ThreadMirror final : public KernelMirror {
     pthread_t thread_{};
     bool started_ = false;
     std::mutex mutex_;
-    std::condition_variable asked_more_, copied_more_;
+    std::condition_variable work_came_, work_done_;
     std::uint64_t copied_, asked_ = 0;
+    std::deque<Write> writes_;
+    std::unique_ptr<std::uint8_t[]> slots_[slot_count];
+    std::vector<std::size_t> free_slots_{0, 1, 2, 3};
     bool ended_ = false, stopping_ = false;
     int failure_ = 0;
 };

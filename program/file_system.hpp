@@ -76,8 +76,14 @@ class Mirror {
     virtual ~Mirror() = default;
     // Waits until the copy holds the source's bytes up to `end`, or all of
     // them where the source ends first, and returns how far it then holds
-    // them. A failed copy is an error stop of the copy's file.
+    // them. A failure of the copy or of a write is an error stop of the
+    // copy's file, at this call or the next.
     virtual std::uint64_t reach(std::uint64_t end) = 0;
+    // Writes over bytes that the copy holds already, in order with the
+    // kernel's copy, which may still be under way.
+    virtual void write_at(std::uint64_t offset, const std::uint8_t *bytes, std::size_t length) = 0;
+    // Waits for every write and for the copy's end.
+    virtual void finish() = 0;
 };
 
 class File {

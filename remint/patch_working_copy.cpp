@@ -175,7 +175,7 @@ format::FileWalk patch_working_copy(program::File &original, program::File *copy
             if (mirror) {
                 // The copy holds the block already, as it was read.
                 if (patch.end() > 0)
-                    copy->write_at(offset + patch.begin(), bytes + patch.begin(), patch.end() - patch.begin());
+                    mirror->write_at(offset + patch.begin(), bytes + patch.begin(), patch.end() - patch.begin());
                 return step;
             }
             // A walk that goes on hands the block's unfinished record over
@@ -194,6 +194,7 @@ format::FileWalk patch_working_copy(program::File &original, program::File *copy
             if (copy && !mirror) copy->write_all(rest.get(), got);
         }
     }
+    if (mirror) mirror->finish();
     earlier_differs = source.differs();
     return form.ending(walk);
 }
