@@ -144,7 +144,8 @@ void HostFile::copy_from(File &source) {
 namespace {
 
 // The kernel's copy into a host file, whose failure is that file's error
-// stop.
+// stop, as a failed write of it would be: the kernel does not tell which
+// file failed it, and the copy is the file being written.
 class HostMirror final : public program::Mirror {
   public:
     HostMirror(std::unique_ptr<KernelMirror> kernel, const HostFile &copy) : kernel_(std::move(kernel)), copy_(copy) {}
@@ -165,7 +166,7 @@ class HostMirror final : public program::Mirror {
 
   private:
     [[noreturn]] void fail(int failure) const {
-        host_error_stop(failure, copy_.role(), Operation::copy, copy_.name());
+        host_error_stop(failure, copy_.role(), Operation::write, copy_.name());
     }
 
     std::unique_ptr<KernelMirror> kernel_;
