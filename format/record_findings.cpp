@@ -145,7 +145,11 @@ void RecordFindings::note_data(std::uint64_t record_offset, const RecordScan &re
         // wide compare with the shadow settles that.
         if (covered_before && source_holds(place, record.data, length)) return;
         if (covered_before || any_covered(place, length)) note_contradictions(record_offset, record);
-        keep_source(place, record.data, length, as_reference);
+        // Data the reference holds need no page of their own, unless one
+        // is kept where they lie already.
+        if (!as_reference || !reference_ || own_pages_[place / shadow_page] ||
+            own_pages_[(place + length - 1) / shadow_page])
+            keep_source(place, record.data, length, as_reference);
     }
     if (!covered_before) cover(place, length);
 }
