@@ -66,8 +66,57 @@ TextFault fault_of(RecordForm form, TextFault::Kind kind, std::uint32_t value = 
     return fault;
 }
 
+// Sixteen characters at a time, as lanes of the vector type of GCC and
+// clang (SSE2 on x86-64, plain bytes where a target has no vectors): each
+// lane's digit value, and masks of the lanes that are no hex digit and of
+// those that are a lower-case or an upper-case letter.
+namespace hex_lanes {
+
+constexpr std::size_t width = 16;
+typedef std::uint8_t Chars __attribute__((vector_size(width)));
+typedef std::uint16_t Pairs __attribute__((vector_size(width)));
+typedef std::uint8_t Bytes __attribute__((vector_size(width / 2)));
+
+// The pairs below are read as little-endian words, the digit of the high
+// nibble first; elsewhere the decode goes a pair at a time.
+constexpr bool little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+struct Masks {
+    Chars not_hex{}, lower{}, upper{};
+};
+
+// Decodes sixteen digits into eight bytes at `to`, adding to `masks` the
+// lanes that are no digit, and the case bit (0x20, set in lower case) of
+// the letters and of its complement.
+inline void decode_sixteen(const std::uint8_t *digits, std::uint8_t *to, Masks &masks) {
+    Chars chars;
+    std::memcpy(&chars, digits, width);
+    // The case bit set takes upper-case letters to lower case and leaves
+    // the digits as they are.
+    const Chars digit = chars - '0', letter = (chars | 0x20) - 'a';
+    const auto is_digit = reinterpret_cast<Chars>(digit < 10);
+    const auto is_letter = reinterpret_cast<Chars>(letter < 6);
+    const Chars value = (digit & is_digit) | ((letter + 10) & is_letter);
+    masks.not_hex |= ~(is_digit | is_letter);
+    masks.lower |= is_letter & chars;
+    masks.upper |= is_letter & ~chars;
+    Pairs pairs;
+    std::memcpy(&pairs, &value, width);
+    const Bytes bytes = __builtin_convertvector((pairs << 4) | (pairs >> 8), Bytes);
+    std::memcpy(to, &bytes, width / 2);
+}
+
+inline bool any(Chars mask) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &mask, width);
+    return (halves[0] | halves[1]) != 0;
+}
+
+} // namespace hex_lanes
+
 // Decodes the digit pairs of `digits` into `decoded`; the fault names the
-// first character that is no digit.
+// first character that is no digit. Sixteen digits at a time, the last
+// sixteen of a line decoded once more where they overlap those before.
 TextFault decode(RecordForm form, const std::uint8_t *digits, std::size_t length, std::uint8_t *decoded,
                  TextRecord &record) {
     if (length / 2 > longest_text_record) return fault_of(form, TextFault::Kind::too_long);
@@ -79,10 +128,24 @@ TextFault decode(RecordForm form, const std::uint8_t *digits, std::size_t length
         return fault_of(form, TextFault::Kind::odd_digits);
     }
     std::uint8_t flags = 0;
-    for (std::size_t i = 0; i < length; i += 2) {
-        const std::uint8_t high = digit_table[digits[i]], low = digit_table[digits[i + 1]];
-        flags |= high | low;
-        decoded[i / 2] = static_cast<std::uint8_t>((high & 0xF) << 4 | (low & 0xF));
+    if (hex_lanes::little_endian && length >= hex_lanes::width) {
+        hex_lanes::Masks masks;
+        std::size_t i = 0;
+        for (; i + hex_lanes::width <= length; i += hex_lanes::width)
+            hex_lanes::decode_sixteen(digits + i, decoded + i / 2, masks);
+        if (i < length) {
+            const std::size_t last = length - hex_lanes::width;
+            hex_lanes::decode_sixteen(digits + last, decoded + last / 2, masks);
+        }
+        flags = static_cast<std::uint8_t>((hex_lanes::any(masks.not_hex) ? not_hex_bit : 0) |
+                                          (hex_lanes::any(masks.lower & 0x20) ? lower_bit : 0) |
+                                          (hex_lanes::any(masks.upper & 0x20) ? upper_bit : 0));
+    } else {
+        for (std::size_t i = 0; i < length; i += 2) {
+            const std::uint8_t high = digit_table[digits[i]], low = digit_table[digits[i + 1]];
+            flags |= high | low;
+            decoded[i / 2] = static_cast<std::uint8_t>((high & 0xF) << 4 | (low & 0xF));
+        }
     }
     if (flags & not_hex_bit) {
         std::size_t i = 0;
