@@ -106,10 +106,15 @@ inline void decode_sixteen(const std::uint8_t *digits, std::uint8_t *to, Masks &
     std::memcpy(to, &bytes, width / 2);
 }
 
-inline bool any(Chars mask) {
+// The bits set in any lane.
+inline std::uint8_t any_lane(Chars lanes) {
     std::uint64_t halves[2];
-    std::memcpy(halves, &mask, width);
-    return (halves[0] | halves[1]) != 0;
+    std::memcpy(halves, &lanes, width);
+    std::uint64_t bits = halves[0] | halves[1];
+    bits |= bits >> 32;
+    bits |= bits >> 16;
+    bits |= bits >> 8;
+    return static_cast<std::uint8_t>(bits);
 }
 
 } // namespace hex_lanes
@@ -137,9 +142,14 @@ TextFault decode(RecordForm form, const std::uint8_t *digits, std::size_t length
             const std::size_t last = length - hex_lanes::width;
             hex_lanes::decode_sixteen(digits + last, decoded + last / 2, masks);
         }
-        flags = static_cast<std::uint8_t>((hex_lanes::any(masks.not_hex) ? not_hex_bit : 0) |
-                                          (hex_lanes::any(masks.lower & 0x20) ? lower_bit : 0) |
-                                          (hex_lanes::any(masks.upper & 0x20) ? upper_bit : 0));
+        // The three masks in bits of their own, told apart in one look:
+        // the case bit 0x20 of a lower-case letter, of an upper-case one
+        // doubled to 0x40, and 0x80 of a lane that is no digit.
+        const hex_lanes::Chars upper = masks.upper & 0x20;
+        const std::uint8_t seen =
+            hex_lanes::any_lane((masks.not_hex & 0x80) | (masks.lower & 0x20) | static_cast<hex_lanes::Chars>(upper + upper));
+        flags = static_cast<std::uint8_t>((seen & 0x80 ? not_hex_bit : 0) | (seen & 0x20 ? lower_bit : 0) |
+                                          (seen & 0x40 ? upper_bit : 0));
     } else {
         for (std::size_t i = 0; i < length; i += 2) {
             const std::uint8_t high = digit_table[digits[i]], low = digit_table[digits[i + 1]];

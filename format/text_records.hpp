@@ -25,7 +25,7 @@
 
 namespace format {
 
-enum class RecordForm { binary, s_records, intel_hex };
+enum class RecordForm : std::uint8_t { binary, s_records, intel_hex };
 
 // The longest text record, line end included: an Intel HEX line of 255
 // data bytes with CR LF.
@@ -44,9 +44,10 @@ enum class TextKind {
     linear_page, // Intel HEX 04: the field is the upper 16 bits
 };
 
-// Why a line is no record.
+// Why a line is no record. Small enough to be returned in registers: the
+// walk asks it of every line.
 struct TextFault {
-    enum class Kind {
+    enum class Kind : std::uint8_t {
         none,
         no_mark,        // does not start with "S" (or ":")
         mark_only,      // "S" and nothing more
@@ -68,9 +69,9 @@ struct TextFault {
         byte_order_mark, // a UTF-8 byte-order mark before a text line's start
     };
     Kind kind = Kind::none;
-    std::uint32_t value = 0, other = 0;
     RecordForm form = RecordForm::s_records;
     char type = 0; // the S-record type character, for too_short and no_type
+    std::uint32_t value = 0, other = 0;
 };
 
 // The letters of a line's hex digits.
@@ -186,6 +187,9 @@ template <class Visit>
 WalkStep TextWalk::walk(const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final,
                         Visit &visit) {
     std::size_t at = 0;
+    // Filled anew by each line that is a record; made once, not per line.
+    TextRecord record;
+    TextDataLine data;
     for (;;) {
         if (at == size) return {at, final ? WalkEnd::end_of_file : WalkEnd::need_more};
         const auto *newline = static_cast<const std::uint8_t *>(std::memchr(bytes + at, '\n', size - at));
@@ -203,8 +207,6 @@ WalkStep TextWalk::walk(const std::uint8_t *bytes, std::size_t size, std::uint64
         if (length > 0 && bytes[at + length - 1] == '\r') --length;
         ++line_;
         if (length > 0) {
-            TextRecord record;
-            TextDataLine data;
             if (!parse_line(bytes + at, length, record, data)) return {at, WalkEnd::rejected};
             if (record.kind == TextKind::data) {
                 data.offset = offset + at;
