@@ -86,6 +86,7 @@ struct TextRecord {
     std::size_t field_length = 0;
     const std::uint8_t *bytes = nullptr; // decoded, from the count byte on
     std::size_t byte_count = 0;          // decoded bytes, the checksum included
+    std::uint8_t sum = 0;                // of the decoded bytes, modulo 256
     std::size_t data_index = 0;          // of the first data byte in `bytes`
     std::size_t data_length = 0;
     std::size_t first_digit = 0; // in the line, where `bytes[0]`'s two digits start
@@ -167,9 +168,10 @@ class TextWalk {
     RecordForm form() const { return form_; }
 
   private:
-    // Judges one line; false for one the walk stops before. For a data
-    // line, fills `data`.
-    bool parse_line(const std::uint8_t *line, std::size_t length, TextRecord &record, TextDataLine &data);
+    // Judges one line, `at` in the stretch; false for one the walk stops
+    // before. For a data line, fills `data`.
+    bool parse_line(const std::uint8_t *line, std::size_t at, std::size_t length, TextRecord &record,
+                    TextDataLine &data);
 
     RecordForm form_;
     ImageWindow window_;
@@ -207,12 +209,10 @@ WalkStep TextWalk::walk(const std::uint8_t *bytes, std::size_t size, std::uint64
         if (length > 0 && bytes[at + length - 1] == '\r') --length;
         ++line_;
         if (length > 0) {
-            if (!parse_line(bytes + at, length, record, data)) return {at, WalkEnd::rejected};
+            if (!parse_line(bytes + at, at, length, record, data)) return {at, WalkEnd::rejected};
             if (record.kind == TextKind::data) {
                 data.offset = offset + at;
                 data.number = line_;
-                data.data_digits += at;
-                data.checksum_digits += at;
                 visit.data_line(data);
             } else {
                 visit.other_line(record, line_);
