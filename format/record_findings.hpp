@@ -50,8 +50,8 @@ class RecordFindings {
     // A data line of a text record file, numbered `line`: whole, with the
     // checksum it holds and the one it should hold. Its findings name the
     // line where a binary record's name its offset.
-    void note_data_line(std::uint64_t line, const RecordScan &record, std::uint8_t checksum,
-                        std::uint8_t expected, bool as_reference = false) {
+    void note_data_line(std::uint64_t line, const RecordScan &record, std::uint8_t checksum, std::uint8_t expected,
+                        bool as_reference = false) {
         ++data_records;
         if (capture) note_capture(line, record);
         if (checksum != expected) note_wrong_checksum(line, checksum, expected);

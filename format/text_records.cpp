@@ -162,7 +162,8 @@ bool decode(RecordForm form, const std::uint8_t *digits, std::size_t length, std
     // than the odd count it leaves behind.
     if (length % 2 != 0) {
         for (std::size_t i = 0; i < length; ++i)
-            if (digit_table[digits[i]] & not_hex_bit) return failed(fault, fault_of(form, TextFault::Kind::not_hex, digits[i]));
+            if (digit_table[digits[i]] & not_hex_bit)
+                return failed(fault, fault_of(form, TextFault::Kind::not_hex, digits[i]));
         return failed(fault, fault_of(form, TextFault::Kind::odd_digits));
     }
     std::uint8_t flags = 0, sum = 0;
@@ -173,15 +174,16 @@ bool decode(RecordForm form, const std::uint8_t *digits, std::size_t length, std
             hex_lanes::decode_sixteen(digits + i, decoded + i / 2, masks, hex_lanes::keep_from(0));
         if (i < length) {
             const std::size_t last = length - hex_lanes::width;
-            hex_lanes::decode_sixteen(digits + last, decoded + last / 2, masks, hex_lanes::keep_from((i - last) / 2));
+            hex_lanes::decode_sixteen(digits + last, decoded + last / 2, masks,
+                                      hex_lanes::keep_from((i - last) / 2));
         }
         sum = hex_lanes::total(masks.sum);
         // The three masks in bits of their own, told apart in one look:
         // the case bit 0x20 of a lower-case letter, of an upper-case one
         // doubled to 0x40, and 0x80 of a lane that is no digit.
         const hex_lanes::Chars upper = masks.upper & 0x20;
-        const std::uint8_t seen =
-            hex_lanes::any_lane((masks.not_hex & 0x80) | (masks.lower & 0x20) | static_cast<hex_lanes::Chars>(upper + upper));
+        const std::uint8_t seen = hex_lanes::any_lane((masks.not_hex & 0x80) | (masks.lower & 0x20) |
+                                                      static_cast<hex_lanes::Chars>(upper + upper));
         flags = static_cast<std::uint8_t>((seen & 0x80 ? not_hex_bit : 0) | (seen & 0x20 ? lower_bit : 0) |
                                           (seen & 0x40 ? upper_bit : 0));
     } else {
@@ -225,9 +227,11 @@ bool parse_s_record(const std::uint8_t *line, std::size_t length, std::uint8_t *
     const std::size_t n = record.byte_count;
     if (n == 0) return failed(fault, fault_of(form, TextFault::Kind::no_count));
     if (decoded[0] + 1u != n)
-        return failed(fault, fault_of(form, TextFault::Kind::count_mismatch, decoded[0], static_cast<std::uint32_t>(n - 1)));
+        return failed(
+            fault, fault_of(form, TextFault::Kind::count_mismatch, decoded[0], static_cast<std::uint32_t>(n - 1)));
     if (n < 2 + kind.field_length)
-        return failed(fault, fault_of(form, TextFault::Kind::too_short, static_cast<std::uint32_t>(kind.field_length), 0, type));
+        return failed(fault, fault_of(form, TextFault::Kind::too_short,
+                                      static_cast<std::uint32_t>(kind.field_length), 0, type));
     record.kind = kind.kind;
     record.type = type;
     record.field_length = kind.field_length;
@@ -251,9 +255,10 @@ bool parse_hex_line(const std::uint8_t *line, std::size_t length, std::uint8_t *
     // add five bytes to every line.
     if (n < 5 || decoded[0] + 5u != n)
         return failed(fault, fault_of(form, TextFault::Kind::count_mismatch, decoded[0],
-                        static_cast<std::uint32_t>(n < 5 ? 0 : n - 5)));
+                                      static_cast<std::uint32_t>(n < 5 ? 0 : n - 5)));
     const std::uint8_t type = decoded[3];
-    if (type >= sizeof hex_types / sizeof hex_types[0]) return failed(fault, fault_of(form, TextFault::Kind::no_type, type));
+    if (type >= sizeof hex_types / sizeof hex_types[0])
+        return failed(fault, fault_of(form, TextFault::Kind::no_type, type));
     const HexType kind = hex_types[type];
     if (kind.data_length >= 0 && decoded[0] != kind.data_length)
         return failed(fault, fault_of(form, TextFault::Kind::wrong_length, decoded[0], type));

@@ -148,7 +148,8 @@ namespace {
 // file failed it, and the copy is the file being written.
 class HostMirror final : public program::Mirror {
   public:
-    HostMirror(std::unique_ptr<KernelMirror> kernel, const HostFile &copy) : kernel_(std::move(kernel)), copy_(copy) {}
+    HostMirror(std::unique_ptr<KernelMirror> kernel, const HostFile &copy)
+        : kernel_(std::move(kernel)), copy_(copy) {}
     std::uint64_t reach(std::uint64_t end) override {
         std::uint64_t reached = 0;
         int failure = 0;

@@ -1,7 +1,7 @@
 #include "host/kernel_copy_posix.hpp"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>

@@ -176,7 +176,8 @@ bool kernel_copies_in(const TempFolder &folder) {
     write_file(folder / "kernel_copy.from", Bytes(4096, 0x5A));
     const int from = ::open((folder / "kernel_copy.from").c_str(), O_RDONLY | O_CLOEXEC);
     const int to = ::open((folder / "kernel_copy.to").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    const bool copied = from >= 0 && to >= 0 && ::syscall(SYS_copy_file_range, from, nullptr, to, nullptr, 4096, 0) == 4096;
+    const bool copied =
+        from >= 0 && to >= 0 && ::syscall(SYS_copy_file_range, from, nullptr, to, nullptr, 4096, 0) == 4096;
     if (from >= 0) ::close(from);
     if (to >= 0) ::close(to);
     fs::remove(folder / "kernel_copy.from");
@@ -273,8 +274,8 @@ TEST_P(RemintOriginalChanges, GiveTheCopyOfWhatWasRead) {
 
 std::vector<OriginalChange> original_changes() {
     const std::vector<OriginalChange> moments = {
-        {"data_byte_of_last_record_before_the_walk", Change::data_byte_of_last_record, ChangeMoment::before_the_walk,
-         Read::changed, WalkEnd::end_record},
+        {"data_byte_of_last_record_before_the_walk", Change::data_byte_of_last_record,
+         ChangeMoment::before_the_walk, Read::changed, WalkEnd::end_record},
         {"data_byte_of_last_record_ahead_of_the_walk", Change::data_byte_of_last_record,
          ChangeMoment::during_the_walk, Read::changed, WalkEnd::end_record},
         {"data_byte_of_first_record_behind_the_walk", Change::data_byte_of_first_record,

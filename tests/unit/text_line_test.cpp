@@ -95,8 +95,8 @@ std::vector<LineCase> line_cases() {
         for (std::size_t at = 2; at < line.size(); ++at) {
             LineCase c;
             const char stray = strays[(at + length) % sizeof strays];
-            c.name = "data_" + std::to_string(length) + "_stray_" + std::to_string(static_cast<unsigned char>(stray)) +
-                     "_at_" + std::to_string(at);
+            c.name = "data_" + std::to_string(length) + "_stray_" +
+                     std::to_string(static_cast<unsigned char>(stray)) + "_at_" + std::to_string(at);
             c.line = line;
             c.line[at] = stray;
             read_digits(c);
@@ -113,9 +113,9 @@ void expect_decoded_as_read(const LineCase &c) {
     SCOPED_TRACE(c.name);
     std::uint8_t decoded[format::longest_text_record];
     format::TextRecord record;
-    const format::TextFault fault = format::parse_text_line(
-        format::RecordForm::s_records, reinterpret_cast<const std::uint8_t *>(c.line.data()), c.line.size(), decoded,
-        record);
+    const format::TextFault fault = format::parse_text_line(format::RecordForm::s_records,
+                                                            reinterpret_cast<const std::uint8_t *>(c.line.data()),
+                                                            c.line.size(), decoded, record);
     if (!c.hex) {
         EXPECT_EQ(fault.kind, format::TextFault::Kind::not_hex);
         EXPECT_EQ(fault.value, static_cast<unsigned char>(c.first_stray));
