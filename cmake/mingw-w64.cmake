@@ -14,6 +14,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# With IPA-RA, GCC keeps values in registers across a call to an inline
+# function whose own copy in that object leaves them alone, while the
+# linker may bind the call to another object's copy, built at another
+# -O, that uses them: the tests' code at -O1 beside the libraries at -O3
+# crashed unit_tests.exe that way. Without it, every call keeps to the
+# calling convention.
+set(CMAKE_CXX_FLAGS_INIT -fno-ipa-ra)
 # Every program, the tests included, carries its runtime: nothing to find
 # beside the .exe, under Wine or on a user's machine.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)

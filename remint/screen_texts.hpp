@@ -3,6 +3,7 @@
 // lines, so their wording and spelling, slips included, are part of the
 // interface.
 #include "program/copy_name.hpp"
+#include "program/version.hpp"
 
 #include <string_view>
 

@@ -1,6 +1,7 @@
 #include "tools/converter.hpp"
 
 #include "program/backup.hpp"
+#include "program/version.hpp"
 #include "replacement/replacement.hpp"
 #include "report/run_notes.hpp"
 #include "report/stop_report.hpp"

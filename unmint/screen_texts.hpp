@@ -2,6 +2,8 @@
 // Every fixed line that unmint prints. Users and their scripts match these
 // lines, so their wording and spelling, slips included, are part of the
 // interface.
+#include "program/version.hpp"
+
 #include <string_view>
 
 namespace unmint::text {

@@ -8,7 +8,10 @@
 // root in CI, where no read-only file system can be mounted. The cases that
 // rely on a mode therefore run the program as "nobody" when the tests run as
 // root (RunOptions::unprivileged), from a copy that "nobody" can reach; as
-// an ordinary user they run as that user, whom the modes stop alike.
+// an ordinary user they run as that user, whom the modes stop alike. So do
+// the cases whose links lead to the machine's own devices (/dev/full,
+// /dev/null, /dev/zero): a fault that renamed or wrote over what a link
+// leads to could then not reach the device's name.
 #include "program/error_stop.hpp"
 #include "tests/support/case_name.hpp"
 #include "tests/support/folder_snapshot.hpp"
@@ -128,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnmintFault{"image_is_a_link_to_dev_full", "rom.sb7", "rom.bin",
                     [](const std::string &f) { make_link("/dev/full", join(f, "rom.bin")); }, 101,
                     unmint_wait + runtime_error("101", "0002:0004"), "rom.bin: No space left on device",
-                    ImageLeft::as_it_was},
+                    ImageLeft::as_it_was, 0, true},
         // The disk fills after the first 4 KiB of the image.
         // The image, written beside its name, takes it only whole.
         UnmintFault{"image_write_meets_a_full_disk", "rom.sb7", "rom.bin", [](const std::string &) {}, 101,
@@ -163,9 +166,17 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     5, unmint_wait + runtime_error("005", "0002:0002"), "rom.bin: Permission denied",
                     ImageLeft::as_it_was, 0, true},
-        // The image would mix with the program's own lines: refused, nothing written.
-        UnmintFault{"image_is_a_link_to_dev_stdout", "rom.sb7", "rom.bin",
-                    [](const std::string &f) { make_link("/dev/stdout", join(f, "rom.bin")); }, 1,
+        // The image would mix with the program's own lines: refused, nothing
+        // written. The link leads to the program's own stream, a pipe to the
+        // test, through /proc as /dev/stdout does.
+        UnmintFault{"image_is_a_link_to_its_standard_output", "rom.sb7", "rom.bin",
+                    [](const std::string &f) { make_link("/proc/self/fd/1", join(f, "rom.bin")); }, 1,
+                    unmint_wait + line("The image name rom.bin is where messages go! Nothing written."),
+                    "rom.bin: standard output or standard error goes there, so the program's own lines "
+                    "would end up in the image",
+                    ImageLeft::as_it_was},
+        UnmintFault{"image_is_a_link_to_its_standard_error", "rom.sb7", "rom.bin",
+                    [](const std::string &f) { make_link("/proc/self/fd/2", join(f, "rom.bin")); }, 1,
                     unmint_wait + line("The image name rom.bin is where messages go! Nothing written."),
                     "rom.bin: standard output or standard error goes there, so the program's own lines "
                     "would end up in the image",
@@ -173,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnmintFault{"image_is_a_link_to_dev_null", "rom.sb7", "rom.bin",
                     [](const std::string &f) { make_link("/dev/null", join(f, "rom.bin")); }, 0, unmint_wait,
                     "rom.bin: written: the data of 6 data records, 0x00 wherever none reaches",
-                    ImageLeft::as_it_was},
+                    ImageLeft::as_it_was, 0, true},
         // An edited image whose backup cannot be made: the image is not touched.
         UnmintFault{"backup_of_an_edited_image_cannot_be_made", "rom.sb7", "rom.bin",
                     [](const std::string &f) {
@@ -211,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnmintFault{"record_file_is_an_endless_device", "zero.sb7", "zero.bin",
                     [](const std::string &f) { make_link("/dev/zero", join(f, "zero.sb7")); }, 1,
                     unmint_wait + unmint_rejected, "zero.sb7: no valid record at offset 0x000000",
-                    ImageLeft::fill_only, 0, false, 0, "zero.bin: holds only the records before offset 0x000000"},
+                    ImageLeft::fill_only, 0, true, 0, "zero.bin: holds only the records before offset 0x000000"},
         UnmintFault{"record_file_unreadable", "rom.sb7", "rom.bin",
                     [](const std::string &f) { set_mode(join(f, "rom.sb7"), 0); }, 5,
                     unmint_wait + runtime_error("005", "0001:0001"), "rom.sb7: Permission denied",
@@ -309,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Only a file can hold the copy: anything else is refused before it is opened.
         RemintFault{"working_copy_is_a_link_to_dev_full",
                     [](const std::string &f) { make_link("/dev/full", join(f, "updated.sb7")); }, 1,
-                    update_started + not_a_file, not_a_file_reason, CopyLeft::as_it_was},
+                    update_started + not_a_file, not_a_file_reason, CopyLeft::as_it_was, 0, true},
         // The disk fills halfway through the copy of the 174-byte sample:
         // the copy, written beside its name, never takes it.
         RemintFault{"copy_meets_a_full_disk", [](const std::string &) {}, 101,
@@ -371,10 +382,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "rom.bin: holds only 131000 bytes, 72 fewer than 131072", CopyLeft::as_it_was},
         RemintFault{"working_copy_is_a_link_to_dev_null",
                     [](const std::string &f) { make_link("/dev/null", join(f, "updated.sb7")); }, 1,
+                    update_started + not_a_file, not_a_file_reason, CopyLeft::as_it_was, 0, true},
+        // Standard output and standard error are pipes to the test.
+        RemintFault{"working_copy_is_a_link_to_its_standard_output",
+                    [](const std::string &f) { make_link("/proc/self/fd/1", join(f, "updated.sb7")); }, 1,
                     update_started + not_a_file, not_a_file_reason, CopyLeft::as_it_was},
-        // Standard output is a pipe to the test.
-        RemintFault{"working_copy_is_a_link_to_dev_stdout",
-                    [](const std::string &f) { make_link("/dev/stdout", join(f, "updated.sb7")); }, 1,
+        RemintFault{"working_copy_is_a_link_to_its_standard_error",
+                    [](const std::string &f) { make_link("/proc/self/fd/2", join(f, "updated.sb7")); }, 1,
                     update_started + not_a_file, not_a_file_reason, CopyLeft::as_it_was},
         // The backup of an earlier copy cannot be made: the copy stays untouched.
         RemintFault{"backup_cannot_be_made",
@@ -394,8 +408,8 @@ INSTANTIATE_TEST_SUITE_P(
                         fs::remove(join(f, "rom.bin"));
                         make_link("/dev/zero", join(f, "rom.bin"));
                     },
-                    1, abort_notice, "rom.bin: names a folder or a device, not an ordinary file",
-                    CopyLeft::nothing}),
+                    1, abort_notice, "rom.bin: names a folder or a device, not an ordinary file", CopyLeft::nothing,
+                    0, true}),
     test_support::CaseName());
 
 // ------------------------------------------- remint, full disk while copying by blocks

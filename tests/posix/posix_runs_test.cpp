@@ -121,6 +121,8 @@ TEST(UnmintPrompt, WaitsForAKeyOnANonBlockingInput) {
 // A script that wants only the exit code sends a stream to the null device,
 // which keeps nothing, so it is no stream for an image or a copy to clash
 // with: unmint writes its image there, and remint refuses it as a device.
+// The name is the machine's own /dev/null, so the programs run as "nobody"
+// when the tests run as root: a fault that renamed over the name could not.
 struct NullRun {
     const char *name;
     bool remint;
@@ -132,45 +134,25 @@ struct NullRun {
 
 void PrintTo(const NullRun &c, std::ostream *out) { *out << c.name; }
 
-// Runs `program` in `folder`, standard input and `null_stream` on the null
-// device and the other of standard output and standard error into `kept`;
-// returns the exit status.
-int run_with_null_stream(const std::string &program, const std::vector<std::string> &arguments,
-                         const std::string &folder, int null_stream, const std::string &kept) {
-    std::vector<std::string> words = command_for(program);
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const int kept_stream = null_stream == STDOUT_FILENO ? STDERR_FILENO : STDOUT_FILENO;
-    const pid_t child = ::fork();
-    must(child >= 0, "fork");
-    if (child == 0) {
-        const int null_in = ::open("/dev/null", O_RDONLY), null_out = ::open("/dev/null", O_WRONLY);
-        const int kept_fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (null_in < 0 || null_out < 0 || kept_fd < 0 || ::chdir(folder.c_str()) != 0 ||
-            ::dup2(null_in, STDIN_FILENO) < 0 || ::dup2(null_out, null_stream) < 0 ||
-            ::dup2(kept_fd, kept_stream) < 0)
-            ::_exit(126);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    must(::waitpid(child, &status, 0) == child, "waitpid");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 class NullDevice : public testing::TestWithParam<NullRun> {};
 
 TEST_P(NullDevice, IsNoStreamToClashWith) {
     const NullRun &c = GetParam();
-    TempFolder folder, streams;
+    TempFolder folder;
+    set_mode(folder.path(), 0777);
     write_file(folder / "rom.sb7", records);
     write_file(folder / "rom.bin", image_with(0xFF, records_data));
-    const int exit_code = run_with_null_stream(c.remint ? remint_path() : unmint_path(), c.arguments, folder.path(),
-                                               c.null_stream, streams / "kept");
-    EXPECT_EQ(exit_code, c.exit_code);
-    EXPECT_EQ(text_of(read_file(streams / "kept")), c.kept);
+    set_mode(folder / "rom.sb7", 0644);
+    set_mode(folder / "rom.bin", 0644);
+    RunOptions options;
+    options.unprivileged = true;
+    options.null_stream = c.null_stream;
+    const Outcome outcome =
+        run_program(c.remint ? remint_path() : unmint_path(), c.arguments, folder.path(), options);
+    SKIP_IF_NOT_RUN_UNPRIVILEGED(outcome, options);
+    EXPECT_EQ(outcome.exit_code, c.exit_code);
+    EXPECT_EQ(c.null_stream == STDOUT_FILENO ? outcome.errors : outcome.output, c.kept);
+    EXPECT_EQ(c.null_stream == STDOUT_FILENO ? outcome.output : outcome.errors, "");
     EXPECT_EQ(read_file(folder / "rom.sb7"), records);
     EXPECT_EQ(read_file(folder / "rom.bin"), image_with(0xFF, records_data));
     EXPECT_FALSE(file_exists(folder / "updated.sb7"));

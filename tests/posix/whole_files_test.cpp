@@ -384,6 +384,8 @@ struct DryCase {
     std::vector<std::string> arguments;              // without -n
     std::function<void(const TempFolder &)> arrange; // rom.sb7 and rom.bin (edited) are there
     int exit_code;                                   // of both
+    // As "nobody" when the tests run as root: for a mode to stop it, or
+    // where it is given the machine's own /dev/null.
     bool unprivileged = false;
 };
 
@@ -436,7 +438,8 @@ INSTANTIATE_TEST_SUITE_P(
                             true,
                             {"-o", "/dev/null", "rom.sb7", "rom.bin"},
                             [](const TempFolder &) {},
-                            1},
+                            1,
+                            true},
                     DryCase{"remint_to_a_folder",
                             true,
                             {"-o", "adir", "rom.sb7", "rom.bin"},
@@ -522,7 +525,8 @@ INSTANTIATE_TEST_SUITE_P(
                             false,
                             {"--fill", "FF", "-o", "/dev/null", "rom.sb7"},
                             [](const TempFolder &) {},
-                            0},
+                            0,
+                            true},
                     DryCase{"unmint_in_a_read_only_folder",
                             false,
                             {"--fill", "FF", "rom.sb7"},

@@ -66,6 +66,10 @@ struct RunOptions {
     std::uint64_t data_limit = 0;
     // Set to SIG_IGN before the program starts, as nohup or `trap ''` do.
     std::vector<int> ignored_signals;
+    // Standard output (1) or standard error (2) on the null device instead
+    // of its pipe, as a script that wants only the exit code sends it; its
+    // Outcome field stays empty. -1: neither.
+    int null_stream = -1;
 };
 
 Outcome run_program(const std::string &program, const std::vector<std::string> &arguments,

@@ -87,6 +87,11 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
         ::dup2(options.terminal_input ? terminal_end : to_child[0], 0);
         ::dup2(from_out[1], 1);
         ::dup2(from_err[1], 2);
+        if (options.null_stream >= 0) {
+            const int null_device = ::open("/dev/null", O_WRONLY);
+            if (null_device < 0 || ::dup2(null_device, options.null_stream) < 0) ::_exit(125);
+            ::close(null_device);
+        }
         if (options.nonblocking_input && ::fcntl(0, F_SETFL, ::fcntl(0, F_GETFL) | O_NONBLOCK) != 0) ::_exit(125);
         if (options.file_size_limit != 0) {
             const rlimit limit{options.file_size_limit, options.file_size_limit};

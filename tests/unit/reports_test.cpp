@@ -3,6 +3,7 @@
 // (which users and scripts match) and every standard-error line.
 #include "host/memory_host.hpp"
 #include "program/error_stop.hpp"
+#include "program/version.hpp"
 #include "remint/run_remint.hpp"
 #include "remint/working_copy.hpp"
 #include "report/json_run.hpp"

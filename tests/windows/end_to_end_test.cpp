@@ -586,6 +586,17 @@ std::ostream &operator<<(std::ostream &out, const DropCase &c) { return out << c
 
 const Lines prompt_lines = {"Input : 1 - 00", "        2 - FF", "        Q - Quit"};
 
+// What opening a name Windows keeps for COM1 gives depends on the machine:
+// its serial port, refused to the tests' user, is access denied (005); a
+// machine or container without one (under Wine: no /dev/ttyS0) has no such
+// device, and the name is not found (002).
+const bool com1_present = [] {
+    wchar_t target[MAX_PATH];
+    return ::QueryDosDeviceW(L"COM1", target, MAX_PATH) != 0;
+}();
+const unsigned long com1_code = com1_present ? 5 : 2;
+const std::string com1_stop = com1_present ? "Runtime error 005 at 0001:0001." : "Runtime error 002 at 0001:0001.";
+
 Bytes bytes_of(const std::string &text) { return Bytes(text.begin(), text.end()); }
 
 // One covered byte changed in the sample records, and what the copy holds.
@@ -749,8 +760,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {"Com1.s19"},
                  "2",
-                 5,
-                 prompt_lines + Lines{"Please wait !!! ", "Runtime error 005 at 0001:0001."},
+                 com1_code,
+                 prompt_lines + Lines{"Please wait !!! ", com1_stop},
                  "unmint: @\\Com1.s19: <reason>; Windows keeps this name for the device COM1, so it names no file; "
                  "rename the file\r\n",
                  {}},

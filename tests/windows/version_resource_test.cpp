@@ -2,6 +2,7 @@
 // back with the calls Explorer uses, against the version the build calls
 // itself, and the manifest that keeps it from asking for elevation and
 // lets it take long paths.
+#include "program/version.hpp"
 #include "tests/windows/file_properties.hpp"
 #include "tests/windows/run_windows.hpp"
 
