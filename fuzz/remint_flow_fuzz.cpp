@@ -99,13 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     host::MemoryScreen screen;
     host::MemoryBreaks breaks;
-    int code = -1;
-    std::optional<program::ErrorStop> stop;
-    try {
-        code = remint::run_remint(setting.arguments, folder, screen, breaks);
-    } catch (const program::ErrorStop &caught) {
-        stop = caught;
-    }
+    const program::RunOutcome outcome = remint::run_remint(setting.arguments, folder, screen, breaks);
+    const int code = outcome.exit_code;
+    const std::optional<program::ErrorStop> &stop = outcome.stop;
     // The inputs are never written, whatever happens.
     FUZZ_REQUIRE(*folder.find("rom.sb7") == records);
     FUZZ_REQUIRE(*folder.find("rom.bin") == image_bytes);

@@ -262,14 +262,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     host::MemoryScreen screen;
     host::MemoryBreaks breaks;
-    int code = -1;
-    std::optional<program::ErrorStop> stop;
-    try {
-        code = unmint::run_unmint(arguments, folder, screen, breaks,
-                                  [&] { return std::make_unique<test_support::ScriptedKeys>(keys.keys); });
-    } catch (const program::ErrorStop &caught) {
-        stop = caught;
-    }
+    const program::RunOutcome outcome = unmint::run_unmint(
+        arguments, folder, screen, breaks, [&] { return std::make_unique<test_support::ScriptedKeys>(keys.keys); });
+    const int code = outcome.exit_code;
+    const std::optional<program::ErrorStop> &stop = outcome.stop;
     // The record file is never written, whatever happens.
     FUZZ_REQUIRE(*folder.find(call.record_file) == records);
     // Nothing but the image may appear or change, and the backup of an

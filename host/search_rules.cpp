@@ -1,6 +1,7 @@
 #include "host/search_rules.hpp"
 
 #include "host/path.hpp"
+#include "program/names.hpp"
 
 #include <algorithm>
 
@@ -31,11 +32,7 @@ bool name_matches(std::string_view pattern, std::string_view name) {
 }
 
 bool differs_only_in_case(std::string_view one, std::string_view other) {
-    if (one.size() != other.size() || one == other) return false;
-    const auto folded = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i < one.size(); ++i)
-        if (folded(one[i]) != folded(other[i])) return false;
-    return true;
+    return one != other && program::same_spelling(one, other, program::NameCase::ignored);
 }
 
 std::optional<SearchTarget> search_target(std::string_view argument) {

@@ -20,10 +20,10 @@ bool can_hold(FileSystem &files, File &current, const std::string &candidate, Ro
 } // namespace
 
 std::optional<std::string> free_backup_name(FileSystem &files, File &current, const std::string &name, Role role) {
-    const std::string simple = name + "~";
+    const std::string simple = backup_name(name);
     if (can_hold(files, current, simple, role)) return simple;
     for (unsigned number = 1; number <= numbered_backups; ++number) {
-        const std::string numbered = name + ".~" + std::to_string(number) + "~";
+        const std::string numbered = numbered_backup_name(name, number);
         if (can_hold(files, current, numbered, role)) return numbered;
     }
     return std::nullopt;

@@ -1,14 +1,12 @@
 #pragma once
 // Backups of a file a run is about to replace.
 #include "program/file_system.hpp"
+#include "program/names.hpp"
 
 #include <optional>
 #include <string>
 
 namespace program {
-
-// How many numbered names a backup is looked for among, after NAME~.
-constexpr unsigned numbered_backups = 999;
 
 // Where a backup of `current`, named `name`, can go without overwriting
 // other bytes: NAME~ when it is free or holds these bytes already,

@@ -1,7 +1,8 @@
 #pragma once
 // The error stop: every failed file operation, console write or memory
-// request throws where it is found, and each program's main reports it
-// (report/stop_report.hpp) with one line on standard output in the form
+// request throws where it is found, the frame of the run takes it into
+// the run's outcome (frame/run_frame.hpp), and each program's main reports
+// it (report/stop_report.hpp) with one line on standard output in the form
 // users quote and scripts match:
 //
 //   Runtime error 002 at 0001:0001.

@@ -209,4 +209,10 @@ std::vector<std::string> option_help_lines(Program program, HostSpellings host) 
     return lines;
 }
 
+void show_help(Screen &screen, Program program, Lines head, Lines tail, HostSpellings host) {
+    show(screen, head);
+    for (const std::string &line : option_help_lines(program, host)) screen.line(line);
+    show(screen, tail);
+}
+
 } // namespace program

@@ -4,7 +4,7 @@
 // exact spellings are options, and "--" ends them; every other argument
 // is positional, so file names that start with "-" keep working.
 #include "format/record_format.hpp"
-#include "program/name_case.hpp"
+#include "program/names.hpp"
 #include "program/screen.hpp"
 
 #include <cstdint>
@@ -170,13 +170,7 @@ std::optional<std::uint64_t> size_named(const std::string &value);
 std::vector<std::string> option_help_lines(Program program, HostSpellings host = {});
 
 // The whole help text: `head`, the option lines, then `tail`.
-template <std::size_t h, std::size_t t>
-void show_help(Screen &screen, Program program, const std::string_view (&head)[h],
-               const std::string_view (&tail)[t], HostSpellings host = {}) {
-    show(screen, head);
-    for (const std::string &line : option_help_lines(program, host)) screen.line(line);
-    show(screen, tail);
-}
+void show_help(Screen &screen, Program program, Lines head, Lines tail, HostSpellings host);
 
 // A missing argument is empty.
 inline std::string argument(const std::vector<std::string> &arguments, std::size_t index) {

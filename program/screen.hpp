@@ -26,7 +26,19 @@ class Screen {
     ~Screen() = default;
 };
 
-template <std::size_t n> void show(Screen &screen, const std::string_view (&lines)[n]) {
+// Some of a program's fixed lines, one array of its screen texts.
+class Lines {
+  public:
+    template <std::size_t n> constexpr Lines(const std::string_view (&lines)[n]) : first_(lines), count_(n) {}
+    const std::string_view *begin() const { return first_; }
+    const std::string_view *end() const { return first_ + count_; }
+
+  private:
+    const std::string_view *first_;
+    std::size_t count_;
+};
+
+inline void show(Screen &screen, Lines lines) {
     for (const std::string_view line : lines) screen.line(line);
 }
 

@@ -14,8 +14,10 @@ namespace {
 
 int run(int argc, char **argv) {
     try {
-        return remint::run_remint(host::command_line_arguments(argc, argv), host::host_file_system(),
-                                  host::host_screen(), host::host_breaks(), host::host_spellings());
+        const program::RunOutcome outcome =
+            remint::run_remint(host::command_line_arguments(argc, argv), host::host_file_system(),
+                               host::host_screen(), host::host_breaks(), host::host_spellings());
+        return report::end_of_run(outcome, host::host_screen(), host::write_refusal_of);
     } catch (...) {
         return report::report_early_end(std::current_exception(), host::host_screen(), host::end_by_break,
                                         host::write_refusal_of);

@@ -1,6 +1,7 @@
 #include "remint/run_remint.hpp"
 
-#include "program/data_extent.hpp"
+#include "frame/run_frame.hpp"
+#include "program/names.hpp"
 #include "program/options.hpp"
 #include "program/record_form.hpp"
 #include "remint/image_likeness.hpp"
@@ -10,13 +11,16 @@
 #include "remint/working_copy.hpp"
 #include "report/findings_report.hpp"
 #include "report/json_run.hpp"
-#include "report/record_views.hpp"
+#include "report/refusals.hpp"
 #include "report/run_notes.hpp"
 #include "report/search_miss.hpp"
 
 namespace remint {
 
 using format::WalkEnd;
+using program::ArgumentMistake;
+using program::Refusal;
+using program::RunOutcome;
 using program::Screen;
 
 namespace {
@@ -35,12 +39,6 @@ void list_found_files(Screen &screen, const std::string &record_name, const std:
     screen.line(text::update_initiated);
 }
 
-constexpr const char *image_extension = ".bin";
-
-bool names_image(std::string_view argument, program::NameCase rule) {
-    return program::extension_end(argument, image_extension, rule) != 0;
-}
-
 // Two files dropped together arrive by full name, in an order the user
 // cannot choose: then the extensions tell which is which. Names typed
 // relative keep their order, and a swap is pointed out.
@@ -48,47 +46,40 @@ void order_dropped_files_by_extension(program::Options &options, program::FileSy
                                       program::NameCase rule) {
     std::vector<std::string> &names = options.positional;
     if (names.size() == 2 && files.is_full_path(names[0]) && files.is_full_path(names[1]) &&
-        !record_extension_in(names[0], rule) && names_image(names[0], rule) && record_extension_in(names[1], rule))
+        program::in_swapped_order(names[0], names[1], rule))
         std::swap(names[0], names[1]);
 }
 
-// The copy's name where -o gives none: beside a record file named in
-// full, as a dropped file is; otherwise in the current folder.
-std::string copy_name_for(program::FileSystem &files, const std::string &record_argument, format::RecordForm form,
-                          program::NameCase rule) {
-    const std::string name = working_copy_name_for(record_argument, form, rule);
-    if (!files.is_full_path(record_argument)) return name;
-    return record_argument.substr(0, files.file_name_start(record_argument)) + name;
+// The copy's name where -o gives none.
+std::string copy_name_of(program::FileSystem &files, const std::string &record_argument, format::RecordForm form,
+                         program::NameCase rule) {
+    return program::copy_path_for(record_argument, form, rule, files.file_name_start(record_argument),
+                                  files.is_full_path(record_argument));
 }
 
-// Why the arguments do not name a record file and an image, or nothing.
-std::string argument_mistake(const program::Options &options, program::NameCase rule) {
-    if (std::string mistake = report::option_mistake(options.mistake); !mistake.empty()) return mistake;
+// Why the arguments do not name a record file and an image; Kind::none
+// when they do.
+ArgumentMistake argument_mistake(const program::Options &options, program::NameCase rule) {
+    using Kind = ArgumentMistake::Kind;
+    ArgumentMistake mistake;
+    const auto mistaken = [&](Kind kind, std::string name = {}, std::string other = {}) {
+        mistake.kind = kind;
+        mistake.name = std::move(name);
+        mistake.other = std::move(other);
+        return mistake;
+    };
+    mistake.option = options.mistake;
+    if (options.mistake.kind != program::OptionMistake::Kind::none) return mistaken(Kind::option);
     const std::string record = program::argument(options.positional, 0);
     const std::string image = program::argument(options.positional, 1);
-    if (record.empty()) return report::no_record_file_given();
-    const bool names_records = record_extension_in(record, rule) != nullptr;
-    if (!names_records && names_image(record, rule) && record_extension_in(image, rule))
-        return report::arguments_swapped(record, image);
-    if (!names_records) return report::lacks_extension(record, ".sb7", ".SB7");
-    if (!options.set.empty()) return image.empty() ? "" : report::set_takes_no_image(image);
-    if (image.empty()) return report::no_image_file_given();
-    if (!names_image(image, rule)) return report::lacks_extension(image, ".bin", ".BIN");
-    return "";
-}
-
-// Where a name refused for the case of its extension holds one of
-// `extensions` in another case: the last such spelling; nothing when it
-// holds none in any case.
-std::optional<report::Spelling> extension_in_other_case(const std::string &argument,
-                                                        const std::vector<const char *> &extensions) {
-    std::optional<report::Spelling> last;
-    for (const char *extension : extensions) {
-        const std::size_t length = std::string_view(extension).size();
-        const std::size_t end = program::extension_end(argument, extension, program::NameCase::ignored);
-        if (end > 0 && (!last || end > last->at + last->length)) last = report::Spelling{end - length, length};
-    }
-    return last;
+    if (record.empty()) return mistaken(Kind::no_record_file);
+    if (program::in_swapped_order(record, image, rule)) return mistaken(Kind::swapped, record, image);
+    if (!program::record_extension_in(record, rule)) return mistaken(Kind::record_file_name, record);
+    if (!options.set.empty())
+        return image.empty() ? mistaken(Kind::none) : mistaken(Kind::set_takes_no_image, image);
+    if (image.empty()) return mistaken(Kind::no_image_file);
+    if (!program::names_image(image, rule)) return mistaken(Kind::image_name, image);
+    return mistaken(Kind::none);
 }
 
 struct Warning {
@@ -150,32 +141,32 @@ void tell_what_changed(Screen &screen, const format::RecordFindings &findings, c
 }
 
 // Nothing is written when the working copy is refused.
-int refuse_working_copy(Screen &screen, CopyRefusal refusal, const std::string &copy_name) {
+int refuse_working_copy(Screen &screen, RunOutcome &outcome, Refusal refusal, const std::string &copy_name) {
+    const std::string backup = program::backup_name(copy_name);
     switch (refusal) {
-    case CopyRefusal::input_is_working_copy:
+    case Refusal::copy_is_an_input:
         screen.line(copy_name + std::string(text::input_is_working_copy));
         screen.note(program::NoteId::input_is_copy, copy_name, report::copy_is_an_input());
         break;
-    case CopyRefusal::working_copy_in_use:
+    case Refusal::lock_held_elsewhere:
         screen.line(copy_name + std::string(text::working_copy_in_use));
         screen.note(program::NoteId::lock_held_elsewhere, copy_name, report::lock_held_elsewhere());
         break;
-    case CopyRefusal::backup_is_an_input:
-        screen.line(copy_name + "~" + std::string(text::input_is_working_copy));
-        screen.note(program::NoteId::backup_is_an_input, copy_name, report::backup_is_an_input(copy_name + "~"));
+    case Refusal::backup_is_an_input:
+        screen.line(backup + std::string(text::input_is_working_copy));
+        screen.note(program::NoteId::backup_is_an_input, copy_name, report::backup_is_an_input(backup));
         break;
-    case CopyRefusal::not_a_file:
-    case CopyRefusal::standard_stream:
+    case Refusal::not_a_file:
+    case Refusal::standard_stream:
         screen.line(copy_name + std::string(text::working_copy_not_a_file));
-        screen.note(refusal == CopyRefusal::not_a_file ? program::NoteId::not_a_file
-                                                       : program::NoteId::standard_stream,
+        screen.note(refusal == Refusal::not_a_file ? program::NoteId::not_a_file : program::NoteId::standard_stream,
                     copy_name,
-                    refusal == CopyRefusal::not_a_file ? report::working_copy_not_a_file()
-                                                       : report::standard_stream_named("copy"));
+                    refusal == Refusal::not_a_file ? report::working_copy_not_a_file()
+                                                   : report::standard_stream_named("copy"));
         break;
-    case CopyRefusal::none: break;
+    default: break;
     }
-    return 1;
+    return outcome.refuse(refusal, copy_name);
 }
 
 void tell_about_working_copy(Screen &screen, const WorkingCopy &copy, const std::string &copy_name) {
@@ -192,17 +183,6 @@ void tell_where_the_earlier_copy_would_go(Screen &screen, const FinishedCopy &fi
                     report::earlier_copy_would_be_kept(record_path, *finished.kept_as));
 }
 
-// What a real run left at the copy's name and its backup's, told as soon
-// as the names hold it.
-void tell_placed(Screen &screen, const program::Placed &placed, const std::string &copy_name,
-                 const std::string &record_path, report::JsonRun *json) {
-    if (placed.name == program::NameHolds::changed_by_another)
-        return report::tell_name_left(screen, copy_name, placed.name);
-    if (json) json->written(copy_name);
-    report::tell_backup(screen, placed.backup, copy_name,
-                        report::earlier_copy_kept(record_path, placed.backup.name));
-}
-
 // The other files a pattern matched, so that a user sees which one was taken.
 void tell_other_matches(Screen &screen, const std::string &argument, const program::FoundFile &found) {
     if (found.other_match_count > 0)
@@ -212,33 +192,33 @@ void tell_other_matches(Screen &screen, const std::string &argument, const progr
 
 // Arguments that name no record file and image: why, and how to start
 // the program instead.
-int refuse_arguments(Screen &screen, const program::Options &options, const std::string &mistake,
-                     program::NameCase rule) {
-    screen.note(program::NoteId::usage, "", mistake);
+int refuse_arguments(Screen &screen, const program::Options &options, const ArgumentMistake &mistake,
+                     program::NameCase rule, RunOutcome &outcome) {
+    using Kind = ArgumentMistake::Kind;
+    screen.note(program::NoteId::usage, "", report::argument_mistake(mistake));
     // Started with no name or one, as a click on the icon or a single
     // dropped file starts it.
     if (options.positional.size() < 2 &&
-        (mistake == report::no_record_file_given() || mistake == report::no_image_file_given()))
+        (mistake.kind == Kind::no_record_file || mistake.kind == Kind::no_image_file))
         screen.note(program::NoteId::usage, "", report::remint_takes_a_drop());
     // The text forms' extensions would do as well.
-    const std::string record = program::argument(options.positional, 0);
-    const std::string image = program::argument(options.positional, 1);
-    std::optional<report::Spelling> other_case;
-    std::string refused;
-    if (mistake == report::lacks_extension(record, ".sb7", ".SB7")) {
+    const std::vector<const char *> record_extensions(std::begin(program::record_extensions),
+                                                      std::end(program::record_extensions));
+    std::optional<program::Spelling> other_case;
+    if (mistake.kind == Kind::record_file_name) {
         screen.note(program::NoteId::usage, "",
-                    report::lacks_text_extension(
-                        record, {std::begin(record_extensions) + 1, std::end(record_extensions)}, rule));
-        refused = record;
-        other_case = extension_in_other_case(record, {std::begin(record_extensions), std::end(record_extensions)});
-    } else if (mistake == report::lacks_extension(image, ".bin", ".BIN")) {
-        refused = image;
-        other_case = extension_in_other_case(image, {image_extension});
+                    report::lacks_text_extension(mistake.name,
+                                                 {record_extensions.begin() + 1, record_extensions.end()}, rule));
+        other_case = program::extension_in_other_case(mistake.name, record_extensions);
+    } else if (mistake.kind == Kind::image_name) {
+        other_case = program::extension_in_other_case(mistake.name, {program::image_extension});
     }
     // Only a host that tells the cases apart refuses a name for them: the
     // name it would take instead.
     if (other_case && rule == program::NameCase::told_apart)
-        screen.note(program::NoteId::usage, "", report::rename_in_either_case(refused, *other_case));
+        screen.note(program::NoteId::usage, "", report::rename_in_either_case(mistake.name, *other_case));
+    outcome.arguments = mistake;
+    outcome.refuse(Refusal::arguments);
     return abort_update(screen);
 }
 
@@ -306,7 +286,7 @@ CopyPlan plan_copy(program::FileSystem &files, const program::Options &options, 
     // Told by the file's first line, which also names the copy.
     plan.form = program::form_of_file(*plan.original);
     plan.places = report::places_of(plan.form);
-    plan.copy_name = options.output.value_or(copy_name_for(files, options.positional[0], plan.form, rule));
+    plan.copy_name = options.output.value_or(copy_name_of(files, options.positional[0], plan.form, rule));
     // A dry run writes no copy to correct them in.
     plan.outcome =
         options.dry_run ? report::dry_patch_outcome(plan.copy_name) : report::patch_outcome(plan.copy_name);
@@ -314,16 +294,21 @@ CopyPlan plan_copy(program::FileSystem &files, const program::Options &options, 
 }
 
 // --strict's judgement, before anything is written, at the cost of a
-// second read: true when it refuses the run.
+// second read: true when it refuses the run. A caller that draws the
+// views itself (`sink`) is handed what the refused run would have shown.
 bool refused_as_strict(Screen &screen, const FoundFiles &found, const CopyPlan &plan,
-                       std::optional<std::uint8_t> known_fill) {
+                       std::optional<std::uint8_t> known_fill, const program::ViewSink *sink) {
     format::RecordFindings survey(format::RecordFindings::Watch::everything, *plan.image);
-    const WalkEnd end = survey_records(*plan.original, *plan.image, survey).end;
+    const program::ViewRequest views{false, false, sink};
+    const std::unique_ptr<format::RecordCapture> capture = program::capture_for(views, plan.image->window());
+    survey.capture = capture.get();
+    const bool whole = format::walked_all(survey_records(*plan.original, *plan.image, survey).end);
     const auto warnings = data_warnings(found.record.path, found.image.path, plan.image_size, *plan.image, survey,
-                                        plan.outcome, plan.places, format::walked_all(end), known_fill);
+                                        plan.outcome, plan.places, whole, known_fill);
     for (const Warning &warning : warnings) screen.note(warning.id, warning.subject, warning.text);
     if (warnings.empty()) return false;
     screen.note(program::NoteId::strict_refusal, "", report::nothing_written_as_strict_asks());
+    program::hand_to_sink(views, survey, capture.get(), whole ? plan.image.get() : nullptr);
     return true;
 }
 
@@ -341,11 +326,11 @@ Patched patch_copy(program::FileSystem &files, Screen &screen, program::Breaks &
         bool earlier_differs = false;
         patched.walk = patch_working_copy(*plan.original, copy.replacement ? &copy.replacement->writer() : nullptr,
                                           copy.earlier, breaks, *plan.image, findings, earlier_differs);
-        patched.finished =
-            finish_working_copy(files, copy, *plan.original, found.image.path, plan.copy_name, earlier_differs,
-                                [&](const program::Placed &placed) {
-                                    tell_placed(screen, placed, plan.copy_name, found.record.path, json);
-                                });
+        patched.finished = finish_working_copy(files, copy, *plan.original, found.image.path, plan.copy_name,
+                                               earlier_differs, [&](const program::Placed &placed) {
+                                                   frame::tell_placed(screen, json, placed, plan.copy_name,
+                                                                      found.record.path, report::earlier_copy_kept);
+                                               });
     } catch (...) {
         // Only a copy written in place can be left cut; beside, the earlier
         // file stands, and so does the name's emptiness.
@@ -367,9 +352,7 @@ int tell_patch_end(Screen &screen, program::FileSystem &files, const program::Op
     const bool whole = format::walked_all(walk.end);
     const std::optional<std::uint8_t> known_fill = options.fill;
     const auto show_views = [&] {
-        const format::Image *marked = whole ? plan.image.get() : nullptr;
-        report::show_views(screen, views, findings, capture, marked, true);
-        program::hand_to_sink(views, findings, capture, marked);
+        frame::show_views(screen, views, findings, capture, whole ? plan.image.get() : nullptr, true);
     };
     for (const Warning &warning : data_warnings(found.record.path, found.image.path, plan.image_size, *plan.image,
                                                 findings, plan.outcome, plan.places, whole, known_fill))
@@ -380,15 +363,8 @@ int tell_patch_end(Screen &screen, program::FileSystem &files, const program::Op
             json->lost(findings.lost_edits(*plan.image, plan.image->size(), known_fill), known_fill.has_value());
     }
     if (walk.end == WalkEnd::rejected) {
-        const bool is_text = plan.form != format::RecordForm::binary;
-        if (is_text)
-            report::tell_rejected_line(screen, found.record.path, walk.line, walk.fault);
-        else
-            report::tell_rejected_record(screen, found.record.path,
-                                         program::rejected_record(*plan.original, walk.consumed));
-        report::tell_window_hint(screen, found.record.path,
-                                 program::data_outside_window(*plan.original, walk, plan.image->window()));
-        const report::Place place = is_text ? report::Place::line(walk.line) : report::Place(walk.consumed);
+        const report::Place place =
+            frame::tell_rejected_walk(screen, found.record.path, walk, *plan.original, plan.image->window());
         screen.note(program::NoteId::incomplete, copy_name,
                     options.dry_run ? report::copy_would_be_incomplete_from(place)
                                     : report::copy_incomplete_from(place));
@@ -410,28 +386,44 @@ int tell_patch_end(Screen &screen, program::FileSystem &files, const program::Op
     return 0;
 }
 
-// The run after its options, in its steps: check the names, plan the
-// copy, write it, tell what came of it. `json`, when set, is `screen` too.
-int run(const program::Options &options, program::FileSystem &files, Screen &screen, program::Breaks &breaks,
-        program::NameCase rule, const program::ViewSink *sink, report::JsonRun *json) {
-    if (!options.quiet) program::show(screen, text::banner);
-    if (const std::string mistake = argument_mistake(options, rule); !mistake.empty())
-        return refuse_arguments(screen, options, mistake, rule);
+// remint's steps after its banner: check the names, plan the copy, write
+// it, tell what came of it. `run.json`, when set, is `run.screen` too.
+int run_steps(frame::Run &run, program::FileSystem &files, program::Breaks &breaks, program::NameCase rule,
+              const program::ViewSink *sink) {
+    program::Options &options = run.options;
+    Screen &screen = run.screen;
+    report::JsonRun *json = run.json;
+    RunOutcome &outcome = run.outcome;
+    order_dropped_files_by_extension(options, files, rule);
+    if (json) {
+        const auto given = [&](std::size_t index) {
+            return index < options.positional.size() ? std::optional<std::string>(options.positional[index])
+                                                     : std::nullopt;
+        };
+        json->names(given(0), given(1));
+    }
+    if (const ArgumentMistake mistake = argument_mistake(options, rule);
+        mistake.kind != ArgumentMistake::Kind::none)
+        return refuse_arguments(screen, options, mistake, rule, outcome);
     const std::optional<FoundFiles> found = find_named_files(options, files, screen, json);
-    if (!found) return abort_update(screen);
+    if (!found) {
+        outcome.refuse(Refusal::not_found);
+        return abort_update(screen);
+    }
 
     breaks.defer();
     CopyPlan plan = plan_copy(files, options, *found, rule);
     if (!plan.set_refusal.empty()) {
         screen.note(program::NoteId::set_not_held, found->record.path, plan.set_refusal);
-        return 1;
+        return outcome.refuse(Refusal::set_not_held, found->record.path);
     }
-    if (options.strict && refused_as_strict(screen, *found, plan, options.fill)) return 1;
+    if (options.strict && refused_as_strict(screen, *found, plan, options.fill, sink))
+        return outcome.refuse(Refusal::strict);
     breaks.stop_if_break_came();
 
     WorkingCopy copy =
         start_working_copy(files, breaks, *plan.original, found->image.path, plan.copy_name, options.dry_run);
-    if (copy.refusal != CopyRefusal::none) return refuse_working_copy(screen, copy.refusal, plan.copy_name);
+    if (copy.refusal != Refusal::none) return refuse_working_copy(screen, outcome, copy.refusal, plan.copy_name);
     tell_about_working_copy(screen, copy, plan.copy_name);
     format::RecordFindings findings(format::RecordFindings::Watch::everything, *plan.image);
     const program::ViewRequest views{options.changes && !json, options.map && !json, sink};
@@ -441,10 +433,13 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
     if (json) capture->listener = json;
     findings.capture = capture.get();
     const Patched patched = patch_copy(files, screen, breaks, *found, plan, copy, findings, json);
+    outcome.walk = patched.walk;
 
-    if (patched.finished.refusal != CopyRefusal::none)
-        return refuse_working_copy(screen, patched.finished.refusal, plan.copy_name);
-    if (patched.finished.placed.name == program::NameHolds::changed_by_another) return 1;
+    if (patched.finished.refusal != Refusal::none)
+        return refuse_working_copy(screen, outcome, patched.finished.refusal, plan.copy_name);
+    if (patched.finished.placed.name == program::NameHolds::changed_by_another)
+        return outcome.refuse(Refusal::changed_by_another, plan.copy_name);
+    if (!options.dry_run) outcome.written = program::Written{plan.copy_name, patched.finished.placed};
     tell_where_the_earlier_copy_would_go(screen, patched.finished, plan.copy_name, found->record.path);
     if (patched.walk.end == WalkEnd::cut) {
         const report::CutEnd end = program::cut_end(*plan.original, patched.walk.consumed);
@@ -460,23 +455,12 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
 
 } // namespace
 
-int run_remint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
-               program::Breaks &breaks, program::HostSpellings host, const program::ViewSink *sink) {
-    program::Options options = program::parse_options(arguments, program::Program::remint, host);
-    if (options.help)
-        return program::show_help(screen, program::Program::remint, text::help_head, text::help_tail, host), 0;
-    if (options.version) return screen.line(text::version), 0;
-    order_dropped_files_by_extension(options, files, host.name_case);
-    if (!options.json) return run(options, files, screen, breaks, host.name_case, sink, nullptr);
-    report::JsonRun json(screen, breaks, "remint", UNMINT_REMINT_VERSION, true, options.dry_run, options.fill,
-                         options.window());
-    const auto given = [&](std::size_t index) {
-        return index < options.positional.size() ? std::optional<std::string>(options.positional[index])
-                                                 : std::nullopt;
-    };
-    json.names(given(0), given(1));
-    return report::run_as_json(json,
-                               [&] { return run(options, files, json, breaks, host.name_case, sink, &json); });
+RunOutcome run_remint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
+                      program::Breaks &breaks, program::HostSpellings host, const program::ViewSink *sink) {
+    const frame::ProgramTexts texts{program::Program::remint, "remint",       text::version, text::banner,
+                                    text::help_head,          text::help_tail};
+    return frame::run_program(texts, arguments, screen, breaks, host,
+                              [&](frame::Run &run) { return run_steps(run, files, breaks, host.name_case, sink); });
 }
 
 } // namespace remint

@@ -2,7 +2,7 @@
 // Every fixed line that remint prints. Users and their scripts match these
 // lines, so their wording and spelling, slips included, are part of the
 // interface.
-#include "program/copy_name.hpp"
+#include "program/names.hpp"
 #include "program/version.hpp"
 
 #include <string_view>

@@ -1,26 +1,9 @@
 #include "remint/working_copy.hpp"
 
+#include "program/names.hpp"
 #include "report/run_notes.hpp"
 
 namespace remint {
-
-const char *record_extension_in(std::string_view argument, program::NameCase rule) {
-    const char *nearest = nullptr;
-    std::size_t nearest_end = 0;
-    for (const char *extension : record_extensions)
-        if (const std::size_t end = program::extension_end(argument, extension, rule); end > nearest_end) {
-            nearest = extension;
-            nearest_end = end;
-        }
-    return nearest;
-}
-
-std::string working_copy_name_for(std::string_view record_argument, format::RecordForm form,
-                                  program::NameCase rule) {
-    const char *extension = record_extension_in(record_argument, rule);
-    if (form == format::RecordForm::binary || !extension) return working_copy_name;
-    return std::string("updated") + extension;
-}
 
 using program::NameKind;
 using program::Role;
@@ -35,12 +18,12 @@ bool names_an_input(program::FileSystem &files, const program::File &original, c
 // The checks a dry run makes as a real one does, before anything is opened
 // for writing. A name that cannot be looked up is left for the host's own
 // checks to explain.
-CopyRefusal refusal_of_name(program::FileSystem &files, const program::File &original,
-                            const std::string &image_path, const std::string &name) {
-    if (names_an_input(files, original, image_path, name)) return CopyRefusal::input_is_working_copy;
-    if (files.kind_of(name) == NameKind::other) return CopyRefusal::not_a_file;
-    if (files.is_standard_stream(name)) return CopyRefusal::standard_stream;
-    return CopyRefusal::none;
+program::Refusal refusal_of_name(program::FileSystem &files, const program::File &original,
+                                 const std::string &image_path, const std::string &name) {
+    if (names_an_input(files, original, image_path, name)) return program::Refusal::copy_is_an_input;
+    if (files.kind_of(name) == NameKind::other) return program::Refusal::not_a_file;
+    if (files.is_standard_stream(name)) return program::Refusal::standard_stream;
+    return program::Refusal::none;
 }
 
 // A failure on the copy's name gets the hint that -o names another.
@@ -56,7 +39,7 @@ template <class Step> auto pointing_to_o(Step &&step) {
     }
 }
 
-WorkingCopy refused(CopyRefusal refusal) {
+WorkingCopy refused(program::Refusal refusal) {
     WorkingCopy copy;
     copy.refusal = refusal;
     return copy;
@@ -66,8 +49,8 @@ WorkingCopy refused(CopyRefusal refusal) {
 
 WorkingCopy start_working_copy(program::FileSystem &files, program::Breaks &breaks, program::File &original,
                                const std::string &image_path, const std::string &name, bool dry_run) {
-    if (const CopyRefusal refusal = refusal_of_name(files, original, image_path, name);
-        refusal != CopyRefusal::none)
+    if (const program::Refusal refusal = refusal_of_name(files, original, image_path, name);
+        refusal != program::Refusal::none)
         return refused(refusal);
     WorkingCopy copy;
     if (dry_run) {
@@ -81,7 +64,7 @@ WorkingCopy start_working_copy(program::FileSystem &files, program::Breaks &brea
     replacement::Started start =
         pointing_to_o([&] { return replacement::start(files, breaks, name, Role::working_copy); });
     switch (start.lock) {
-    case program::LockResult::held_elsewhere: return refused(CopyRefusal::working_copy_in_use);
+    case program::LockResult::held_elsewhere: return refused(program::Refusal::lock_held_elsewhere);
     case program::LockResult::not_supported: copy.unguarded = true; break;
     case program::LockResult::held: break;
     }
@@ -94,8 +77,9 @@ WorkingCopy start_working_copy(program::FileSystem &files, program::Breaks &brea
     }
     // Written over in place, the earlier copy is judged and kept first.
     if (earlier && earlier->size() > 0 && !program::same_contents(*earlier, original)) {
-        const std::string backup = name + "~";
-        if (names_an_input(files, original, image_path, backup)) return refused(CopyRefusal::backup_is_an_input);
+        const std::string backup = program::backup_name(name);
+        if (names_an_input(files, original, image_path, backup))
+            return refused(program::Refusal::backup_is_an_input);
         pointing_to_o([&] { copy.replacement->keep_earlier_as(backup); });
     }
     copy.replacement->writer();
@@ -110,9 +94,9 @@ FinishedCopy finish_working_copy(program::FileSystem &files, WorkingCopy &copy, 
     // file, most likely an earlier result, goes to NAME~; an empty one
     // holds nothing to keep.
     if (copy.earlier && copy.earlier->size() > 0 && earlier_differs) {
-        const std::string backup = name + "~";
+        const std::string backup = program::backup_name(name);
         if (names_an_input(files, original, image_path, backup)) {
-            finished.refusal = CopyRefusal::backup_is_an_input;
+            finished.refusal = program::Refusal::backup_is_an_input;
             return finished;
         }
         // Where the backup cannot go, the run stops as it would have before

@@ -1,47 +1,20 @@
 #pragma once
-#include "format/text_records.hpp"
 #include "program/breaks.hpp"
-#include "program/copy_name.hpp"
 #include "program/file_system.hpp"
-#include "program/name_case.hpp"
+#include "program/run_outcome.hpp"
 #include "replacement/replacement.hpp"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace remint {
 
-constexpr const char *working_copy_name = REMINT_COPY_NAME;
-
-// The extensions a record file's name may hold, each all in lower or all
-// in upper case: the binary form's first, then the text forms'.
-constexpr const char *record_extensions[] = {".sb7", ".s19", ".s28", ".s37", ".srec", ".mot", ".hex"};
-
-// Of record_extensions, the one that `argument` holds nearest its end, as
-// the host's `rule` reads its case, given in lower case; null when it
-// holds none.
-const char *record_extension_in(std::string_view argument, program::NameCase rule = program::NameCase::told_apart);
-
-// The copy's name when -o gives none: "updated.sb7" for a binary record
-// file, and for a text one "updated" followed by the extension its
-// argument holds, in lower case.
-std::string working_copy_name_for(std::string_view record_argument, format::RecordForm form,
-                                  program::NameCase rule = program::NameCase::told_apart);
-
-enum class CopyRefusal {
-    none,
-    input_is_working_copy,
-    working_copy_in_use,
-    not_a_file,
-    standard_stream,
-    backup_is_an_input,
-};
-
 struct WorkingCopy {
-    CopyRefusal refusal = CopyRefusal::none;
+    // copy_is_an_input, lock_held_elsewhere, not_a_file, standard_stream
+    // or backup_is_an_input, with nothing written; none otherwise.
+    program::Refusal refusal = program::Refusal::none;
     // Where the copy is written; none for a dry run or a refusal.
     std::unique_ptr<replacement::Replacement> replacement;
     // What the checks found, for a dry run too.
@@ -65,9 +38,9 @@ WorkingCopy start_working_copy(program::FileSystem &files, program::Breaks &brea
                                const std::string &image_path, const std::string &name, bool dry_run);
 
 struct FinishedCopy {
-    CopyRefusal refusal = CopyRefusal::none;
-    std::optional<std::string> kept_as; // where a dry run would keep the earlier copy
-    program::Placed placed;             // what a real run left at the names
+    program::Refusal refusal = program::Refusal::none; // backup_is_an_input, or none
+    std::optional<std::string> kept_as;                // where a dry run would keep the earlier copy
+    program::Placed placed;                            // what a real run left at the names
 };
 
 // What becomes of the earlier copy once the new one is whole: kept as

@@ -1,5 +1,6 @@
 #include "replacement/replacement.hpp"
 
+#include "program/names.hpp"
 #include "report/run_notes.hpp"
 #include "report/stop_report.hpp"
 
@@ -19,43 +20,6 @@ using Kind = CallFailure::Kind;
 // Runs that open the temporary file just as another renames it into place
 // look for it again; a few times are plenty.
 constexpr int lock_attempts = 8;
-// The endings of the two temporary names, distinct so that the names of a
-// result and of its backup never meet however much of them is cut.
-const std::string result_ending = ".part";
-const std::string backup_ending = ".backup";
-
-// The length of the UTF-8 sequence that starts with `byte`; 1 for a byte
-// that starts none, which POSIX names may hold.
-std::size_t sequence_length(unsigned char byte) {
-    if (byte >= 0xF0 && byte < 0xF8) return 4;
-    if (byte >= 0xE0 && byte < 0xF0) return 3;
-    if (byte >= 0xC0 && byte < 0xE0) return 2;
-    return 1;
-}
-
-// `name` in the units the host counts a name's length in.
-std::size_t units_of(const std::string &name, const program::NameRules &rules) {
-    if (!rules.counts_utf16_units) return name.size();
-    std::size_t units = 0;
-    for (std::size_t at = 0; at < name.size(); ++units) {
-        const std::size_t length = sequence_length(static_cast<unsigned char>(name[at]));
-        if (length == 4) ++units; // a surrogate pair
-        at += length;
-    }
-    return units;
-}
-
-// As much of `name` as fits `room` units, ending between two characters.
-std::string cut_to(const std::string &name, std::size_t room, const program::NameRules &rules) {
-    std::string kept;
-    for (std::size_t at = 0; at < name.size();) {
-        const std::string character = name.substr(at, sequence_length(static_cast<unsigned char>(name[at])));
-        if (units_of(kept + character, rules) > room) break;
-        kept += character;
-        at += character.size();
-    }
-    return kept;
-}
 
 std::string folder_part(program::FileSystem &files, const std::string &path) {
     return path.substr(0, files.file_name_start(path));
@@ -74,14 +38,12 @@ std::optional<program::FileIdentity> identity_at(program::FileSystem &files, con
     return found.identity;
 }
 
-} // namespace
-
-std::string temporary_name(program::FileSystem &files, const std::string &target, const std::string &ending) {
-    const program::NameRules rules = files.name_rules();
-    const std::string name = "." + file_part(files, target);
-    const std::size_t room = rules.longest - units_of(ending, rules);
-    return folder_part(files, target) + (units_of(name, rules) > room ? cut_to(name, room, rules) : name) + ending;
+// The temporary name beside `target` that ends in `ending`.
+std::string temporary_name(program::FileSystem &files, const std::string &target, const char *ending) {
+    return program::temporary_name(target, files.file_name_start(target), files.name_rules(), ending);
 }
+
+} // namespace
 
 Plan plan(program::FileSystem &files, const std::string &name, Role role, program::Replaced what) {
     Plan plan;
@@ -103,7 +65,7 @@ Plan plan(program::FileSystem &files, const std::string &name, Role role, progra
     // A longer name would fail only when the finished file is renamed into
     // place, so it is refused first.
     const program::NameRules rules = files.name_rules();
-    if (units_of(file_part(files, plan.target), rules) > rules.longest)
+    if (program::name_units(file_part(files, plan.target), rules) > rules.longest)
         files.stop({Kind::other, rules.too_long}, role, Operation::create, name);
     if (!link_replaced) {
         const program::LookUp found = files.look_up(plan.target);
@@ -227,7 +189,7 @@ Replacement::Staged Replacement::make_backup(const std::string &backup) {
     Staged made{{program::BackupHolds::Kind::earlier, backup, files_.is_link(backup)}};
     // Already a name of the earlier file: it holds the backup as it is.
     if (identity_at(files_, backup, role_, backup) == judged_) return made;
-    const std::string staging = temporary_name(files_, backup, backup_ending);
+    const std::string staging = temporary_name(files_, backup, program::backup_ending);
     files_.remove(staging);
     try {
         if (const CallFailure linked = files_.link(plan_.target, staging)) {
@@ -289,7 +251,7 @@ program::Placed Replacement::put_in_place(const std::function<void(const program
         if (staged.holds.kind == program::BackupHolds::Kind::none) return changed_by_another();
         placed.backup = staged.holds;
     }
-    const std::string staging = backup ? temporary_name(files_, *backup, backup_ending) : "";
+    const std::string staging = backup ? temporary_name(files_, *backup, program::backup_ending) : "";
     if (const CallFailure renamed = files_.rename(temporary_, plan_.target)) {
         if (staged.staged) files_.remove(staging);
         stop(renamed, name_);
@@ -314,7 +276,7 @@ program::Placed Replacement::put_in_place(const std::function<void(const program
 Started start(program::FileSystem &files, program::Breaks &breaks, const std::string &name, Role role) {
     Plan planned = plan(files, name, role, program::Replaced::file);
     if (planned.placement == Placement::beside) {
-        const std::string temporary = temporary_name(files, planned.target, result_ending);
+        const std::string temporary = temporary_name(files, planned.target, program::result_ending);
         for (int attempt = 0; attempt < lock_attempts; ++attempt) {
             program::Opened opened;
             bool made = false;

@@ -35,10 +35,6 @@ struct Plan {
 // full disk, another run's lock) is not looked for.
 Plan plan(program::FileSystem &files, const std::string &name, program::Role role, program::Replaced what);
 
-// The temporary name beside `target` that ends in `ending`, cut to fit a
-// file name's length where it must, never inside a character.
-std::string temporary_name(program::FileSystem &files, const std::string &target, const std::string &ending);
-
 // A file written to take the place of whatever stands at a name. Given up
 // (destroyed before put_in_place: an error stop, a break), it is removed,
 // and what stood at the name stays as it was.

@@ -97,6 +97,10 @@ SourceOutcome patch_outcome(const std::string &copy_name) {
     return {"corrected in " + copy_name, "every record there now holds the image's byte"};
 }
 
+const char *text_form_name(format::RecordForm form) {
+    return form == format::RecordForm::intel_hex ? "Intel HEX" : "S-record";
+}
+
 void tell_rejected_record(program::Screen &screen, const std::string &name, const program::RejectedRecord &record) {
     // A lone last byte is worded as remint words it, which reads it as a
     // record cut short.
@@ -109,15 +113,15 @@ void tell_rejected_record(program::Screen &screen, const std::string &name, cons
     // is read as binary: say what keeps that line from being one.
     const format::TextFault &fault = record.first_line;
     if (fault.kind == format::TextFault::Kind::none) return;
-    const bool intel_hex = fault.form == format::RecordForm::intel_hex;
     const std::string start =
-        intel_hex ? std::string(":")
-                  : std::string(1, static_cast<char>(record.lead[0])) + static_cast<char>(record.lead[1]);
+        fault.form == format::RecordForm::intel_hex
+            ? std::string(":")
+            : std::string(1, static_cast<char>(record.lead[0])) + static_cast<char>(record.lead[1]);
     const std::string opening = fault.kind == format::TextFault::Kind::byte_order_mark
                                     ? "starts with a UTF-8 byte-order mark, then \"" + start + "\""
                                     : "starts with \"" + start + "\"";
     screen.note(program::NoteId::text_first_line, name,
-                opening + " as a text " + (intel_hex ? "Intel HEX" : "S-record") + " file does, but its line " +
+                opening + " as a text " + text_form_name(fault.form) + " file does, but its line " +
                     std::to_string(record.line) + " is no record: " + text_fault(fault) +
                     "; so it is read as a binary record file");
 }

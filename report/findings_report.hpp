@@ -61,6 +61,8 @@ SourceOutcome patch_outcome(const std::string &copy_name);
 // What a dry run, which writes no copy, says instead.
 SourceOutcome dry_patch_outcome(const std::string &copy_name);
 
+// "S-record" or "Intel HEX": what a text form is called.
+const char *text_form_name(format::RecordForm form);
 // That the rejected record is none, and, for the first record, what the
 // file may be instead.
 void tell_rejected_record(program::Screen &screen, const std::string &name, const program::RejectedRecord &record);

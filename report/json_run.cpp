@@ -2,9 +2,7 @@
 
 #include "report/stop_report.hpp"
 
-#include <csignal>
 #include <cstdio>
-#include <new>
 
 namespace report {
 
@@ -266,26 +264,6 @@ std::vector<std::string> JsonRun::closing_lines() const {
     }
     put("\"exit_code\": ");
     return closing;
-}
-
-int run_as_json(JsonRun &json, const std::function<int()> &body) {
-    int exit_code = 0;
-    try {
-        exit_code = body();
-    } catch (const program::ErrorStop &stop) {
-        json.stopped(stop);
-        exit_code = stop.code;
-    } catch (const std::bad_alloc &) {
-        const program::ErrorStop stop{program::code::out_of_memory, program::Role::memory,
-                                      program::Operation::allocate, "", "Out of memory"};
-        json.stopped(stop);
-        exit_code = stop.code;
-    } catch (const program::BreakRequest &request) {
-        json.finish(request.signal_number == SIGINT ? program::code::user_break : 128 + request.signal_number);
-        throw;
-    }
-    json.finish(exit_code);
-    return exit_code;
 }
 
 } // namespace report

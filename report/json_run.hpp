@@ -14,7 +14,6 @@
 #include "program/screen.hpp"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,10 +95,5 @@ class JsonRun final : public program::Screen, public format::ChangeListener {
     std::vector<std::string> lines_;
     std::optional<program::ErrorStop> stop_;
 };
-
-// Runs `body`, a run whose screen is `json`, and ends the object whatever
-// ends the run: an error stop is told here, not left for main, and ends
-// the run with its code; a break ends the object, then goes on to main.
-int run_as_json(JsonRun &json, const std::function<int()> &body);
 
 } // namespace report

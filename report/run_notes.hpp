@@ -4,7 +4,6 @@
 #include "format/record_findings.hpp"
 #include "program/data_extent.hpp"
 #include "program/file_system.hpp"
-#include "program/name_case.hpp"
 #include "program/options.hpp"
 #include "program/record_form.hpp"
 #include "program/screen.hpp"
@@ -16,40 +15,8 @@
 
 namespace report {
 
-// A mistake in the options; empty when there is none.
-std::string option_mistake(const program::OptionMistake &mistake);
-std::string no_fill_chosen();
-// unmint --json without --fill, which asks no key.
-std::string json_needs_fill();
 std::string ignored_arguments(const std::vector<std::string> &ignored);
-
-// remint's arguments that do not name a record file and an image.
-std::string no_record_file_given();
-std::string no_image_file_given();
-// For a program started without its files, as a click on its icon starts
-// it: how to give them by name or by dropping them on the program.
-std::string unmint_takes_a_drop();
-std::string remint_takes_a_drop();
-std::string lacks_extension(const std::string &argument, const char *lower, const char *upper);
-// After lacks_extension for the record file: nor any of the text forms'
-// `extensions` (lower case), in the case that `rule` takes them in.
-std::string lacks_text_extension(const std::string &argument, const std::vector<const char *> &extensions,
-                                 program::NameCase rule);
-// Where a name spells an extension: `length` characters from `at`.
-struct Spelling {
-    std::size_t at;
-    std::size_t length;
-};
-// The names `argument` would pass under, the extension spelled at
-// `extension` all in lower and all in upper case: the end of a refusal for
-// the case of its letters.
-std::string rename_in_either_case(const std::string &argument, Spelling extension);
-
-std::string nothing_written_as_strict_asks();
-std::string lock_held_elsewhere();
-// After the working copy's name when it is one of the inputs, and after a
-// host's reason for a failure on the copy.
-std::string copy_is_an_input();
+// After a host's reason for a failure on the copy.
 std::string write_elsewhere_with_o();
 
 // A dry run: the file a real run would write already exists.
@@ -84,31 +51,15 @@ void tell_backup(program::Screen &screen, const program::BackupHolds &backup, co
 std::string written_in_place();
 // A backup's name that was a symbolic link: the backup replaced the link.
 std::string backup_replaced_link();
-// A backup's name that is one of the inputs.
-std::string backup_is_an_input(const std::string &backup);
-// No free name for a backup among the first `tried`.
-std::string no_free_backup_name(const std::string &first, std::size_t tried);
-// unmint given an image, whose name is the image's own: how to write an
-// edited image back instead.
-std::string image_given_to_unmint();
 // The image's name (`image`, without its folder) for a record file whose
 // name holds more than one ".".
 std::string image_named_to_first_dot(const std::string &image);
 // unmint's closing note after writing the image.
 std::string image_written(std::uint64_t data_records, std::uint8_t fill);
 
-// More names than a program takes; they may be one name with blanks.
-std::string too_many_names(std::size_t count, const char *takes);
-// remint's arguments in the wrong order: an image first, a record file second.
-std::string arguments_swapped(const std::string &first, const std::string &second);
 // The other files a pattern matched besides the one taken.
 std::string other_matches(const std::string &taken, const std::vector<std::string> &others, std::size_t count);
 std::string runs_unguarded();
-
-// A working copy or an image that cannot be written where it is named.
-std::string working_copy_not_a_file();
-// `written` names what would be written there: "copy" or "image".
-std::string standard_stream_named(const char *written);
 
 // Backups of what a run replaces.
 std::string earlier_copy_kept(const std::string &record_path, const std::string &backup);
@@ -176,10 +127,6 @@ std::string size_text(std::uint64_t bytes);
 // data lie and the --base and --size that would take them, each rounded
 // to 64 KiB; empty when the walk read no data.
 std::string window_hint(const program::DataExtent &extent);
-// remint --set: an image named too, and addresses --set names that no
-// record holds, the first and how many more, in `window`.
-std::string set_takes_no_image(const std::string &image_argument);
-std::string set_not_held(std::uint32_t first, std::size_t more, const format::ImageWindow &window);
 
 // The closing line of a run that walked its records: what changed, or why
 // nothing did.

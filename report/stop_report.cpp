@@ -85,4 +85,10 @@ int report_early_end(std::exception_ptr end, program::Screen &screen, int (*end_
     }
 }
 
+int end_of_run(const program::RunOutcome &outcome, program::Screen &screen,
+               program::WriteRefusal (*refusal_of)(const program::ErrorStop &stop)) {
+    if (outcome.stop && !outcome.stop_told) return report(*outcome.stop, screen, refusal_of);
+    return outcome.exit_code;
+}
+
 } // namespace report

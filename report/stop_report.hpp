@@ -5,6 +5,7 @@
 // system's text).
 #include "format/record_format.hpp"
 #include "program/error_stop.hpp"
+#include "program/run_outcome.hpp"
 #include "program/screen.hpp"
 
 #include <cstddef>
@@ -46,12 +47,19 @@ std::string holds_fewer_bytes_deleted(std::uint64_t size, std::size_t wanted, co
 std::string error_stop_line(const program::ErrorStop &stop);
 std::string error_stop_at(const program::ErrorStop &stop);
 
-// What main does with whatever ended the run early: the error stop's two
-// lines on `screen`, with the advice for what `refusal_of` (the host's)
-// tells of a refused write after them; 203 for memory that could not be
-// had; and for a break whatever `end_by_break` makes of its signal.
-// Returns the exit code.
+// What main does with whatever ended the program with no outcome of a
+// run: a break, or a stop met outside the run. The error stop's two lines
+// on `screen`, with the advice for what `refusal_of` (the host's) tells of
+// a refused write after them; 203 for memory that could not be had; and
+// for a break whatever `end_by_break` makes of its signal. Returns the
+// exit code.
 int report_early_end(std::exception_ptr end, program::Screen &screen, int (*end_by_break)(int signal_number),
                      program::WriteRefusal (*refusal_of)(const program::ErrorStop &stop) = nullptr);
+
+// The exit code of a run that ended in `outcome`, once the error stop it
+// left to its caller, if any, is told on `screen` as report_early_end
+// tells it.
+int end_of_run(const program::RunOutcome &outcome, program::Screen &screen,
+               program::WriteRefusal (*refusal_of)(const program::ErrorStop &stop) = nullptr);
 
 } // namespace report

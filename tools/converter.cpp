@@ -1,11 +1,12 @@
 #include "tools/converter.hpp"
 
 #include "program/backup.hpp"
+#include "program/names.hpp"
 #include "program/version.hpp"
 #include "replacement/replacement.hpp"
+#include "report/refusals.hpp"
 #include "report/run_notes.hpp"
 #include "report/stop_report.hpp"
-#include "tools/output_name.hpp"
 
 #include <memory>
 #include <new>
@@ -55,7 +56,8 @@ void write_beside(program::FileSystem &files, program::Breaks &breaks, Streams &
         earlier && !program::holds_exactly(*earlier, data, bytes.size())) {
         const std::optional<std::string> backup =
             program::free_backup_name(files, *earlier, name, Role::working_copy);
-        if (!backup) refuse(name, report::no_free_backup_name(name + "~", program::numbered_backups));
+        if (!backup)
+            refuse(name, report::no_free_backup_name(program::backup_name(name), program::numbered_backups));
         writing.keep_earlier_as(*backup);
     }
     writing.writer().write_all(data, bytes.size());
@@ -125,8 +127,8 @@ int run(const std::vector<std::string> &arguments, program::FileSystem &files, S
     if (!note.empty()) streams.note(name, note);
     if (dropped)
         write_beside(files, breaks, streams,
-                     output_name_beside(name, files.file_name_start(name), converter.output_extension), output,
-                     name, converter);
+                     program::output_name_beside(name, files.file_name_start(name), converter.output_extension),
+                     output, name, converter);
     else if (request.output_file)
         write_file(files, breaks, *request.output_file, output);
     else

@@ -14,6 +14,7 @@
 // so a file it refuses leaves no half-converted output behind.
 #include "format/record_format.hpp"
 #include "format/text_records.hpp"
+#include "program/names.hpp"
 #include "tools/converter_main.hpp"
 
 #include <string>
@@ -116,6 +117,7 @@ std::string convert(const std::string &input, const std::string &name, std::stri
 } // namespace
 
 int main(int argc, char **argv) {
-    return converter::run_on_host(argc, argv,
-                                  {"sb7_to_srec", usage, convert, ".s37", "the text S3/S7 form", takes_a_file});
+    return converter::run_on_host(
+        argc, argv,
+        {"sb7_to_srec", usage, convert, program::s3_records_extension, "the text S3/S7 form", takes_a_file});
 }

@@ -19,6 +19,7 @@
 // it refuses leaves no half-converted output behind.
 #include "format/record_format.hpp"
 #include "format/text_records.hpp"
+#include "program/names.hpp"
 #include "report/findings_report.hpp"
 #include "tools/converter_main.hpp"
 
@@ -186,6 +187,7 @@ std::string convert(const std::string &text, const std::string &name, std::strin
 } // namespace
 
 int main(int argc, char **argv) {
-    return converter::run_on_host(argc, argv,
-                                  {"srec_to_sb7", usage, convert, ".sb7", "the binary form", takes_a_file});
+    return converter::run_on_host(
+        argc, argv,
+        {"srec_to_sb7", usage, convert, program::binary_records_extension, "the binary form", takes_a_file});
 }

@@ -35,7 +35,7 @@ EditedImageBackup backup_of_edited_image(program::FileSystem &files, program::Fi
         return {};
     const std::optional<std::string> backup =
         program::free_backup_name(files, *existing, image_name, Role::image_file);
-    if (!backup) return {Kind::no_free_name, image_name + "~"};
+    if (!backup) return {Kind::no_free_name, program::backup_name(image_name)};
     return {Kind::kept, *backup};
 }
 

@@ -15,9 +15,10 @@ namespace {
 
 int run(int argc, char **argv) {
     try {
-        return unmint::run_unmint(
+        const program::RunOutcome outcome = unmint::run_unmint(
             host::command_line_arguments(argc, argv), host::host_file_system(), host::host_screen(),
             host::host_breaks(), [] { return std::make_unique<host::Keyboard>(); }, host::host_spellings());
+        return report::end_of_run(outcome, host::host_screen(), host::write_refusal_of);
     } catch (...) {
         return report::report_early_end(std::current_exception(), host::host_screen(), host::end_by_break,
                                         host::write_refusal_of);

@@ -1,27 +1,28 @@
 #include "unmint/run_unmint.hpp"
 
+#include "frame/run_frame.hpp"
 #include "program/backup.hpp"
-#include "program/data_extent.hpp"
 #include "program/extract_file.hpp"
+#include "program/names.hpp"
 #include "program/options.hpp"
 #include "program/record_form.hpp"
 #include "replacement/replacement.hpp"
 #include "report/findings_report.hpp"
 #include "report/json_run.hpp"
-#include "report/record_views.hpp"
+#include "report/refusals.hpp"
 #include "report/run_notes.hpp"
 #include "report/search_miss.hpp"
-#include "unmint/image_name.hpp"
 #include "unmint/keep_edited_image.hpp"
 #include "unmint/screen_texts.hpp"
 
-#include <algorithm>
 #include <memory>
 
 namespace unmint {
 
 using format::WalkEnd;
+using program::Refusal;
 using program::Role;
+using program::RunOutcome;
 using program::Screen;
 
 namespace {
@@ -63,26 +64,15 @@ bool refused_usage(const program::Options &options, Screen &screen, report::Json
     return true;
 }
 
-// The fill byte: --fill's, or the one the user chooses; none when the
-// user quits (exit code 0) or the input ends first (1).
-struct FillChoice {
-    std::optional<std::uint8_t> fill;
-    int exit_code = 0;
-};
-FillChoice choose_fill(const program::Options &options, Screen &screen, const KeyOpener &open_keys) {
-    if (options.fill) return {options.fill};
-    const PromptAnswer answer = ask_fill_byte(screen, open_keys);
-    if (answer.end == PromptEnd::quit) return {std::nullopt, 0};
-    if (answer.end == PromptEnd::end_of_input) {
-        screen.note(program::NoteId::no_fill_chosen, "", report::no_fill_chosen());
-        return {std::nullopt, 1};
-    }
-    return {answer.fill_byte};
+// The fill byte: --fill's, or the one the user chooses at the prompt.
+PromptAnswer choose_fill(const program::Options &options, Screen &screen, const KeyOpener &open_keys) {
+    if (options.fill) return {PromptEnd::fill_chosen, *options.fill};
+    return ask_fill_byte(screen, open_keys);
 }
 
 // The image's name where -o gives none.
 std::string image_name_of(program::FileSystem &files, const std::string &record_name) {
-    return image_name_for(record_name, files.file_name_start(record_name));
+    return program::image_name_for(record_name, files.file_name_start(record_name));
 }
 
 // An image name that reaches the record file itself, as an image given to
@@ -90,7 +80,7 @@ std::string image_name_of(program::FileSystem &files, const std::string &record_
 // refused. True when it is.
 bool refused_as_the_record_file(program::FileSystem &files, Screen &screen, const program::Options &options,
                                 const std::string &record_name, const std::string &image_name,
-                                program::NameCase rule, report::JsonRun *json) {
+                                program::NameCase rule, report::JsonRun *json, RunOutcome &outcome) {
     if (!files.same_file(record_name, image_name)) return false;
     if (json) json->names(record_name, image_name);
     const std::string refusal =
@@ -101,20 +91,21 @@ bool refused_as_the_record_file(program::FileSystem &files, Screen &screen, cons
     // a link or -o.
     if (!options.output && program::same_spelling(record_name, image_name, rule))
         screen.note(program::NoteId::usage, record_name, report::image_given_to_unmint());
+    outcome.refuse(Refusal::image_is_record_file, image_name);
     return true;
 }
 
 // The same, before the fill is asked, for a name that is no pattern: the
 // answer could change nothing.
 bool refused_before_the_prompt(program::FileSystem &files, Screen &screen, const program::Options &options,
-                               program::HostSpellings host, report::JsonRun *json) {
+                               program::HostSpellings host, report::JsonRun *json, RunOutcome &outcome) {
     const std::string &argument = options.positional[0];
     if (host.unmint_matches_patterns &&
         argument.find_first_of("*?", files.file_name_start(argument)) != std::string::npos)
         return false;
     return refused_as_the_record_file(files, screen, options, argument,
-                                      options.output.value_or(image_name_of(files, argument)), host.name_case,
-                                      json);
+                                      options.output.value_or(image_name_of(files, argument)), host.name_case, json,
+                                      outcome);
 }
 
 struct NamedFiles {
@@ -125,7 +116,8 @@ struct NamedFiles {
 // The record file opened and the image's name, or a refusal when that
 // name is the record file's or a standard stream's.
 std::optional<NamedFiles> open_named_files(const program::Options &options, program::FileSystem &files,
-                                           Screen &screen, program::HostSpellings host, report::JsonRun *json) {
+                                           Screen &screen, program::HostSpellings host, report::JsonRun *json,
+                                           RunOutcome &outcome) {
     NamedFiles named;
     named.record_name = record_file_named(files, screen, options.positional[0], host);
     const std::string &record_name = named.record_name;
@@ -134,8 +126,7 @@ std::optional<NamedFiles> open_named_files(const program::Options &options, prog
     if (json) json->names(record_name, image_name);
     // Two record files whose names differ only after their first "." share
     // one image name: the user sees which name it is before it is written.
-    if (const std::string_view file_name = std::string_view(record_name).substr(files.file_name_start(record_name));
-        !options.output && std::count(file_name.begin(), file_name.end(), '.') > 1)
+    if (!options.output && program::shares_image_name(record_name, files.file_name_start(record_name)))
         screen.note(program::NoteId::image_named_to_first_dot, record_name,
                     report::image_named_to_first_dot(image_name.substr(files.file_name_start(image_name))));
     // A name typed in the wrong case still stops as a missing file does;
@@ -145,12 +136,13 @@ std::optional<NamedFiles> open_named_files(const program::Options &options, prog
             screen.note(program::NoteId::name_in_other_case, record_name,
                         report::did_you_mean(miss.differs_in_case));
     named.record_file = files.open_existing(record_name, Role::record_file);
-    if (refused_as_the_record_file(files, screen, options, record_name, image_name, host.name_case, json))
+    if (refused_as_the_record_file(files, screen, options, record_name, image_name, host.name_case, json, outcome))
         return std::nullopt;
     if (files.is_standard_stream(image_name)) {
         screen.line(std::string(text::image_is_standard_stream[0]) + image_name +
                     std::string(text::image_is_standard_stream[1]));
         screen.note(program::NoteId::standard_stream, image_name, report::standard_stream_named("image"));
+        outcome.refuse(Refusal::standard_stream, image_name);
         return std::nullopt;
     }
     return named;
@@ -189,7 +181,7 @@ bool edited_image_backup(program::FileSystem &files, Screen &screen, program::Fi
 }
 
 // A dry run: every check a real run makes before it writes, and what it
-// would do.
+// would do. False when no backup name is free.
 bool check_image(program::FileSystem &files, Screen &screen, const program::Options &options,
                  const NamedFiles &named, const format::Image &image, std::uint8_t fill) {
     const std::string &image_name = named.image_name;
@@ -210,38 +202,37 @@ bool check_image(program::FileSystem &files, Screen &screen, const program::Opti
 
 // Whole or not at all: the image is written beside its name and takes it
 // once whole, an edited image that stood there under the lock kept first;
-// a stop before that leaves the name as it was. False when the run is
-// refused: another run writes the name, no backup name is free, or
-// another program changed the name meanwhile.
-bool write_image(program::FileSystem &files, Screen &screen, program::Breaks &breaks, const NamedFiles &named,
-                 const format::Image &image, std::uint8_t fill, report::JsonRun *json) {
+// a stop before that leaves the name as it was. Refused when another run
+// writes the name, no backup name is free, or another program changed the
+// name meanwhile.
+Refusal write_image(program::FileSystem &files, Screen &screen, program::Breaks &breaks, const NamedFiles &named,
+                    const format::Image &image, std::uint8_t fill, report::JsonRun *json, RunOutcome &outcome) {
     const std::string &image_name = named.image_name;
     // A break is taken only where it leaves no temporary file behind.
     breaks.defer();
     const replacement::Started start = replacement::start(files, breaks, image_name, Role::image_file);
     if (start.lock == program::LockResult::held_elsewhere) {
         screen.note(program::NoteId::lock_held_elsewhere, image_name, report::lock_held_elsewhere());
-        return false;
+        return Refusal::lock_held_elsewhere;
     }
     replacement::Replacement &writing = *start.replacement;
     // Judged under the lock; a backup that cannot be made stops the run
     // before the image is begun.
     EditedImageBackup backup;
-    if (!edited_image_backup(files, screen, writing.earlier(), named, image, fill, backup)) return false;
+    if (!edited_image_backup(files, screen, writing.earlier(), named, image, fill, backup))
+        return Refusal::no_free_backup_name;
     if (backup.kind == EditedImageBackup::Kind::kept) writing.keep_earlier_as(backup.name);
     try {
         writing.writer().write_all(image.data(), image.size());
         breaks.stop_if_break_came();
         const program::Placed placed = writing.put_in_place([&](const program::Placed &now) {
-            if (now.name == program::NameHolds::changed_by_another)
-                return report::tell_name_left(screen, image_name, now.name);
-            if (json) json->written(image_name);
-            report::tell_backup(screen, now.backup, image_name,
-                                report::edited_image_kept(named.record_name, now.backup.name));
+            frame::tell_placed(screen, json, now, image_name, named.record_name, report::edited_image_kept);
         });
         // Once the image is in place, a break has nothing left to cut: the
         // run ends as it would have.
-        return placed.name != program::NameHolds::changed_by_another;
+        if (placed.name == program::NameHolds::changed_by_another) return Refusal::changed_by_another;
+        outcome.written = program::Written{image_name, placed};
+        return Refusal::none;
     } catch (...) {
         report::tell_name_left(screen, image_name, writing.left());
         throw;
@@ -255,28 +246,17 @@ int tell_walk_end(Screen &screen, const program::Options &options, const NamedFi
                   const program::ViewRequest &views, const format::RecordCapture *capture) {
     const std::string &record_name = named.record_name;
     const std::string &image_name = named.image_name;
-    const auto show_views = [&] {
-        report::show_views(screen, views, findings, capture, nullptr, false);
-        program::hand_to_sink(views, findings, capture, nullptr);
-    };
     if (findings.data_records == 0 && format::walked_all(walk.end))
         screen.note(program::NoteId::no_data, record_name, report::holds_no_data_record("the image is fill only"));
     switch (walk.end) {
     case WalkEnd::rejected: {
         screen.line(text::source_error);
-        const bool is_text = walk.form != format::RecordForm::binary;
-        if (is_text)
-            report::tell_rejected_line(screen, record_name, walk.line, walk.fault);
-        else
-            report::tell_rejected_record(screen, record_name,
-                                         program::rejected_record(*named.record_file, walk.consumed));
-        report::tell_window_hint(screen, record_name,
-                                 program::data_outside_window(*named.record_file, walk, options.window()));
-        const report::Place place = is_text ? report::Place::line(walk.line) : report::Place(walk.consumed);
+        const report::Place place =
+            frame::tell_rejected_walk(screen, record_name, walk, *named.record_file, options.window());
         screen.note(program::NoteId::incomplete, image_name,
                     options.dry_run ? report::image_would_hold_records_before(place)
                                     : report::image_holds_records_before(place));
-        show_views();
+        frame::show_views(screen, views, findings, capture, nullptr, false);
         return 1;
     }
     case WalkEnd::cut: {
@@ -290,25 +270,34 @@ int tell_walk_end(Screen &screen, const program::Options &options, const NamedFi
     default:
         if (!options.dry_run)
             screen.note(program::NoteId::written, image_name, report::image_written(findings.data_records, fill));
-        show_views();
+        frame::show_views(screen, views, findings, capture, nullptr, false);
         return 0;
     }
 }
 
-// The run after its options, in its steps: check the options and choose
-// the fill, open the named files, extract the image, write it, tell how
-// the walk ended. `json`, when set, is `screen` too.
-int run(const program::Options &options, program::FileSystem &files, Screen &screen, program::Breaks &breaks,
-        const KeyOpener &open_keys, program::HostSpellings host, const program::ViewSink *sink,
-        report::JsonRun *json) {
-    if (!options.quiet) program::show(screen, text::banner);
-    if (refused_usage(options, screen, json)) return 1;
-    if (refused_before_the_prompt(files, screen, options, host, json)) return 1;
-    const FillChoice choice = choose_fill(options, screen, open_keys);
-    if (!choice.fill) return choice.exit_code;
-    const std::uint8_t fill = *choice.fill;
+// unmint's steps after its banner: check the options and choose the fill,
+// open the named files, extract the image, write it, tell how the walk
+// ended. `run.json`, when set, is `run.screen` too.
+int run_steps(frame::Run &run, program::FileSystem &files, program::Breaks &breaks, const KeyOpener &open_keys,
+              program::HostSpellings host, const program::ViewSink *sink) {
+    const program::Options &options = run.options;
+    Screen &screen = run.screen;
+    report::JsonRun *json = run.json;
+    RunOutcome &outcome = run.outcome;
+    if (json)
+        json->names(options.positional.empty() ? std::nullopt : std::optional<std::string>(options.positional[0]),
+                    options.output);
+    if (refused_usage(options, screen, json)) return outcome.refuse(Refusal::usage);
+    if (refused_before_the_prompt(files, screen, options, host, json, outcome)) return 1;
+    const PromptAnswer choice = choose_fill(options, screen, open_keys);
+    if (choice.end == PromptEnd::quit) return 0;
+    if (choice.end == PromptEnd::end_of_input) {
+        screen.note(program::NoteId::no_fill_chosen, "", report::no_fill_chosen());
+        return outcome.refuse(Refusal::no_fill_chosen);
+    }
+    const std::uint8_t fill = choice.fill_byte;
     if (!options.dry_run && !options.quiet) screen.line(text::please_wait);
-    const std::optional<NamedFiles> named = open_named_files(options, files, screen, host, json);
+    const std::optional<NamedFiles> named = open_named_files(options, files, screen, host, json, outcome);
     if (!named) return 1;
 
     const auto image = std::make_unique<format::Image>(options.window());
@@ -322,31 +311,30 @@ int run(const program::Options &options, program::FileSystem &files, Screen &scr
     const std::unique_ptr<format::RecordCapture> capture = program::capture_for(views, image->window());
     findings.capture = capture.get();
     const format::FileWalk walk = program::extract_file(*named->record_file, *image, &findings);
+    outcome.walk = walk;
     if (json) json->walked(findings, true);
-    if (tell_source_warnings(screen, options, *named, walk, findings, watches_coverage)) return 1;
+    if (tell_source_warnings(screen, options, *named, walk, findings, watches_coverage))
+        return outcome.refuse(Refusal::strict);
 
-    if (options.dry_run ? !check_image(files, screen, options, *named, *image, fill)
-                        : !write_image(files, screen, breaks, *named, *image, fill, json))
-        return 1;
+    if (options.dry_run && !check_image(files, screen, options, *named, *image, fill))
+        return outcome.refuse(Refusal::no_free_backup_name, named->image_name);
+    if (!options.dry_run)
+        if (const Refusal refusal = write_image(files, screen, breaks, *named, *image, fill, json, outcome);
+            refusal != Refusal::none)
+            return outcome.refuse(refusal, named->image_name);
     return tell_walk_end(screen, options, *named, walk, findings, fill, views, capture.get());
 }
 
 } // namespace
 
-int run_unmint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
-               program::Breaks &breaks, const KeyOpener &open_keys, program::HostSpellings host,
-               const program::ViewSink *sink) {
-    const program::Options options = program::parse_options(arguments, program::Program::unmint, host);
-    if (options.help)
-        return program::show_help(screen, program::Program::unmint, text::help_head, text::help_tail, host), 0;
-    if (options.version) return screen.line(text::version), 0;
-    if (!options.json) return run(options, files, screen, breaks, open_keys, host, sink, nullptr);
-    report::JsonRun json(screen, breaks, "unmint", UNMINT_REMINT_VERSION, false, options.dry_run, options.fill,
-                         options.window());
-    json.names(options.positional.empty() ? std::nullopt : std::optional<std::string>(options.positional[0]),
-               options.output);
-    return report::run_as_json(json,
-                               [&] { return run(options, files, json, breaks, open_keys, host, sink, &json); });
+RunOutcome run_unmint(const std::vector<std::string> &arguments, program::FileSystem &files, Screen &screen,
+                      program::Breaks &breaks, const KeyOpener &open_keys, program::HostSpellings host,
+                      const program::ViewSink *sink) {
+    const frame::ProgramTexts texts{program::Program::unmint, "unmint",       text::version, text::banner,
+                                    text::help_head,          text::help_tail};
+    return frame::run_program(texts, arguments, screen, breaks, host, [&](frame::Run &run) {
+        return run_steps(run, files, breaks, open_keys, host, sink);
+    });
 }
 
 } // namespace unmint

@@ -1,23 +1,21 @@
 // The page's door to both programs: each run goes through the programs'
 // own flow, over files, a screen and breaks that live in memory, and hands
 // back what the command line would show and write, with the facts of the
-// run that the page words its verdict from.
+// run that the page words its verdict from: how the run ended comes as
+// its typed outcome, never read from its words.
 #include "format/record_changes.hpp"
-#include "format/record_walk.hpp"
 #include "format/text_records.hpp"
 #include "host/line_end.hpp"
 #include "host/memory_host.hpp"
 #include "program/key_source.hpp"
+#include "program/names.hpp"
+#include "program/run_outcome.hpp"
 #include "remint/image_likeness.hpp"
 #include "remint/run_remint.hpp"
-#include "remint/working_copy.hpp"
 #include "report/findings_report.hpp"
 #include "report/record_views.hpp"
-#include "report/run_notes.hpp"
 #include "report/stop_report.hpp"
-#include "unmint/image_name.hpp"
 #include "unmint/run_unmint.hpp"
-#include "unmint/screen_texts.hpp"
 #include "web/record_index.hpp"
 
 #include <emscripten/bind.h>
@@ -38,6 +36,10 @@ namespace {
 using emscripten::val;
 using Bytes = std::vector<std::uint8_t>;
 
+// How the page's names read: as a browser hands them, file names alone,
+// their cases told apart as on POSIX.
+const program::HostSpellings page_host = {};
+
 // The fill comes with --fill, so the prompt never asks; should it, the
 // input is at its end.
 class NoKeys final : public program::KeySource {
@@ -45,8 +47,8 @@ class NoKeys final : public program::KeySource {
     bool next_key(std::uint8_t &) override { return false; }
 };
 
-// Keeps each note with its subject, so that the page can tell a refusal
-// by the program's own words for it.
+// Keeps each note with its subject, for the page to show as the program
+// prints it.
 class PageScreen final : public program::Screen {
   public:
     struct Note {
@@ -63,11 +65,6 @@ class PageScreen final : public program::Screen {
         notes.push_back({std::string(subject), std::string(text)});
     }
     void stop_line(std::string_view text) noexcept override { line(text); }
-
-    bool said(std::string_view subject, const std::string &text) const {
-        return std::any_of(notes.begin(), notes.end(),
-                           [&](const Note &note) { return note.subject == subject && note.text == text; });
-    }
 };
 
 // MemoryBreaks never asks for a break, so this is never called.
@@ -151,7 +148,7 @@ val contradictions_to_js(const format::RecordFindings &findings) {
 val data_warnings(const format::RecordFindings &findings, const format::Image *image, std::size_t image_bytes,
                   std::optional<std::uint8_t> known_fill, report::Places places) {
     val out = val::array();
-    if (!report::long_image(image_bytes).empty()) {
+    if (image_bytes > format::image_size) {
         val long_image = warning("long-image");
         long_image.set("bytes", static_cast<double>(image_bytes));
         out.call<void>("push", long_image);
@@ -224,10 +221,10 @@ val unmint_warnings(const format::RecordFindings &findings, report::Places place
 }
 
 struct Run {
-    int exit_code = 0;
+    program::RunOutcome outcome;
     PageScreen screen;
-    std::optional<program::ErrorStop> stop;
-    std::string output_name; // the file the run wrote, if it ended with 0
+    // The file the run wrote, if it ended with 0.
+    std::string output_name;
     val views = val::null(); // what the run handed its views, if it showed them
     val facts = val::object();
 };
@@ -239,54 +236,19 @@ Run run_flow(host::MemoryFileSystem &files, Flow &&flow, Facts &&facts,
              report::Places places = report::Places::offsets) {
     Run run;
     host::MemoryBreaks breaks;
-    const std::map<std::string, std::shared_ptr<Bytes>> before = files.files;
     const program::ViewSink sink = [&](const format::RecordFindings &findings, const format::RecordCapture &capture,
                                        const format::Image *image) {
         run.views = views_to_js(findings, capture, image, places);
         run.facts = facts(findings, image);
     };
     try {
-        run.exit_code = flow(files, run.screen, breaks, sink);
-    } catch (const program::ErrorStop &stop) {
-        run.stop = stop;
-        run.exit_code = report::report_early_end(std::current_exception(), run.screen, end_by_break);
+        run.outcome = flow(files, run.screen, breaks, sink);
+        run.outcome.exit_code = report::end_of_run(run.outcome, run.screen);
     } catch (...) {
-        run.exit_code = report::report_early_end(std::current_exception(), run.screen, end_by_break);
+        run.outcome.exit_code = report::report_early_end(std::current_exception(), run.screen, end_by_break);
     }
-    if (run.exit_code == 0)
-        for (const auto &[name, bytes] : files.files)
-            if (before.count(name) == 0) run.output_name = name;
+    if (run.outcome.exit_code == 0 && run.outcome.written) run.output_name = run.outcome.written->name;
     return run;
-}
-
-struct NoVisit {
-    void data_record(std::size_t, const format::RecordScan &) {}
-    void cut_record(std::size_t, const format::RecordScan &) {}
-    void data_line(const format::TextDataLine &) {}
-    void other_line(const format::TextRecord &, std::uint64_t) {}
-};
-
-// Where the programs' walk over the whole record file stops, and how, in
-// the terms of its form (told as the programs tell it): a text file's at
-// a line, for a reason. unmint judges a binary record's mark alone,
-// remint its mark with its kind.
-format::FileWalk walk_end(const Bytes &records, format::LeadRead lead) {
-    NoVisit visit;
-    format::FileWalk end;
-    end.form = format::form_of(records.data(), records.size());
-    if (end.form != format::RecordForm::binary) {
-        format::TextWalk walk(end.form);
-        static_cast<format::WalkStep &>(end) = walk.walk(records.data(), records.size(), 0, true, visit);
-        end.line = walk.line();
-        end.fault = walk.fault();
-        return end;
-    }
-    static_cast<format::WalkStep &>(end) =
-        lead == format::LeadRead::mark_judged_first
-            ? format::walk_records<format::LeadRead::mark_judged_first>(records.data(), records.size(), true, visit)
-            : format::walk_records<format::LeadRead::mark_read_with_kind>(records.data(), records.size(), true,
-                                                                          visit);
-    return end;
 }
 
 val end_of(const char *kind) {
@@ -315,7 +277,7 @@ val first_line_to_js(const Bytes &records) {
     format::leading_blank_lines(records.data(), records.size(), blank_lines);
     val out = val::object();
     out.set("firstLine", static_cast<double>(blank_lines + 1));
-    out.set("firstLineForm", std::string(fault.form == format::RecordForm::intel_hex ? "Intel HEX" : "S-record"));
+    out.set("firstLineForm", std::string(report::text_form_name(fault.form)));
     out.set("firstLineFault", report::text_fault(fault));
     return out;
 }
@@ -335,47 +297,49 @@ val rejected_end(const format::FileWalk &walk, const val &first_line) {
     return out;
 }
 
-// How a run ended, for the verdict: "done" (exit 0); an error stop with
-// its code, role and reason, "cut" where the record file ends inside a
-// record; `refusal`, the program's refusal of what it was given, as the
-// caller read it from the run's own words; "strict"; a record the walk
-// rejected; or "refused" for any other end.
-val run_end(const Run &run, const Bytes &records, format::LeadRead lead, const std::string &refusal) {
-    if (run.exit_code == 0) return end_of("done");
-    const format::FileWalk walk = walk_end(records, lead);
-    if (run.stop) {
-        const bool records_cut =
-            walk.end == format::WalkEnd::cut && run.stop->code == program::code::short_read &&
-            (run.stop->role == program::Role::record_file || run.stop->role == program::Role::working_copy);
-        val out = end_of(records_cut ? "cut" : "stop");
-        out.set("code", run.stop->code);
-        out.set("role", std::string(role_word(run.stop->role)));
-        out.set("short", run.stop->code == program::code::short_read);
-        out.set("subject", run.stop->subject);
-        out.set("reason", run.stop->reason);
-        out.set("at", static_cast<double>(walk.consumed));
-        return out;
+// The page's name for a refusal whose words it gives itself; null for
+// the others, which the programs' own lines explain.
+const char *refusal_word(const program::RunOutcome &outcome) {
+    using Kind = program::ArgumentMistake::Kind;
+    switch (outcome.refusal) {
+    case program::Refusal::arguments:
+        return outcome.arguments.kind == Kind::record_file_name ? "record-name"
+               : outcome.arguments.kind == Kind::swapped        ? "swapped"
+               : outcome.arguments.kind == Kind::image_name     ? "image-name"
+                                                                : nullptr;
+    case program::Refusal::copy_is_an_input: return "copy-is-input";
+    case program::Refusal::image_is_record_file: return "image-is-record-file";
+    default: return nullptr;
     }
-    if (!refusal.empty()) {
-        val out = end_of("refused");
-        out.set("refusal", refusal);
-        return out;
-    }
-    if (run.screen.said("", report::nothing_written_as_strict_asks())) return end_of("strict");
-    // A run that rejects a record has walked up to it and shows its views.
-    if (walk.end == format::WalkEnd::rejected && !run.views.isNull())
-        return rejected_end(walk, first_line_to_js(records));
-    return end_of("refused");
 }
 
-// A remint refusal of its arguments, as its notes word it; empty for none.
-std::string argument_refusal(const PageScreen &screen, const std::string &record_name,
-                             const std::string &image_name, const std::string &copy_name) {
-    if (screen.said("", report::lacks_extension(record_name, ".sb7", ".SB7"))) return "record-name";
-    if (screen.said("", report::arguments_swapped(record_name, image_name))) return "swapped";
-    if (screen.said("", report::lacks_extension(image_name, ".bin", ".BIN"))) return "image-name";
-    if (screen.said(copy_name, report::copy_is_an_input())) return "copy-is-input";
-    return "";
+// How a run ended, for the verdict: "done" (exit 0); an error stop with
+// its code, role and reason, "cut" where the record file ends inside a
+// record; "refused" with the refusal the page words itself; "strict"; a
+// record the walk rejected; or "refused" for any other end.
+val run_end(const Run &run, const Bytes &records) {
+    const program::RunOutcome &outcome = run.outcome;
+    if (outcome.exit_code == 0) return end_of("done");
+    const std::optional<format::FileWalk> &walk = outcome.walk;
+    if (const std::optional<program::ErrorStop> &stop = outcome.stop) {
+        const bool records_cut = walk && walk->end == format::WalkEnd::cut;
+        val out = end_of(records_cut ? "cut" : "stop");
+        out.set("code", stop->code);
+        out.set("role", std::string(role_word(stop->role)));
+        out.set("short", stop->code == program::code::short_read);
+        out.set("subject", stop->subject);
+        out.set("reason", stop->reason);
+        out.set("at", static_cast<double>(walk ? walk->consumed : 0));
+        return out;
+    }
+    if (const char *refusal = refusal_word(outcome)) {
+        val out = end_of("refused");
+        out.set("refusal", std::string(refusal));
+        return out;
+    }
+    if (outcome.refusal == program::Refusal::strict) return end_of("strict");
+    if (walk && walk->end == format::WalkEnd::rejected) return rejected_end(*walk, first_line_to_js(records));
+    return end_of("refused");
 }
 
 // The run as the page shows it: the exit code, standard output, the notes
@@ -385,7 +349,7 @@ std::string argument_refusal(const PageScreen &screen, const std::string &record
 val run_to_js(const char *program, const Run &run, const host::MemoryFileSystem &files, const Bytes *map_image,
               val end) {
     val out = val::object();
-    out.set("exitCode", run.exit_code);
+    out.set("exitCode", run.outcome.exit_code);
     out.set("output", run.screen.output);
     std::vector<std::string> notes;
     for (const PageScreen::Note &note : run.screen.notes)
@@ -413,7 +377,7 @@ val unmint_page(const std::string &record_name, const val &record_bytes, const s
         [&](auto &folder, auto &screen, auto &breaks, const program::ViewSink &sink) {
             return unmint::run_unmint(
                 {"--fill", fill, record_name}, folder, screen, breaks, [] { return std::make_unique<NoKeys>(); },
-                {}, &sink);
+                page_host, &sink);
         },
         [&](const format::RecordFindings &findings, const format::Image *) {
             val facts = val::object();
@@ -422,101 +386,58 @@ val unmint_page(const std::string &record_name, const val &record_bytes, const s
             return facts;
         },
         places);
-    // The image is named after the record file, which may have that name already.
-    const std::string image_name = unmint::image_name_for(record_name, files.file_name_start(record_name));
-    const bool image_is_record_file =
-        run.screen.output.find(std::string(unmint::text::image_is_record_file[0]) + image_name +
-                               std::string(unmint::text::image_is_record_file[1])) != std::string::npos;
     return run_to_js("unmint", run, files, run.output_name.empty() ? nullptr : files.find(run.output_name),
-                     run_end(run, records, format::LeadRead::mark_judged_first,
-                             image_is_record_file ? "image-is-record-file" : ""));
+                     run_end(run, records));
 }
 
 // `fill`: "00", "FF", or empty for the fill the image shows (no --fill);
 // `strict`: --strict; `dry_run`: -n, which writes nothing and says what
-// would change. A run that --strict stops is run again as a dry run
-// without it, for the map and the facts of what it would not write.
+// would change. A run that --strict stops hands its views the walk it
+// judged, for the map and the facts of what it would not write.
 val remint_page(const std::string &record_name, const val &record_bytes, const std::string &image_name,
                 const val &image_bytes, const std::string &fill, bool strict, bool dry_run) {
-    const Bytes record_data = bytes_of(record_bytes);
+    host::MemoryFileSystem files;
+    files.put(record_name, bytes_of(record_bytes));
+    files.put(image_name, bytes_of(image_bytes));
+    const Bytes &records = *files.files.at(record_name);
+    // Held here, so that the map shows the image as given.
+    const std::shared_ptr<const Bytes> image = files.files.at(image_name);
     // Told as the run tells it, from the record file's first line; the
     // page gives no -o.
-    const format::RecordForm form = format::form_of(record_data.data(), record_data.size());
-    const std::string copy_name = remint::working_copy_name_for(record_name, form);
+    const format::RecordForm form = format::form_of(records.data(), records.size());
+    const std::string copy_name =
+        program::copy_path_for(record_name, form, page_host.name_case, files.file_name_start(record_name),
+                               files.is_full_path(record_name));
     const report::Places places = report::places_of(form);
-    const auto run_once = [&](bool strict_run, bool dry) {
-        auto files = std::make_unique<host::MemoryFileSystem>();
-        files->put(record_name, record_data);
-        files->put(image_name, bytes_of(image_bytes));
-        std::vector<std::string> arguments = {record_name, image_name};
-        if (!fill.empty()) arguments.insert(arguments.begin(), {"--fill", fill});
-        if (strict_run) arguments.insert(arguments.begin(), "--strict");
-        if (dry) arguments.insert(arguments.begin(), "-n");
-        const std::size_t image_size = files->files.at(image_name)->size();
-        const std::optional<std::uint8_t> known_fill = program::fill_byte_named(fill);
-        Run run = run_flow(
-            *files,
-            [&](auto &folder, auto &screen, auto &breaks, const program::ViewSink &sink) {
-                return remint::run_remint(arguments, folder, screen, breaks, {}, &sink);
-            },
-            [&](const format::RecordFindings &findings, const format::Image *image) {
-                return remint_facts(findings, data_warnings(findings, image, image_size, known_fill, places));
-            },
-            places);
-        return std::pair{std::move(files), std::move(run)};
-    };
-    auto [files, run] = run_once(strict, dry_run);
-    const Bytes &records = *files->files.at(record_name);
-    // Held here, so that the map shows the image as given.
-    const std::shared_ptr<const Bytes> image = files->files.at(image_name);
-    const val end = run_end(run, records, format::LeadRead::mark_read_with_kind,
-                            argument_refusal(run.screen, record_name, image_name, copy_name));
-    if (end["kind"].as<std::string>() == "strict") {
-        const auto [survey_files, survey] = run_once(false, true);
-        run.views = survey.views;
-        run.facts = survey.facts;
-    }
-    val out = run_to_js("remint", run, *files, image.get(), end);
+    std::vector<std::string> arguments = {record_name, image_name};
+    if (!fill.empty()) arguments.insert(arguments.begin(), {"--fill", fill});
+    if (strict) arguments.insert(arguments.begin(), "--strict");
+    if (dry_run) arguments.insert(arguments.begin(), "-n");
+    const std::optional<std::uint8_t> known_fill = program::fill_byte_named(fill);
+    const Run run = run_flow(
+        files,
+        [&](auto &folder, auto &screen, auto &breaks, const program::ViewSink &sink) {
+            return remint::run_remint(arguments, folder, screen, breaks, page_host, &sink);
+        },
+        [&](const format::RecordFindings &findings, const format::Image *walked) {
+            return remint_facts(findings, data_warnings(findings, walked, image->size(), known_fill, places));
+        },
+        places);
+    val out = run_to_js("remint", run, files, image.get(), run_end(run, records));
     out.set("copyName", copy_name);
     return out;
 }
 
-// Which of remint's two files a name can be, by remint's own check of its
-// arguments: "records", "image", or empty for neither. A name that can be
+// Which of remint's two files a name can be, by the programs' rule of
+// names: "records", "image", or empty for neither. A name that can be
 // either goes by the extension that comes last in it.
 std::string kind_of_name(const std::string &name) {
-    const auto says = [](const std::vector<std::string> &arguments, const std::string &note) {
-        host::MemoryFileSystem files;
-        host::MemoryBreaks breaks;
-        PageScreen screen;
-        try {
-            remint::run_remint(arguments, files, screen, breaks);
-        } catch (...) {
-            // The files are not there: the names have been judged by then.
-        }
-        return screen.said("", note);
-    };
-    const bool records = !says({"-n", "--", name, "image.bin"}, report::lacks_extension(name, ".sb7", ".SB7"));
-    const bool image = !says({"-n", "--", "records.sb7", name}, report::lacks_extension(name, ".bin", ".BIN"));
-    // Where the last of an extension's two spellings, all lower or all
-    // upper case, ends in the name; 0 for neither.
-    const auto end_of_last = [&](std::string_view extension) {
-        std::size_t end = 0;
-        for (std::size_t at = 0; at + extension.size() <= name.size(); ++at) {
-            bool lower = true, upper = true;
-            for (std::size_t i = 0; i < extension.size(); ++i) {
-                const char c = name[at + i], e = extension[i];
-                lower = lower && c == e;
-                upper = upper && c == (e >= 'a' && e <= 'z' ? e - 'a' + 'A' : e);
-            }
-            if (lower || upper) end = at + extension.size();
-        }
-        return end;
-    };
-    const char *record_extension = remint::record_extension_in(name);
-    if (records && (!image || (record_extension && end_of_last(record_extension) > end_of_last(".bin"))))
-        return "records";
-    return image ? "image" : "";
+    switch (program::file_named(name, page_host.name_case)) {
+    case program::NamedFile::record_file: return "records";
+    case program::NamedFile::image: return "image";
+    case program::NamedFile::neither: break;
+    }
+    return "";
 }
 
 // What --version prints in each program, for the page to show.
@@ -543,7 +464,7 @@ std::string version_lines() {
 // binary form's first, then the text forms'.
 val record_extensions() {
     val out = val::array();
-    for (const char *extension : remint::record_extensions) out.call<void>("push", std::string(extension));
+    for (const char *extension : program::record_extensions) out.call<void>("push", std::string(extension));
     return out;
 }
 

@@ -1,6 +1,6 @@
 #include "host/path.hpp"
+#include "program/names.hpp"
 #include "tests/support/case_name.hpp"
-#include "unmint/image_name.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ class ImageNameFor : public testing::TestWithParam<NameCase> {};
 
 TEST_P(ImageNameFor, BuildsNameFromFileName) {
     const NameCase &c = GetParam();
-    EXPECT_EQ(unmint::image_name_for(c.record_name, host::file_name_start(c.record_name)), c.image_name);
+    EXPECT_EQ(program::image_name_for(c.record_name, host::file_name_start(c.record_name)), c.image_name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ImageNameFor,

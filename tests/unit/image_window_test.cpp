@@ -199,7 +199,8 @@ TEST_P(WindowMap, DrawsSixtyFourCellsALineOverTheWholeImage) {
     std::snprintf(base, sizeof base, "0x%08X", static_cast<unsigned>(c.window.base));
     std::snprintf(size_text, sizeof size_text, "%zu", size);
     ASSERT_EQ(unmint::run_unmint({"--map", "--fill", "FF", "--base", base, "--size", size_text, "rom.sb7"}, folder,
-                                 screen, breaks, [] { return std::unique_ptr<program::KeySource>(); }),
+                                 screen, breaks, [] { return std::unique_ptr<program::KeySource>(); })
+                  .exit_code,
               0);
     const Lines output = lines_of(screen.output);
     const auto legend = std::find(output.begin(), output.end(), c.legend);

@@ -1,8 +1,8 @@
 // The record file's extension as each host's case rule reads it, and the
 // name remint's copy of a text file gets from it; names alike under each
 // rule.
-#include "program/name_case.hpp"
-#include "remint/working_copy.hpp"
+#include "format/text_records.hpp"
+#include "program/names.hpp"
 #include "tests/support/case_name.hpp"
 
 #include <gtest/gtest.h>
@@ -27,10 +27,10 @@ class RecordExtension : public testing::TestWithParam<ExtensionCase> {};
 
 TEST_P(RecordExtension, IsReadByTheHostsCaseRule) {
     const ExtensionCase &c = GetParam();
-    const char *found = remint::record_extension_in(c.argument, c.rule);
+    const char *found = program::record_extension_in(c.argument, c.rule);
     EXPECT_EQ(found ? std::string(found) : "(none)", c.extension ? std::string(c.extension) : "(none)");
-    EXPECT_EQ(remint::working_copy_name_for(c.argument, format::RecordForm::s_records, c.rule), c.text_copy);
-    EXPECT_EQ(remint::working_copy_name_for(c.argument, format::RecordForm::binary, c.rule), "updated.sb7");
+    EXPECT_EQ(program::copy_name_for(c.argument, format::RecordForm::s_records, c.rule), c.text_copy);
+    EXPECT_EQ(program::copy_name_for(c.argument, format::RecordForm::binary, c.rule), "updated.sb7");
 }
 
 constexpr NameCase apart = NameCase::told_apart;
@@ -48,6 +48,32 @@ INSTANTIATE_TEST_SUITE_P(
                     ExtensionCase{"in_the_folder_part", "v.Sb7/rom", any, ".sb7", "updated.sb7"},
                     ExtensionCase{"none_in_any_case", "rom.s3", any, nullptr, "updated.sb7"}),
     test_support::CaseName());
+
+// Which of remint's files a name is taken for when it comes alone, as on
+// the page: the one whose extension comes last in it.
+TEST(NamedFile, GoesByTheExtensionThatComesLast) {
+    using program::NamedFile;
+    const struct {
+        const char *name;
+        NameCase rule;
+        NamedFile named;
+    } rows[] = {
+        {"rom.sb7", apart, NamedFile::record_file},
+        {"ROM.S19", apart, NamedFile::record_file},
+        {"rom.bin", apart, NamedFile::image},
+        {"ROM.BIN", apart, NamedFile::image},
+        {"rom.sb7.bin", apart, NamedFile::image},
+        {"rom.bin.hex", apart, NamedFile::record_file},
+        {"rom.bin.old.srec", apart, NamedFile::record_file},
+        {"rom.Sb7", apart, NamedFile::neither},
+        {"rom.Sb7", any, NamedFile::record_file},
+        {"rom.Bin", apart, NamedFile::neither},
+        {"rom.Bin", any, NamedFile::image},
+        {"rom.txt", apart, NamedFile::neither},
+        {"", apart, NamedFile::neither},
+    };
+    for (const auto &row : rows) EXPECT_EQ(program::file_named(row.name, row.rule), row.named) << row.name;
+}
 
 TEST(NameCase, SameSpellingIgnoresOnlyTheCaseOfLettersAndOnlyWhereTheRuleSays) {
     const struct {

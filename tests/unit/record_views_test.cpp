@@ -58,11 +58,7 @@ Outcome run_remint(MemoryFileSystem &folder, const std::vector<std::string> &arg
     host::MemoryScreen screen;
     host::MemoryBreaks breaks;
     Outcome run;
-    try {
-        run.exit_code = remint::run_remint(arguments, folder, screen, breaks, {}, sink);
-    } catch (const program::ErrorStop &stop) {
-        run.exit_code = stop.code;
-    }
+    run.exit_code = remint::run_remint(arguments, folder, screen, breaks, {}, sink).exit_code;
     run.output = split_lines(screen.output);
     run.notes = screen.notes;
     return run;
@@ -74,7 +70,8 @@ Outcome run_unmint(MemoryFileSystem &folder, const std::vector<std::string> &arg
     host::MemoryBreaks breaks;
     Outcome run;
     run.exit_code = unmint::run_unmint(
-        arguments, folder, screen, breaks, [] { return std::make_unique<NoKeys>(); }, {}, sink);
+                        arguments, folder, screen, breaks, [] { return std::make_unique<NoKeys>(); }, {}, sink)
+                        .exit_code;
     run.output = split_lines(screen.output);
     run.notes = screen.notes;
     return run;
@@ -481,6 +478,34 @@ TEST(RecordViews, SinkOfARunThatStopsEarlyIsHandedNothing) {
     EXPECT_NE(run_remint(folder, {"rom.sb7", "rom.img"}, &sink).exit_code, 0);
     EXPECT_NE(run_remint(folder, {"cut.sb7", "rom.bin"}, &sink).exit_code, 0);
     EXPECT_FALSE(sunk.handed);
+}
+
+// A run that --strict refuses hands over what the walk it judged found,
+// as a run without --strict shows it, the changes as written out by hand;
+// its own lines are those of the same run without a sink, and it writes
+// nothing.
+TEST(RecordViews, SinkOfARunThatStrictRefusesIsHandedTheWalkItJudged) {
+    for (const bool dry : {false, true}) {
+        SCOPED_TRACE(dry ? "dry run" : "real run");
+        Lines strict = {"--strict", "rom.sb7", "rom.bin"};
+        if (dry) strict.insert(strict.begin(), "-n");
+        SunkViews refused, shown;
+        const program::ViewSink refused_sink = sink_into(refused), shown_sink = sink_into(shown);
+        MemoryFileSystem folder = fixture_folder(), plain_folder = fixture_folder(),
+                         shown_folder = fixture_folder();
+        const Outcome run = run_remint(folder, strict, &refused_sink);
+        EXPECT_EQ(run.exit_code, 1);
+        ASSERT_TRUE(refused.handed);
+        EXPECT_EQ(refused.changes, fixture_changes);
+        EXPECT_EQ(run_remint(shown_folder, {"-n", "rom.sb7", "rom.bin"}, &shown_sink).exit_code, 0);
+        EXPECT_EQ(refused.marks, shown.marks);
+        EXPECT_EQ(refused.holders, shown.holders);
+        EXPECT_EQ(refused.marks[0x1F800], format::Cell::lost_edit);
+        const Outcome plain = run_remint(plain_folder, strict);
+        EXPECT_EQ(run.output, plain.output);
+        EXPECT_EQ(run.notes, plain.notes);
+        EXPECT_EQ(folder.files.size(), 2u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -146,9 +146,11 @@ test_support::RunEnd run_in(MemoryFileSystem &folder, bool remint, std::vector<s
     };
     int exit_code = 0;
     try {
-        exit_code = remint ? remint::run_remint(arguments, folder, screen, breaks)
-                           : unmint::run_unmint(arguments, folder, screen, breaks,
-                                                [] { return std::make_unique<test_support::ScriptedKeys>("2"); });
+        exit_code = report::end_of_run(
+            remint ? remint::run_remint(arguments, folder, screen, breaks)
+                   : unmint::run_unmint(arguments, folder, screen, breaks,
+                                        [] { return std::make_unique<test_support::ScriptedKeys>("2"); }),
+            screen);
     } catch (...) {
         exit_code = report::report_early_end(std::current_exception(), screen, break_code);
     }
@@ -275,15 +277,12 @@ TEST_P(Replacing, LeavesTheseFilesAndSaysThis) {
     if (c.arrange) c.arrange(folder);
     host::MemoryScreen screen;
     MemoryBreaks breaks;
-    int exit_code = 0;
-    try {
-        exit_code = c.remint ? remint::run_remint(c.arguments, folder, screen, breaks)
-                             : unmint::run_unmint(c.arguments, folder, screen, breaks,
-                                                  [] { return std::make_unique<test_support::ScriptedKeys>("2"); });
-    } catch (const program::ErrorStop &stop) {
-        exit_code = stop.code;
-        screen.notes.push_back(stop.reason);
-    }
+    const program::RunOutcome outcome = c.remint ? remint::run_remint(c.arguments, folder, screen, breaks)
+                                                 : unmint::run_unmint(c.arguments, folder, screen, breaks, [] {
+                                                       return std::make_unique<test_support::ScriptedKeys>("2");
+                                                   });
+    const int exit_code = outcome.exit_code;
+    if (outcome.stop) screen.notes.push_back(outcome.stop->reason);
     EXPECT_EQ(exit_code, c.exit_code);
     std::vector<std::string> about_names;
     // remint's lines on the image itself aside.

@@ -3,9 +3,9 @@
 // (which users and scripts match) and every standard-error line.
 #include "host/memory_host.hpp"
 #include "program/error_stop.hpp"
+#include "program/names.hpp"
 #include "program/version.hpp"
 #include "remint/run_remint.hpp"
-#include "remint/working_copy.hpp"
 #include "report/json_run.hpp"
 #include "report/search_miss.hpp"
 #include "tests/support/bytes.hpp"
@@ -70,16 +70,14 @@ RunResult run(Program program, const std::vector<std::string> &arguments, Memory
     host::MemoryScreen screen;
     host::MemoryBreaks breaks;
     RunResult result;
-    try {
-        result.exit_code = program == Program::remint
-                               ? remint::run_remint(arguments, folder, screen, breaks, host)
-                               : unmint::run_unmint(
-                                     arguments, folder, screen, breaks,
-                                     [&] { return std::make_unique<test_support::ScriptedKeys>(keys); }, host);
-    } catch (const program::ErrorStop &stop) {
-        result.exit_code = stop.code;
-        result.stop = stop;
-    }
+    const program::RunOutcome outcome =
+        program == Program::remint ? remint::run_remint(arguments, folder, screen, breaks, host)
+                                   : unmint::run_unmint(
+                                         arguments, folder, screen, breaks,
+                                         [&] { return std::make_unique<test_support::ScriptedKeys>(keys); }, host);
+    result.exit_code = outcome.exit_code;
+    // A stop the run told in its --json object is no stop left to main.
+    if (!outcome.stop_told) result.stop = outcome.stop;
     result.output = screen.output;
     result.notes = screen.notes;
     return result;
@@ -1255,15 +1253,13 @@ TEST(ShortImage, KeepsItsOwnStopWhenTheRecordFileCannotBeRead) {
     folder.failing_reads.insert("rom.sb7");
     host::MemoryScreen screen;
     host::MemoryBreaks breaks;
-    try {
-        remint::run_remint({"rom.sb7", "rom.bin"}, folder, screen, breaks);
-        ADD_FAILURE() << "the run went on";
-    } catch (const program::ErrorStop &stop) {
-        EXPECT_EQ(stop.code, program::code::short_read);
-        EXPECT_EQ(stop.role, program::Role::image_file);
-        EXPECT_EQ(stop.operation, program::Operation::read);
-        EXPECT_EQ(stop.reason, "holds only 131060 bytes, 12 fewer than 131072");
-    }
+    const program::RunOutcome outcome = remint::run_remint({"rom.sb7", "rom.bin"}, folder, screen, breaks);
+    ASSERT_TRUE(outcome.stop) << "the run went on";
+    const program::ErrorStop &stop = *outcome.stop;
+    EXPECT_EQ(stop.code, program::code::short_read);
+    EXPECT_EQ(stop.role, program::Role::image_file);
+    EXPECT_EQ(stop.operation, program::Operation::read);
+    EXPECT_EQ(stop.reason, "holds only 131060 bytes, 12 fewer than 131072");
     EXPECT_EQ(folder.find("updated.sb7"), nullptr);
 }
 
@@ -1289,7 +1285,7 @@ TEST(Options, HelpAndVersionComeAloneAndBeforeAnyPrompt) {
 // one of the table remint judges names by and no other, and remint's the
 // names its copy gets, as the run names it.
 TEST(Help, ListsTheExtensionsAndCopyNamesOfTheRuns) {
-    const std::set<std::string> table(std::begin(remint::record_extensions), std::end(remint::record_extensions));
+    const std::set<std::string> table(std::begin(program::record_extensions), std::end(program::record_extensions));
     const std::regex list(R"(\((\.[a-z0-9]+(, \.[a-z0-9]+)*)\))"), extension(R"(\.[a-z0-9]+)");
     for (const Program program : {Program::unmint, Program::remint}) {
         MemoryFileSystem folder;
@@ -1303,10 +1299,16 @@ TEST(Help, ListsTheExtensionsAndCopyNamesOfTheRuns) {
         }
         EXPECT_EQ(listed, table) << help;
         if (program == Program::remint) {
-            EXPECT_NE(help.find(" " + remint::working_copy_name_for("ROM.SB7", format::RecordForm::binary) + ","),
+            EXPECT_NE(help.find(" " +
+                                program::copy_name_for("ROM.SB7", format::RecordForm::binary,
+                                                       program::NameCase::told_apart) +
+                                ","),
                       std::string::npos)
                 << help;
-            EXPECT_NE(help.find("(" + remint::working_copy_name_for("FW.HEX", format::RecordForm::intel_hex) + ")"),
+            EXPECT_NE(help.find("(" +
+                                program::copy_name_for("FW.HEX", format::RecordForm::intel_hex,
+                                                       program::NameCase::told_apart) +
+                                ")"),
                       std::string::npos)
                 << help;
         }

@@ -82,13 +82,12 @@ Outcome run(Program program, const std::vector<std::string> &arguments, MemoryFi
     host::MemoryScreen screen;
     Outcome outcome;
     try {
-        outcome.exit_code =
+        const program::RunOutcome ended =
             program == Program::remint
                 ? remint::run_remint(arguments, folder, screen, breaks)
                 : unmint::run_unmint(arguments, folder, screen, breaks, [] { return std::make_unique<Keys>(); });
-    } catch (const program::ErrorStop &stop) {
-        outcome.exit_code = stop.code;
-        screen.notes.push_back(stop.reason);
+        outcome.exit_code = ended.exit_code;
+        if (ended.stop) screen.notes.push_back(ended.stop->reason);
     } catch (const program::BreakRequest &) {
         outcome.exit_code = ended_by_break;
     }

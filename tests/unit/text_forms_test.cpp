@@ -37,12 +37,9 @@ RunResult run_unmint(host::MemoryFileSystem &folder, const std::vector<std::stri
     host::MemoryScreen screen;
     host::MemoryBreaks breaks;
     RunResult run;
-    try {
-        run.exit_code = unmint::run_unmint(arguments, folder, screen, breaks,
-                                           [] { return std::make_unique<test_support::ScriptedKeys>("2"); });
-    } catch (const program::ErrorStop &stop) {
-        run.exit_code = stop.code;
-    }
+    run.exit_code = unmint::run_unmint(arguments, folder, screen, breaks, [] {
+                        return std::make_unique<test_support::ScriptedKeys>("2");
+                    }).exit_code;
     run.output = screen.output;
     run.notes = screen.notes;
     return run;
@@ -52,11 +49,7 @@ RunResult run_remint(host::MemoryFileSystem &folder, const std::vector<std::stri
     host::MemoryScreen screen;
     host::MemoryBreaks breaks;
     RunResult run;
-    try {
-        run.exit_code = remint::run_remint(arguments, folder, screen, breaks);
-    } catch (const program::ErrorStop &stop) {
-        run.exit_code = stop.code;
-    }
+    run.exit_code = remint::run_remint(arguments, folder, screen, breaks).exit_code;
     run.output = screen.output;
     run.notes = screen.notes;
     return run;

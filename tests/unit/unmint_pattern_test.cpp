@@ -48,14 +48,11 @@ TEST_P(UnmintPattern, TakesTheFirstMatchWhereTheHostLeavesPatternsToIt) {
     folder.put("c.sb7.old", records);
     host::MemoryScreen screen;
     host::MemoryBreaks breaks;
-    int exit_code = -1;
-    try {
-        exit_code = unmint::run_unmint({"--fill", "FF", c.argument}, folder, screen, breaks,
-                                       [] { return std::make_unique<NoKeys>(); }, {"/?", c.host_matches});
-    } catch (const program::ErrorStop &stop) {
-        exit_code = stop.code;
-        screen.notes.push_back(stop.subject + ": " + stop.reason);
-    }
+    const program::RunOutcome outcome =
+        unmint::run_unmint({"--fill", "FF", c.argument}, folder, screen, breaks,
+                           [] { return std::make_unique<NoKeys>(); }, {"/?", c.host_matches});
+    const int exit_code = outcome.exit_code;
+    if (outcome.stop) screen.notes.push_back(outcome.stop->subject + ": " + outcome.stop->reason);
     EXPECT_EQ(exit_code, c.exit_code);
     ASSERT_GE(screen.notes.size(), c.notes.size());
     EXPECT_EQ(std::vector<std::string>(screen.notes.begin(), screen.notes.begin() + c.notes.size()), c.notes);

@@ -3,8 +3,8 @@
 #include "host/directory_search.hpp"
 #include "host/path.hpp"
 #include "host/search_rules.hpp"
+#include "program/names.hpp"
 #include "tests/support/case_name.hpp"
-#include "unmint/image_name.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST_P(WindowsPath, SplitsAndClassifies) {
     const PathCase &c = GetParam();
     EXPECT_EQ(host::file_name_start(c.path), c.name_start);
     EXPECT_EQ(host::is_absolute_path(c.path), c.absolute);
-    EXPECT_EQ(unmint::image_name_for(c.path, host::file_name_start(c.path)), c.image_name);
+    EXPECT_EQ(program::image_name_for(c.path, host::file_name_start(c.path)), c.image_name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
