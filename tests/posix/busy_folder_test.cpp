@@ -242,9 +242,21 @@ TEST_P(RemintOriginalChanges, GiveTheCopyOfWhatWasRead) {
 
     RunOptions options;
     options.stop = stop_for(c.moment, c.copied, folder);
-    options.action = [&] { make_change(c.change, record_path, original, records); };
+    // How far the copy had come when the change was made.
+    std::uintmax_t copied_at_the_change = 0;
+    options.action = [&] {
+        std::error_code error;
+        copied_at_the_change = fs::file_size(folder / ".updated.sb7.part", error);
+        make_change(c.change, record_path, original, records);
+    };
     const Outcome outcome = run_program(remint_path(), {"big.sb7", "edit.bin"}, folder.path(), options);
     ASSERT_TRUE(outcome.stopped) << "the change was never made";
+    // Held as it reads its second block back, the walk has asked for 128 KiB:
+    // the kernel's copy may be a lead of 256 KiB past that and one stretch
+    // of 256 KiB under way, no further.
+    if (c.copied == Copied::by_the_kernel && c.moment == ChangeMoment::during_the_walk) {
+        EXPECT_LE(copied_at_the_change, std::uintmax_t{640} << 10) << "the kernel's copy ran past its lead";
+    }
     ASSERT_TRUE(file_exists(working_copy)) << outcome.output << outcome.errors;
     const Bytes left = read_file(working_copy);
 
