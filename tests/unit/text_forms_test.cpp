@@ -154,6 +154,17 @@ const TextCase text_cases[] = {
      ":020000040001F9\n:0300100001F203F7\n:0400000500010010E6\n:00000001FF\n",
      {},
      {"updated.hex: 1 data byte in 1 record changed, 0 checksums corrected"}},
+    // Only the end line ends an Intel HEX file: the data after a start
+    // line of either kind is read and patched.
+    {"intel_hex_start_lines_before_data",
+     "fw.hex",
+     ":0400000312345678E5\n:020020000102DB\n:0400000500000100F6\n:040100001122334451\n:00000001FF\n",
+     {{0x20, {0x01, 0x02}}, {0x100, {0x11, 0x22, 0x33, 0x44}}},
+     {{0x21, {0x5A}}, {0x102, {0xAB}}},
+     "updated.hex",
+     ":0400000312345678E5\n:02002000015A83\n:0400000500000100F6\n:040100001122AB44D9\n:00000001FF\n",
+     {},
+     {"updated.hex: 2 data bytes in 2 records changed, 0 checksums corrected"}},
     // 0x1000 * 16 = 0x10000; the last line ends right at its page's end.
     {"intel_hex_segment_in_lower_case_up_to_the_page_end",
      "fw.hex",
