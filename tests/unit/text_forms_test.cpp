@@ -227,6 +227,16 @@ const TextCase text_cases[] = {
      "S105010455663A\nS1050300aB5AF2\nS1050310AB50EC\n",
      {},
      {"updated.s19: 2 data bytes in 2 records changed, 0 checksums corrected"}},
+    // ... lines in lower case before it as well as in upper.
+    {"a_line_of_both_cases_after_lower_case_tells_none",
+     "fw.s19",
+     "S105010455663a\nS1050300aB50fc\nS1050310105087\n",
+     {{0x104, {0x55, 0x66}}, {0x300, {0xAB, 0x50}}, {0x310, {0x10, 0x50}}},
+     {{0x301, {0x5A}}, {0x310, {0xAB}}},
+     "updated.s19",
+     "S105010455663a\nS1050300aB5af2\nS1050310ab50ec\n",
+     {},
+     {"updated.s19: 2 data bytes in 2 records changed, 0 checksums corrected"}},
     // The form is told by the first line, not the name.
     {"text_in_a_file_named_sb7",
      "fw.sb7",
