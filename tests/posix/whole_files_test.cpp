@@ -526,6 +526,18 @@ INSTANTIATE_TEST_SUITE_P(
                             {"--fill", "FF", "-o", "new.bin", "rom.sb7"},
                             [](const TempFolder &f) { make_link(f / "nothing", f / "new.bin"); },
                             5},
+                    // The edited image's backup would take the name of a
+                    // copy of it that may not be written over.
+                    DryCase{"unmint_backup_over_a_read_only_file",
+                            false,
+                            {"--fill", "FF", "rom.sb7"},
+                            [](const TempFolder &f) {
+                                set_mode(f / "rom.bin", 0666);
+                                write_file(f / "rom.bin~", edited);
+                                set_mode(f / "rom.bin~", 0444);
+                            },
+                            5,
+                            true},
                     DryCase{"unmint_to_the_null_device",
                             false,
                             {"--fill", "FF", "-o", "/dev/null", "rom.sb7"},
