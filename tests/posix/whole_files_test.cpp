@@ -295,6 +295,23 @@ INSTANTIATE_TEST_SUITE_P(
                   outside_bytes,
                   false,
                   0600},
+        // Every bit of the mode, the execute bits of a shared folder's
+        // files among them.
+        WholeCase{"image_keeps_every_bit_of_the_mode",
+                  false,
+                  {"--fill", "FF", "rom.sb7"},
+                  [](Place &p) {
+                      write_file(p.folder / "rom.bin", extracted);
+                      set_mode(p.folder / "rom.bin", 0754);
+                  },
+                  0,
+                  unmint_wait,
+                  {fill_ff_written},
+                  false,
+                  {{"rom.sb7", records}, {"rom.bin", extracted}},
+                  outside_bytes,
+                  false,
+                  0754},
         // A link at the name stays; the file it leads to is replaced.
         WholeCase{"copy_through_a_link_outside",
                   true,
