@@ -558,6 +558,8 @@ describe('the bytes view, as a hex editor', () => {
 
   const goTos = [
     { typed: '0x1F00', at: 0x1f00 },
+    // The row just below the eight in view, which 0x1F00 shows as its fourth.
+    { typed: '1F50', at: 0x1f50 },
     { typed: '1f00', at: 0x1f00 },
     { typed: ' 0X1FFFF ', at: 0x1ffff },
     { typed: '0', at: 0 },
