@@ -55,6 +55,13 @@ RunResult run_remint(host::MemoryFileSystem &folder, const std::vector<std::stri
     return run;
 }
 
+std::string repeated(const std::string &line, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += line;
+    return text;
+}
+const std::string empty_s1_lines = repeated("S1030000FC\n", 0x10000);
+
 struct BytesAt {
     std::uint32_t address;
     Bytes bytes;
@@ -237,6 +244,17 @@ const TextCase text_cases[] = {
      "S105010455663a\nS1050300aB5af2\nS1050310ab50ec\n",
      {},
      {"updated.s19: 2 data bytes in 2 records changed, 0 checksums corrected"}},
+    // An S5 line holds the count's low 16 bits, which more lines than that
+    // wrap round.
+    {"s5_count_of_more_lines_than_it_holds",
+     "fw.s19",
+     empty_s1_lines + "S1070100112233444D\nS105010455663A\nS5030002FA\n",
+     {{0x100, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}}},
+     {{0x102, {0xAB}}},
+     "updated.s19",
+     empty_s1_lines + "S10701001122AB44D5\nS105010455663A\nS5030002FA\n",
+     {},
+     {"updated.s19: 1 data byte in 1 record changed, 0 checksums corrected"}},
     // The form is told by the first line, not the name.
     {"text_in_a_file_named_sb7",
      "fw.sb7",
