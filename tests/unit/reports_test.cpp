@@ -936,11 +936,11 @@ const ReportCase report_cases[] = {
     // Whatever order they come in, the lowest address is named.
     {"remint_set_where_no_record_reaches_lower_address_last",
      Program::remint,
-     {"--set", "0x09000000=02", "--set", "0x08001F04=01", "--base", "0x08000000", "fw.s37"},
+     {"--set", "0x09000000=02", "--set", "0x08001F08=0102", "--base", "0x08000000", "fw.s37"},
      {{"fw.s37", flash_file}},
      1,
      initiated,
-     {"fw.s37: --set names 0x08001F04, which no record holds (and 1 more such address); nothing written"},
+     {"fw.s37: --set names 0x08001F08, which no record holds (and 2 more such addresses); nothing written"},
      "2",
      nullptr,
      {},
