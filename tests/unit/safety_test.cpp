@@ -402,6 +402,15 @@ const SafetyCase safety_cases[] = {
      complete,
      {changed_2},
      {{"updated.sb7", patched}}},
+    // The record file with the user's own bytes after it is no copy of it.
+    {"earlier_copy_of_the_original_and_more_bytes_kept_as_tilde",
+     Program::remint,
+     {"rom.sb7", "rom.bin"},
+     with(inputs, {{"updated.sb7", joined({records, {'m', 'y', '\n'}})}}),
+     0,
+     complete,
+     {"updated.sb7: the earlier copy, which differs from rom.sb7, is kept as updated.sb7~", changed_2},
+     {{"updated.sb7", patched}, {"updated.sb7~", joined({records, {'m', 'y', '\n'}})}}},
     // An empty copy, as a run that ended before its first write leaves
     // one, holds nothing to keep; the backup of a real result stays.
     {"empty_earlier_copy_leaves_the_backup_as_it_was",
