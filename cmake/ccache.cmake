@@ -8,10 +8,13 @@
 # (pch_defines,time_macros; no file of ours reads __DATE__ or __TIME__);
 # and it hashes a compile it has not seen by the headers the compiler
 # lists (depend mode), instead of running the preprocessor first.
-if(NOT DEFINED CMAKE_CXX_COMPILER_LAUNCHER)
-  find_program(UNMINT_REMINT_CCACHE ccache)
-  if(UNMINT_REMINT_CCACHE)
-    set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_DEPEND=true
-                                    ${UNMINT_REMINT_CCACHE} CACHE STRING "What every C++ compile runs through")
+# A folder configured earlier with ccache alone gets them too.
+find_program(UNMINT_REMINT_CCACHE ccache)
+if(UNMINT_REMINT_CCACHE)
+  set(ccache_launcher env CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_DEPEND=true ${UNMINT_REMINT_CCACHE})
+  if(NOT DEFINED CMAKE_CXX_COMPILER_LAUNCHER)
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${ccache_launcher} CACHE STRING "What every C++ compile runs through")
+  elseif(CMAKE_CXX_COMPILER_LAUNCHER STREQUAL UNMINT_REMINT_CCACHE)
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${ccache_launcher} CACHE STRING "What every C++ compile runs through" FORCE)
   endif()
 endif()
