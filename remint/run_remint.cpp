@@ -3,7 +3,7 @@
 #include "frame/run_frame.hpp"
 #include "program/names.hpp"
 #include "program/options.hpp"
-#include "program/record_form.hpp"
+#include "program/record_file_reads.hpp"
 #include "remint/image_likeness.hpp"
 #include "remint/patch_working_copy.hpp"
 #include "remint/screen_texts.hpp"

@@ -1,6 +1,6 @@
 #include "report/findings_report.hpp"
 
-#include "program/record_form.hpp"
+#include "program/record_file_reads.hpp"
 #include "report/run_notes.hpp"
 
 #include <algorithm>
