@@ -164,10 +164,10 @@ std::uint64_t RecordFindings::covered_changes(const Image &image) const {
 }
 
 void RecordFindings::note_wrong_checksum(std::uint64_t record_offset, std::uint8_t found, std::uint8_t expected) {
-    if (wrong_checksums.count < wrong_offsets_listed)
-        wrong_checksums.offsets[wrong_checksums.count] = record_offset;
+    if (wrong_checksums.count < wrong_positions_listed)
+        wrong_checksums.positions[wrong_checksums.count] = record_offset;
     if (wrong_checksums.count++ > 0) return;
-    wrong_checksums.first_offset = record_offset;
+    wrong_checksums.first_position = record_offset;
     wrong_checksums.found = found;
     wrong_checksums.expected = expected;
 }
@@ -182,7 +182,7 @@ void RecordFindings::note_contradictions(std::uint64_t record_offset, const Reco
         contradicted_[at / 64] |= bit;
         if (contradictions.addresses++ == 0) {
             contradictions.first_address = record.load_address + static_cast<std::uint32_t>(i);
-            contradictions.second_offset = record_offset;
+            contradictions.second_position = record_offset;
         }
     }
 }

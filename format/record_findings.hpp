@@ -11,6 +11,10 @@ namespace format {
 
 class RecordCapture;
 
+// Where a record stands in its file, as the findings name it: a binary
+// file's byte offset, or a text file's line number.
+using RecordPosition = std::uint64_t;
+
 // What a walk notices on its way that no byte of the output shows: source
 // checksums that are wrong, addresses that two records give different
 // values, which addresses any record covers, and what a patch changed. It
@@ -81,17 +85,17 @@ class RecordFindings {
     }
 
     std::uint64_t data_records = 0;
-    static constexpr std::size_t wrong_offsets_listed = 8;
+    static constexpr std::size_t wrong_positions_listed = 8;
     struct {
         std::uint64_t count = 0;
-        std::uint64_t first_offset = 0; // of the record
+        RecordPosition first_position = 0; // of the record
         std::uint8_t found = 0, expected = 0;
-        std::array<std::uint64_t, wrong_offsets_listed> offsets{}; // of the first records, up to that many
+        std::array<RecordPosition, wrong_positions_listed> positions{}; // of the first records, up to that many
     } wrong_checksums;
     struct {
         std::uint64_t addresses = 0;
         std::uint32_t first_address = 0;
-        std::uint64_t second_offset = 0; // of the record that gave it a second value
+        RecordPosition second_position = 0; // of the record that gave it a second value
     } contradictions;
     std::uint64_t changed_data_bytes = 0;
     std::uint64_t changed_records = 0;

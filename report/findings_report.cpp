@@ -37,14 +37,15 @@ namespace {
 // 7"): the records after the first of those listed, and how many more
 // there are.
 template <std::size_t n>
-std::string later_offsets(std::uint64_t count, const std::array<std::uint64_t, n> &offsets, Places places) {
+std::string later_positions(std::uint64_t count, const std::array<format::RecordPosition, n> &positions,
+                            Places places) {
     if (count < 2) return "";
     const std::uint64_t listed = std::min<std::uint64_t>(count, n);
     const char *word = places == Places::lines ? "line" : "offset";
     std::string text = std::string(", then at ") + word + (listed == 2 ? " " : "s ");
     for (std::size_t i = 1; i < listed; ++i)
-        text +=
-            (i == 1 ? "" : ", ") + (places == Places::lines ? std::to_string(offsets[i]) : hex_offset(offsets[i]));
+        text += (i == 1 ? "" : ", ") +
+                (places == Places::lines ? std::to_string(positions[i]) : hex_offset(positions[i]));
     if (count > listed) text += " and " + std::to_string(count - listed) + " more";
     return text;
 }
@@ -64,9 +65,9 @@ std::vector<Warning> source_warnings(const format::RecordFindings &findings, con
     if (const auto &wrong = findings.wrong_checksums; wrong.count > 0)
         lines.push_back({program::NoteId::wrong_checksums,
                          counted(wrong.count, "data record has", "data records have") +
-                             " a wrong checksum, the first at " + place(wrong.first_offset) + " (found " +
+                             " a wrong checksum, the first at " + place(wrong.first_position) + " (found " +
                              hex_byte(wrong.found) + ", expected " + hex_byte(wrong.expected) + ")" +
-                             later_offsets(wrong.count, wrong.offsets, places) + "; " + outcome.for_checksums});
+                             later_positions(wrong.count, wrong.positions, places) + "; " + outcome.for_checksums});
     // unmint's image just holds the later record's value: these lines tell
     // of no contradiction, which --strict would then refuse.
     if (!outcome.for_contradictions.empty())
@@ -78,7 +79,7 @@ std::vector<Warning> source_warnings(const format::RecordFindings &findings, con
 std::string contradictions(const format::RecordFindings &findings, const std::string &consequence, Places places) {
     const auto &both = findings.contradictions;
     if (both.addresses == 0) return "";
-    const Place second = places == Places::lines ? Place::line(both.second_offset) : Place(both.second_offset);
+    const Place second = places == Places::lines ? Place::line(both.second_position) : Place(both.second_position);
     return counted(both.addresses, "address gets", "addresses get") +
            " different values from two records, the first " + hex_address(both.first_address, findings.window()) +
            ", given its second value by the record at " + place_text(second) + "; " + consequence;

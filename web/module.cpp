@@ -129,9 +129,9 @@ val wrong_checksums_to_js(const format::RecordFindings &findings, report::Places
     val out = warning("wrong-checksums");
     out.set("count", static_cast<double>(wrong.count));
     out.set("places", std::string(places_word(places)));
-    const std::size_t listed = std::min<std::uint64_t>(wrong.count, wrong.offsets.size());
-    std::vector<double> offsets(wrong.offsets.begin(), wrong.offsets.begin() + listed);
-    out.set("offsets", val::array(offsets));
+    const std::size_t listed = std::min<std::uint64_t>(wrong.count, wrong.positions.size());
+    std::vector<double> positions(wrong.positions.begin(), wrong.positions.begin() + listed);
+    out.set("offsets", val::array(positions));
     return out;
 }
 
