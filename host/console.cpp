@@ -1,6 +1,7 @@
 #include "host/console.hpp"
 
 #include "host/signals.hpp"
+#include "program/names.hpp"
 
 #include <string>
 
@@ -41,15 +42,7 @@ void tell_on_standard_error(std::string_view subject, std::string_view text) {
 }
 
 std::string standard_error_line(std::string_view subject, std::string_view text) {
-    std::string note = current_program;
-    note += ": ";
-    if (!subject.empty()) {
-        note += subject;
-        note += ": ";
-    }
-    note += text;
-    note += line_end;
-    return note;
+    return current_program + (": " + program::note_text(subject, text)) + line_end;
 }
 
 std::string lines_text(const std::vector<std::string> &lines) {

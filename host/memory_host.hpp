@@ -11,6 +11,7 @@
 #include "program/breaks.hpp"
 #include "program/error_stop.hpp"
 #include "program/file_system.hpp"
+#include "program/names.hpp"
 #include "program/screen.hpp"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ class MemoryBreaks final : public program::Breaks {
     void clean_up_on_signal(const std::vector<std::string> &temporaries, const std::string &subject,
                             const std::string &text) override {
         temporaries_ = temporaries;
-        note_ = subject.empty() ? text : subject + ": " + text;
+        note_ = program::note_text(subject, text);
     }
     void no_clean_up_on_signal() override {
         temporaries_.clear();
@@ -568,7 +569,7 @@ class MemoryScreen final : public program::Screen {
         output += host::line_end;
     }
     void note(program::NoteId, std::string_view subject, std::string_view text) override {
-        notes.push_back((subject.empty() ? std::string() : std::string(subject) + ": ") + std::string(text));
+        notes.push_back(program::note_text(subject, text));
     }
     void stop_line(std::string_view text) noexcept override { line(text); }
 };

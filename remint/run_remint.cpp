@@ -33,8 +33,8 @@ int abort_update(Screen &screen) {
 // --set's run names no image: its list holds the record file alone.
 void list_found_files(Screen &screen, const std::string &record_name, const std::string &image_name) {
     screen.line(text::all_files_found);
-    screen.line(std::string(text::found_name_indent) + record_name);
-    if (!image_name.empty()) screen.line(std::string(text::found_name_indent) + image_name);
+    screen.line(std::string(text::found_name_indent) + program::shown_name(record_name));
+    if (!image_name.empty()) screen.line(std::string(text::found_name_indent) + program::shown_name(image_name));
     screen.line("");
     screen.line(text::update_initiated);
 }
@@ -143,22 +143,23 @@ void tell_what_changed(Screen &screen, const format::RecordFindings &findings, c
 // Nothing is written when the working copy is refused.
 int refuse_working_copy(Screen &screen, RunOutcome &outcome, Refusal refusal, const std::string &copy_name) {
     const std::string backup = program::backup_name(copy_name);
+    const std::string shown = program::shown_name(copy_name);
     switch (refusal) {
     case Refusal::copy_is_an_input:
-        screen.line(copy_name + std::string(text::input_is_working_copy));
+        screen.line(shown + std::string(text::input_is_working_copy));
         screen.note(program::NoteId::input_is_copy, copy_name, report::copy_is_an_input());
         break;
     case Refusal::lock_held_elsewhere:
-        screen.line(copy_name + std::string(text::working_copy_in_use));
+        screen.line(shown + std::string(text::working_copy_in_use));
         screen.note(program::NoteId::lock_held_elsewhere, copy_name, report::lock_held_elsewhere());
         break;
     case Refusal::backup_is_an_input:
-        screen.line(backup + std::string(text::input_is_working_copy));
+        screen.line(program::shown_name(backup) + std::string(text::input_is_working_copy));
         screen.note(program::NoteId::backup_is_an_input, copy_name, report::backup_is_an_input(backup));
         break;
     case Refusal::not_a_file:
     case Refusal::standard_stream:
-        screen.line(copy_name + std::string(text::working_copy_not_a_file));
+        screen.line(shown + std::string(text::working_copy_not_a_file));
         screen.note(refusal == Refusal::not_a_file ? program::NoteId::not_a_file : program::NoteId::standard_stream,
                     copy_name,
                     refusal == Refusal::not_a_file ? report::working_copy_not_a_file()

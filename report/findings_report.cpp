@@ -1,5 +1,6 @@
 #include "report/findings_report.hpp"
 
+#include "program/names.hpp"
 #include "program/record_file_reads.hpp"
 #include "report/run_notes.hpp"
 
@@ -90,12 +91,12 @@ std::string extraction_of_contradictions() { return "the image holds the later r
 SourceOutcome extraction_outcome() { return {"the image holds the record's bytes as they stand", ""}; }
 
 SourceOutcome dry_patch_outcome(const std::string &copy_name) {
-    return {"a real run would correct them in " + copy_name,
+    return {"a real run would correct them in " + program::shown_name(copy_name),
             "a real run would give every record there the image's byte"};
 }
 
 SourceOutcome patch_outcome(const std::string &copy_name) {
-    return {"corrected in " + copy_name, "every record there now holds the image's byte"};
+    return {"corrected in " + program::shown_name(copy_name), "every record there now holds the image's byte"};
 }
 
 const char *text_form_name(format::RecordForm form) {

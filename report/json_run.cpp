@@ -1,5 +1,6 @@
 #include "report/json_run.hpp"
 
+#include "program/names.hpp"
 #include "report/stop_report.hpp"
 
 #include <cstdio>
@@ -7,35 +8,6 @@
 namespace report {
 
 namespace {
-
-// The length of the UTF-8 sequence that starts at `at`, or 0 where the
-// byte there starts none: overlong forms, surrogates and code points past
-// U+10FFFF are none.
-std::size_t sequence_at(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned first = byte(at);
-    if (first < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned low = 0x80, high = 0xBF; // the second byte's range
-    if (first >= 0xC2 && first <= 0xDF) {
-        length = 2;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-        length = 3;
-        if (first == 0xE0) low = 0xA0;
-        if (first == 0xED) high = 0x9F;
-    } else if (first >= 0xF0 && first <= 0xF4) {
-        length = 4;
-        if (first == 0xF0) low = 0x90;
-        if (first == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size()) return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-    return length;
-}
 
 std::string hex_of(std::string_view text) {
     std::string hex;
@@ -57,7 +29,8 @@ template <class T> std::string or_null(const std::optional<T> &value) {
 // `"key_hex": "..."`, its bytes.
 std::string name_fields(const char *key, const std::optional<std::string> &name) {
     std::string fields = std::string("\"") + key + "\": " + (name ? json_string(*name) : "null");
-    if (name && !valid_utf8(*name)) fields += std::string(", \"") + key + "_hex\": \"" + hex_of(*name) + "\"";
+    if (name && !program::valid_utf8(*name))
+        fields += std::string(", \"") + key + "_hex\": \"" + hex_of(*name) + "\"";
     return fields;
 }
 
@@ -73,19 +46,10 @@ template <class Range> std::string ranges_text(const std::optional<std::vector<R
 
 } // namespace
 
-bool valid_utf8(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = sequence_at(text, at);
-        if (length == 0) return false;
-        at += length;
-    }
-    return true;
-}
-
 std::string json_string(std::string_view text) {
     std::string out = "\"";
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = sequence_at(text, at);
+        const std::size_t length = program::utf8_sequence_at(text, at);
         const unsigned char c = static_cast<unsigned char>(text[at]);
         if (length == 0) {
             out += "\xEF\xBF\xBD";
@@ -95,9 +59,13 @@ std::string json_string(std::string_view text) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
-        } else if (c < 0x20) {
+        } else if (program::control_character_at(text, at, length)) {
+            // DEL and C1 too, which JSON lets stand raw but a terminal
+            // showing the object would act on. A C1 character's code point
+            // is its second byte.
             char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            std::snprintf(escaped, sizeof escaped, "\\u%04x",
+                          length == 1 ? c : static_cast<unsigned char>(text[at + 1]));
             out += escaped;
         } else {
             out.append(text.substr(at, length));
@@ -127,7 +95,7 @@ void JsonRun::note(program::NoteId id, std::string_view subject, std::string_vie
     // The line on standard error and the object that tells it too.
     const program::EndingSignalsHeld held(breaks_);
     console_.note(id, subject, text);
-    std::string told = subject.empty() ? std::string(text) : std::string(subject) + ": " + std::string(text);
+    std::string told = program::note_text(subject, text);
     if (program::note_row(id).kind == program::NoteKind::refusal && !refusal_) refusal_ = told;
     warnings_.push_back({id, std::move(told)});
     arm();
@@ -256,7 +224,7 @@ std::vector<std::string> JsonRun::closing_lines() const {
     put(lines + "],");
     put("\"refusal\": " + (refusal_ ? json_string(*refusal_) : std::string("null")) + ",");
     if (stop_) {
-        const std::string reason = stop_->subject.empty() ? stop_->reason : stop_->subject + ": " + stop_->reason;
+        const std::string reason = program::note_text(stop_->subject, stop_->reason);
         put("\"error_stop\": {\"code\": " + number(static_cast<std::uint64_t>(stop_->code)) +
             ", \"at\": " + json_string(error_stop_at(*stop_)) + ", \"reason\": " + json_string(reason) + "},");
     } else {

@@ -22,10 +22,9 @@
 namespace report {
 
 // `text` as a JSON string, quotes and all: a byte that is no part of valid
-// UTF-8 becomes U+FFFD, each such byte one.
+// UTF-8 becomes U+FFFD, each such byte one, and every control character
+// an escape.
 std::string json_string(std::string_view text);
-// Whether `text` is valid UTF-8 throughout.
-bool valid_utf8(std::string_view text);
 
 class JsonRun final : public program::Screen, public format::ChangeListener {
   public:

@@ -4,30 +4,33 @@
 
 namespace report {
 
+using program::shown_name;
+
 std::string option_mistake(const program::OptionMistake &mistake) {
     using Kind = program::OptionMistake::Kind;
     switch (mistake.kind) {
     case Kind::none: return "";
     case Kind::needs_value: return mistake.spelling + " needs a value";
     case Kind::needs_file_name: return mistake.spelling + " needs a file name";
-    case Kind::fill_not_understood: return mistake.spelling + " takes 00 or FF, not " + mistake.value;
+    case Kind::fill_not_understood: return mistake.spelling + " takes 00 or FF, not " + shown_name(mistake.value);
     case Kind::address_not_understood:
         return mistake.spelling + " takes an address, decimal or 0x and hex digits (0x08000000), not " +
-               mistake.value;
+               shown_name(mistake.value);
     case Kind::size_not_understood:
-        return mistake.spelling + " takes a length such as 128K, 2M, 0x40000 or 262144, not " + mistake.value;
+        return mistake.spelling + " takes a length such as 128K, 2M, 0x40000 or 262144, not " +
+               shown_name(mistake.value);
     case Kind::size_out_of_range:
-        return mistake.spelling + " takes a length from 1 byte to 64M, not " + mistake.value;
+        return mistake.spelling + " takes a length from 1 byte to 64M, not " + shown_name(mistake.value);
     case Kind::window_past_end:
-        return "an image of " + mistake.value + " bytes from " +
+        return "an image of " + shown_name(mistake.value) + " bytes from " +
                hex_address(mistake.address, format::every_address) +
                " would reach past 0xFFFFFFFF, the last 32-bit address; give a lower --base or a smaller --size";
     case Kind::set_not_understood:
         return mistake.spelling + " takes ADDRESS=HEX pairs, such as 0x08001F00=4A5A, joined by \",\"; not " +
-               mistake.value;
+               shown_name(mistake.value);
     case Kind::set_twice:
         return mistake.spelling + " gives " + hex_address(mistake.address, format::every_address) +
-               " a second value in " + mistake.value;
+               " a second value in " + shown_name(mistake.value);
     }
     return "";
 }
@@ -66,13 +69,13 @@ std::string remint_takes_a_drop() {
 }
 
 std::string lacks_extension(const std::string &argument, std::string_view extension) {
-    return argument + ": holds neither \"" + std::string(extension) + "\" nor \"" +
+    return shown_name(argument) + ": holds neither \"" + std::string(extension) + "\" nor \"" +
            program::in_upper_case(extension) + "\"";
 }
 
 std::string lacks_text_extension(const std::string &argument, const std::vector<const char *> &extensions,
                                  program::NameCase rule) {
-    std::string text = argument + ": nor, for a text record file, ";
+    std::string text = shown_name(argument) + ": nor, for a text record file, ";
     for (std::size_t i = 0; i < extensions.size(); ++i)
         text += std::string(i == 0 ? "" : i + 1 == extensions.size() ? " or " : ", ") + "\"" + extensions[i] + "\"";
     return rule == program::NameCase::told_apart ? text + ", all in lower or all in upper case"
@@ -81,7 +84,7 @@ std::string lacks_text_extension(const std::string &argument, const std::vector<
 
 std::string rename_in_either_case(const std::string &argument, program::Spelling extension) {
     const program::BothCases both = program::in_either_case(argument, extension);
-    return "rename " + argument + " to " + both.lower + " or " + both.upper;
+    return "rename " + shown_name(argument) + " to " + shown_name(both.lower) + " or " + shown_name(both.upper);
 }
 
 std::string nothing_written_as_strict_asks() { return "nothing written, as --strict asks"; }
@@ -91,14 +94,14 @@ std::string lock_held_elsewhere() { return "another run holds its lock; wait for
 std::string copy_is_an_input() { return "name another file for the copy with -o"; }
 
 std::string backup_is_an_input(const std::string &backup) {
-    return "its backup would go to " + backup +
+    return "its backup would go to " + shown_name(backup) +
            ", which is one of the input files; name another file for the copy "
            "with -o";
 }
 
 std::string no_free_backup_name(const std::string &first, std::size_t tried) {
-    return "no free name for the earlier file's backup: " + first + " and the " + std::to_string(tried) +
-           " numbered names after it are taken or cannot be made";
+    return "no free name for the earlier file's backup: " + shown_name(first) + " and the " +
+           std::to_string(tried) + " numbered names after it are taken or cannot be made";
 }
 
 std::string image_given_to_unmint() {
@@ -112,7 +115,7 @@ std::string too_many_names(std::size_t count, const char *takes) {
 }
 
 std::string arguments_swapped(const std::string &first, const std::string &second) {
-    return "the record file comes first, then the image: " + second + " " + first;
+    return "the record file comes first, then the image: " + shown_name(second) + " " + shown_name(first);
 }
 
 std::string working_copy_not_a_file() {
@@ -127,8 +130,8 @@ std::string standard_stream_named(const char *written) {
 }
 
 std::string set_takes_no_image(const std::string &image_argument) {
-    return "--set takes the record file alone, the bytes to write coming from the command line; " + image_argument +
-           " names an image too";
+    return "--set takes the record file alone, the bytes to write coming from the command line; " +
+           shown_name(image_argument) + " names an image too";
 }
 
 std::string set_not_held(std::uint32_t first, std::size_t more, const format::ImageWindow &window) {

@@ -1,14 +1,17 @@
 #include "report/run_notes.hpp"
 
+#include "program/names.hpp"
 #include "report/findings_report.hpp"
 
 #include <cstring>
 
 namespace report {
 
+using program::shown_name;
+
 std::string ignored_arguments(const std::vector<std::string> &ignored) {
     std::string text = "ignoring the arguments after the image:";
-    for (const std::string &argument : ignored) text += " " + argument;
+    for (const std::string &argument : ignored) text += " " + shown_name(argument);
     return text;
 }
 
@@ -23,7 +26,7 @@ void tell_dry_run_end(program::Screen &screen, const std::string &name, program:
                       bool set_off) {
     if (!quiet) {
         if (set_off) screen.line("");
-        screen.line("Dry run: nothing was written; a real run would write " + name + ".");
+        screen.line("Dry run: nothing was written; a real run would write " + shown_name(name) + ".");
     }
     if (kind == program::NameKind::regular_file || kind == program::NameKind::other)
         screen.note(program::NoteId::earlier_result_exists, name, left_as_it_was());
@@ -75,7 +78,7 @@ std::string backup_replaced_link() {
 }
 
 std::string image_named_to_first_dot(const std::string &image) {
-    return "the image is " + image + ", named up to the first \".\"";
+    return "the image is " + shown_name(image) + ", named up to the first \".\"";
 }
 
 std::string image_written(std::uint64_t data_records, std::uint8_t fill) {
@@ -84,24 +87,27 @@ std::string image_written(std::uint64_t data_records, std::uint8_t fill) {
 }
 
 std::string other_matches(const std::string &taken, const std::vector<std::string> &others, std::size_t count) {
-    std::string text = "took " + taken + "; also matches";
-    for (std::size_t i = 0; i < others.size(); ++i) text += (i == 0 ? " " : ", ") + others[i];
+    std::string text = "took " + shown_name(taken) + "; also matches";
+    for (std::size_t i = 0; i < others.size(); ++i) text += (i == 0 ? " " : ", ") + shown_name(others[i]);
     if (count > others.size()) text += " and " + std::to_string(count - others.size()) + " more";
     return text;
 }
 
 std::string earlier_copy_kept(const std::string &record_path, const std::string &backup) {
-    return "the earlier copy, which differs from " + record_path + ", is kept as " + backup;
+    return "the earlier copy, which differs from " + shown_name(record_path) + ", is kept as " + shown_name(backup);
 }
 std::string earlier_copy_would_be_kept(const std::string &record_path, const std::string &backup) {
-    return "a real run would keep the earlier copy, which differs from " + record_path + ", as " + backup;
+    return "a real run would keep the earlier copy, which differs from " + shown_name(record_path) + ", as " +
+           shown_name(backup);
 }
 std::string edited_image_would_be_kept(const std::string &record_path, const std::string &backup) {
-    return "holds bytes that " + record_path + " gives with neither fill; a real run would keep it as " + backup;
+    return "holds bytes that " + shown_name(record_path) +
+           " gives with neither fill; a real run would keep it as " + shown_name(backup);
 }
 std::string copy_incomplete_in_place() { return "incomplete: written in place, it was cut short by the stop"; }
 std::string edited_image_kept(const std::string &record_path, const std::string &backup) {
-    return "holds bytes that " + record_path + " gives with neither fill, so it is kept as " + backup;
+    return "holds bytes that " + shown_name(record_path) + " gives with neither fill, so it is kept as " +
+           shown_name(backup);
 }
 
 std::string ends_inside_record(CutEnd end, std::uint64_t offset) {
@@ -197,7 +203,7 @@ std::string lost_edits(const format::RecordFindings::LostEdits &lost, bool fill_
 
 std::string image_of_another_file(const std::string &record_path, std::uint64_t changed, std::uint64_t covered) {
     return "changes " + std::to_string(changed) + " of the " + std::to_string(covered) + " data bytes of " +
-           record_path + "; is it the image of another record file?";
+           shown_name(record_path) + "; is it the image of another record file?";
 }
 
 std::string where_moved(std::uint32_t earliest, std::uint32_t from, const format::ImageWindow &window) {
@@ -208,7 +214,7 @@ std::string where_moved(std::uint32_t earliest, std::uint32_t from, const format
 std::string image_shifted(const std::string &record_path, int places, std::uint32_t earliest, std::uint32_t from,
                           const format::ImageWindow &window) {
     const int moved = places < 0 ? -places : places;
-    return "from " + hex_address(from, window) + " on holds the bytes of " + record_path + " moved " +
+    return "from " + hex_address(from, window) + " on holds the bytes of " + shown_name(record_path) + " moved " +
            (places > 0 ? "up" : "down") + " by " + counted(static_cast<std::uint64_t>(moved), "place", "places") +
            "; were bytes " + (places > 0 ? "inserted " : "deleted ") + where_moved(earliest, from, window) + "?";
 }
@@ -247,7 +253,7 @@ std::string window_hint(const program::DataExtent &extent) {
 }
 
 std::string changes_no_data_byte(const std::string &record_path) {
-    return "changes no data byte of " + record_path + "; is it the right image?";
+    return "changes no data byte of " + shown_name(record_path) + "; is it the right image?";
 }
 
 std::string what_changed(const format::RecordFindings &findings) {

@@ -1,14 +1,16 @@
 #include "report/search_miss.hpp"
 
+#include "program/names.hpp"
 #include "report/stop_report.hpp"
 
 namespace report {
 
-std::string did_you_mean(const std::string &name) { return "did you mean " + name + "?"; }
+std::string did_you_mean(const std::string &name) { return "did you mean " + program::shown_name(name) + "?"; }
 
 std::string why_not_found(const program::SearchMiss &miss) {
     using Kind = program::SearchMiss::Kind;
-    const std::string where = miss.folder.empty() ? "the current folder" : "the folder " + miss.folder;
+    const std::string where =
+        miss.folder.empty() ? "the current folder" : "the folder " + program::shown_name(miss.folder);
     switch (miss.kind) {
     case Kind::no_name: return "no name given";
     case Kind::folder_not_file: return "names a folder, not a file";

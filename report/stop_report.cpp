@@ -1,5 +1,6 @@
 #include "report/stop_report.hpp"
 
+#include "program/names.hpp"
 #include "report/findings_report.hpp"
 #include "report/run_notes.hpp"
 
@@ -29,7 +30,8 @@ int report(const program::ErrorStop &stop, program::Screen &screen,
 } // namespace
 
 std::string reserved_for_device(const std::string &device) {
-    return "Windows keeps this name for the device " + device + ", so it names no file; rename the file";
+    return "Windows keeps this name for the device " + program::shown_name(device) +
+           ", so it names no file; rename the file";
 }
 
 std::string write_refusal_advice(program::WriteRefusal refusal) {
@@ -67,7 +69,7 @@ std::string holds_fewer_bytes_deleted(std::uint64_t size, std::size_t wanted, co
                                       const format::ImageWindow &window) {
     const std::uint64_t lacking = wanted - size;
     return holds_fewer_bytes(size, wanted) + ", and from " + hex_address(from, window) + " on the bytes of " +
-           record_path + " moved down by " + counted(lacking, "place", "places") + "; were " +
+           program::shown_name(record_path) + " moved down by " + counted(lacking, "place", "places") + "; were " +
            counted(lacking, "byte", "bytes") + " deleted " + where_moved(earliest, from, window) + "?";
 }
 

@@ -64,8 +64,9 @@ void write_beside(program::FileSystem &files, program::Breaks &breaks, Streams &
     const program::Placed placed = writing.put_in_place([&](const program::Placed &now) {
         if (now.name == program::NameHolds::changed_by_another) return;
         if (now.backup.kind == program::BackupHolds::Kind::earlier)
-            streams.note(name, "the earlier file, which holds other bytes, is kept as " + now.backup.name);
-        streams.note(name, std::string("written: ") + converter.output_form + " of " + input);
+            streams.note(name, "the earlier file, which holds other bytes, is kept as " +
+                                   program::shown_name(now.backup.name));
+        streams.note(name, std::string("written: ") + converter.output_form + " of " + program::shown_name(input));
     });
     if (placed.name == program::NameHolds::changed_by_another)
         refuse(name, report::name_holds(program::NameHolds::changed_by_another));

@@ -83,8 +83,8 @@ bool refused_as_the_record_file(program::FileSystem &files, Screen &screen, cons
                                 program::NameCase rule, report::JsonRun *json, RunOutcome &outcome) {
     if (!files.same_file(record_name, image_name)) return false;
     if (json) json->names(record_name, image_name);
-    const std::string refusal =
-        std::string(text::image_is_record_file[0]) + image_name + std::string(text::image_is_record_file[1]);
+    const std::string refusal = std::string(text::image_is_record_file[0]) + program::shown_name(image_name) +
+                                std::string(text::image_is_record_file[1]);
     if (json) json->refused(refusal);
     screen.line(refusal);
     // Named as its own image, as an image is, rather than reached through
@@ -139,7 +139,7 @@ std::optional<NamedFiles> open_named_files(const program::Options &options, prog
     if (refused_as_the_record_file(files, screen, options, record_name, image_name, host.name_case, json, outcome))
         return std::nullopt;
     if (files.is_standard_stream(image_name)) {
-        screen.line(std::string(text::image_is_standard_stream[0]) + image_name +
+        screen.line(std::string(text::image_is_standard_stream[0]) + program::shown_name(image_name) +
                     std::string(text::image_is_standard_stream[1]));
         screen.note(program::NoteId::standard_stream, image_name, report::standard_stream_named("image"));
         outcome.refuse(Refusal::standard_stream, image_name);

@@ -353,8 +353,7 @@ val run_to_js(const char *program, const Run &run, const host::MemoryFileSystem 
     out.set("output", run.screen.output);
     std::vector<std::string> notes;
     for (const PageScreen::Note &note : run.screen.notes)
-        notes.push_back(std::string(program) + ": " + (note.subject.empty() ? "" : note.subject + ": ") +
-                        note.text);
+        notes.push_back(std::string(program) + ": " + program::note_text(note.subject, note.text));
     out.set("notes", val::array(notes));
     const Bytes *written = run.output_name.empty() ? nullptr : files.find(run.output_name);
     out.set("outputName", written ? val(run.output_name) : val::null());

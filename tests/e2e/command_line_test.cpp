@@ -58,12 +58,20 @@ Bytes edited_image(const Bytes &records) {
 }
 
 // A record file and an image of hostile names: for unmint the image is
-// where it must write, for remint the one it must read.
+// where it must write, for remint the one it must read. A name that holds
+// a control byte or bytes that are not UTF-8 is shown quoted, as written
+// out in the last two fields; another is shown as it is.
 struct NamedFiles {
     const char *name;
     std::string record_file;
     std::string image_file;
+    std::string shown_record_file = {};
+    std::string shown_image_file = {};
 };
+
+const std::string &shown(const std::string &name, const std::string &quoted) {
+    return quoted.empty() ? name : quoted;
+}
 
 void PrintTo(const NamedFiles &c, std::ostream *out) { *out << c.name; }
 
@@ -87,7 +95,7 @@ TEST_P(UnmintNames, ProcessTheNamedFileAndNothingElse) {
     EXPECT_TRUE(ends_with(outcome.output, unmint_prompt + unmint_wait)) << outcome.output;
     std::size_t data_records = 0;
     for_each_data_record(records, [&](std::size_t, std::uint8_t, std::uint32_t) { ++data_records; });
-    EXPECT_EQ(outcome.errors, unmint_written(c.image_file, data_records, 0xFF));
+    EXPECT_EQ(outcome.errors, unmint_written(shown(c.image_file, c.shown_image_file), data_records, 0xFF));
     ASSERT_TRUE(is_regular_file(folder / c.image_file));
     EXPECT_TRUE(read_file(folder / c.image_file) == image_of(records, 0xFF));
     expected[c.image_file] = describe(folder / c.image_file);
@@ -96,20 +104,19 @@ TEST_P(UnmintNames, ProcessTheNamedFileAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, UnmintNames,
-    testing::Values(NamedFiles{"blanks", " my  rom .sb7", " my  rom .bin"},
-                    NamedFiles{"line_end", "rom\nfile.sb7", "rom\nfile.bin"},
-                    NamedFiles{"tab_and_control_byte", "rom\tfile\x01.sb7", "rom\tfile\x01.bin"},
-                    NamedFiles{"leading_dash", "-rom.sb7", "-rom.bin"},
-                    NamedFiles{"option_like_without_dot", "--helpful", "--helpful.bin"},
-                    NamedFiles{"lone_dash", "-", "-.bin"},
-                    NamedFiles{"not_utf8", "\xff\xfe\xc3(.sb7", "\xff\xfe\xc3(.bin"},
-                    NamedFiles{"semicolons", "a;touch pwned;b.sb7", "a;touch pwned;b.bin"},
-                    NamedFiles{"ampersands_pipe_redirection", "a&&touch pwned|cat>pwned.sb7",
-                               "a&&touch pwned|cat>pwned.bin"},
-                    NamedFiles{"command_substitution", "$(touch pwned).sb7", "$(touch pwned).bin"},
-                    NamedFiles{"backquotes", "`touch pwned`.sb7", "`touch pwned`.bin"},
-                    NamedFiles{"quotes_and_backslash", "it's \"q\"\\.sb7", "it's \"q\"\\.bin"},
-                    NamedFiles{"several_kib_deep", deep_folders() + "rom.sb7", deep_folders() + "rom.bin"}),
+    testing::Values(
+        NamedFiles{"blanks", " my  rom .sb7", " my  rom .bin"},
+        NamedFiles{"line_end", "rom\nfile.sb7", "rom\nfile.bin", "", "$'rom\\nfile.bin'"},
+        NamedFiles{"tab_and_control_byte", "rom\tfile\x01.sb7", "rom\tfile\x01.bin", "", "$'rom\\tfile\\x01.bin'"},
+        NamedFiles{"leading_dash", "-rom.sb7", "-rom.bin"},
+        NamedFiles{"option_like_without_dot", "--helpful", "--helpful.bin"}, NamedFiles{"lone_dash", "-", "-.bin"},
+        NamedFiles{"not_utf8", "\xff\xfe\xc3(.sb7", "\xff\xfe\xc3(.bin", "", "$'\\xFF\\xFE\\xC3(.bin'"},
+        NamedFiles{"semicolons", "a;touch pwned;b.sb7", "a;touch pwned;b.bin"},
+        NamedFiles{"ampersands_pipe_redirection", "a&&touch pwned|cat>pwned.sb7", "a&&touch pwned|cat>pwned.bin"},
+        NamedFiles{"command_substitution", "$(touch pwned).sb7", "$(touch pwned).bin"},
+        NamedFiles{"backquotes", "`touch pwned`.sb7", "`touch pwned`.bin"},
+        NamedFiles{"quotes_and_backslash", "it's \"q\"\\.sb7", "it's \"q\"\\.bin"},
+        NamedFiles{"several_kib_deep", deep_folders() + "rom.sb7", deep_folders() + "rom.bin"}),
     test_support::CaseName());
 
 // ---------------------------------------------------------------- remint
@@ -133,11 +140,12 @@ TEST_P(RemintNames, ProcessTheNamedFilesAndNothingElse) {
     const Outcome outcome = run_program(remint_path(), {c.record_file, c.image_file}, folder.path());
 
     EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
-    EXPECT_TRUE(ends_with(
-        outcome.output, text(remint_listing(bare_name(c.record_file), bare_name(c.image_file)) + remint_complete)))
+    const std::string &record_shown = shown(c.record_file, c.shown_record_file);
+    const std::string &image_shown = shown(c.image_file, c.shown_image_file);
+    EXPECT_TRUE(ends_with(outcome.output,
+                          text(remint_listing(bare_name(record_shown), bare_name(image_shown)) + remint_complete)))
         << outcome.output;
-    EXPECT_EQ(report_mismatch(outcome.errors, remint_report_starts(records, image, c.record_file, c.image_file)),
-              "");
+    EXPECT_EQ(report_mismatch(outcome.errors, remint_report_starts(records, image, record_shown, image_shown)), "");
     ASSERT_TRUE(is_regular_file(folder / "updated.sb7"));
     EXPECT_TRUE(read_file(folder / "updated.sb7") == patched_records(records, image));
     expected["updated.sb7"] = describe(folder / "updated.sb7");
@@ -147,9 +155,10 @@ TEST_P(RemintNames, ProcessTheNamedFilesAndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Names, RemintNames,
     testing::Values(NamedFiles{"blanks", " o  rec .sb7", " m  img .bin"},
-                    NamedFiles{"line_ends", "o\nrec.sb7", "m\nimg.bin"},
+                    NamedFiles{"line_ends", "o\nrec.sb7", "m\nimg.bin", "$'o\\nrec.sb7'", "$'m\\nimg.bin'"},
                     NamedFiles{"leading_dashes", "-o.sb7", "--m.bin"},
-                    NamedFiles{"not_utf8", "\xff\xfe.sb7", "\x80\xc3.bin"},
+                    NamedFiles{"not_utf8", "\xff\xfe.sb7", "\x80\xc3.bin", "$'\\xFF\\xFE.sb7'",
+                               "$'\\x80\\xC3.bin'"},
                     NamedFiles{"semicolons", "o;touch pwned;.sb7", "m;touch pwned;.bin"},
                     NamedFiles{"ampersands_pipe_redirection", "o&&touch pwned|x.sb7", "m >pwned&.bin"},
                     NamedFiles{"command_substitution", "$(touch pwned).sb7", "$(touch pwned).bin"},

@@ -1,5 +1,6 @@
 // The strings of --json's object: escapes, and U+FFFD for each byte that
 // is no part of valid UTF-8, judged against sequences written out by hand.
+#include "program/names.hpp"
 #include "report/json_run.hpp"
 #include "tests/support/case_name.hpp"
 
@@ -26,7 +27,9 @@ const TextCase text_cases[] = {
     {"quote_and_backslash", "a\"b\\c", "\"a\\\"b\\\\c\"", true},
     {"control_bytes", std::string("\t\n\x01\x1F", 4), "\"\\u0009\\u000a\\u0001\\u001f\"", true},
     {"nul_byte", std::string("a\0b", 3), "\"a\\u0000b\"", true},
-    {"delete_stands", "\x7F", "\"\x7F\"", true},
+    {"delete", "\x7F", "\"\\u007f\"", true},
+    {"c1_first_and_last", "\xC2\x80\xC2\x9B\xC2\x9F", "\"\\u0080\\u009b\\u009f\"", true},
+    {"no_break_space_stands", "\xC2\xA0", "\"\xC2\xA0\"", true},
     {"two_byte_letter", "\xC3\xA9", "\"\xC3\xA9\"", true},
     {"three_byte_sign", "\xE2\x82\xAC", "\"\xE2\x82\xAC\"", true},
     {"four_byte_sign", "\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\"", true},
@@ -46,7 +49,7 @@ class JsonText : public testing::TestWithParam<TextCase> {};
 TEST_P(JsonText, EscapedAndReplacedByteForByte) {
     const TextCase &c = GetParam();
     EXPECT_EQ(report::json_string(c.text), c.json);
-    EXPECT_EQ(report::valid_utf8(c.text), c.valid);
+    EXPECT_EQ(program::valid_utf8(c.text), c.valid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Strings, JsonText, testing::ValuesIn(text_cases), test_support::CaseName());

@@ -90,4 +90,30 @@ TEST(NameCase, SameSpellingIgnoresOnlyTheCaseOfLettersAndOnlyWhereTheRuleSays) {
     }
 }
 
+// A temporary name cut to fit a file name's length ends between two
+// characters, as the host counts them: bytes on POSIX, UTF-16 units on
+// Windows, where a character past U+FFFF takes two. A byte that starts
+// no character counts alone. Each expected name is worked out by hand.
+TEST(TemporaryName, IsCutOnlyBetweenCharacters) {
+    const program::NameRules bytes_of_11{11, false, 0}, bytes_of_8{8, false, 0}, units_of_8{8, true, 0},
+        units_of_7{7, true, 0};
+    const struct {
+        const char *what;
+        std::string target;
+        std::size_t file_name_start;
+        program::NameRules rules;
+        std::string temporary;
+    } rows[] = {
+        {"fits_as_it_is", "d/rom", 2, bytes_of_11, "d/.rom.part"},
+        {"cut_before_a_two_byte_character", "d/ab\xC3\xA9\xC3\xA9z", 2, bytes_of_11, "d/.ab\xC3\xA9.part"},
+        {"a_byte_that_starts_no_character_kept_alone", "a\xE2\x82z", 0, bytes_of_8, ".a\xE2.part"},
+        {"a_pair_of_units_that_fits", "\xF0\x9F\x98\x80xy", 0, units_of_8, ".\xF0\x9F\x98\x80.part"},
+        {"a_pair_of_units_that_does_not", "\xF0\x9F\x98\x80xy", 0, units_of_7, "..part"},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(program::temporary_name(row.target, row.file_name_start, row.rules, program::result_ending),
+                  row.temporary)
+            << row.what;
+}
+
 } // namespace

@@ -371,6 +371,17 @@ const ReportCase report_cases[] = {
                 "fw.v2/FW.Sb7.Hex: nor, for a text record file, \".s19\", \".s28\", \".s37\", \".srec\", \".mot\" "
                 "or \".hex\", all in lower or all in upper case",
                 "rename fw.v2/FW.Sb7.Hex to fw.v2/FW.Sb7.hex or fw.v2/FW.Sb7.HEX"}),
+    // Names that hold control bytes are quoted wherever the words name them.
+    remint_case("remint_record_extension_in_mixed_case_of_a_name_with_control_bytes", {"R\x1B[2Jm.Sb7", "rom.bin"},
+                {{"R\x1B[2Jm.Sb7", two_records}, {"rom.bin", unchanged_image}})
+        .ends(1, abort_notice)
+        .tells({"$'R\\x1B[2Jm.Sb7': holds neither \".sb7\" nor \".SB7\"",
+                "$'R\\x1B[2Jm.Sb7': nor, for a text record file, \".s19\", \".s28\", \".s37\", \".srec\", \".mot\" "
+                "or \".hex\", all in lower or all in upper case",
+                "rename $'R\\x1B[2Jm.Sb7' to $'R\\x1B[2Jm.sb7' or $'R\\x1B[2Jm.SB7'"}),
+    remint_case("remint_arguments_swapped_with_control_bytes", {"m\r.bin", "o\n.sb7"}, {})
+        .ends(1, abort_notice)
+        .tells({"the record file comes first, then the image: $'o\\n.sb7' $'m\\r.bin'"}),
     remint_case("remint_image_extension_in_mixed_case", {"rom.sb7", "fw/ROM.Bin"},
                 {{"rom.sb7", two_records}, {"fw/ROM.Bin", unchanged_image}})
         .ends(1, abort_notice)
@@ -412,6 +423,11 @@ const ReportCase report_cases[] = {
                 {{"rom.sb7", two_records}, {"rom.bin", edited_data}})
         .ends(0, complete)
         .tells({"ignoring the arguments after the image: old.bin x",
+                "updated.sb7: 3 data bytes in 2 records changed, 0 checksums corrected"}),
+    remint_case("remint_extra_arguments_with_control_bytes", {"rom.sb7", "rom.bin", "a\x1B]0;t\x07", "b\nc"},
+                {{"rom.sb7", two_records}, {"rom.bin", edited_data}})
+        .ends(0, complete)
+        .tells({"ignoring the arguments after the image: $'a\\x1B]0;t\\x07' $'b\\nc'",
                 "updated.sb7: 3 data bytes in 2 records changed, 0 checksums corrected"}),
     remint_case("remint_rejected_record", {"rom.sb7", "rom.bin"},
                 {{"rom.sb7", joined({record_a, Bytes{'S', 'X'}})}, {"rom.bin", edited_data}})
@@ -469,6 +485,28 @@ const ReportCase report_cases[] = {
         .tells({"updated.sb7: another run holds its lock; wait for it, or write elsewhere with -o"})
         .prepared([](MemoryFileSystem &folder) { folder.locked_elsewhere.insert("updated.sb7"); })
         .leaves({{"updated.sb7", Bytes{1, 2, 3}}}),
+    // The copy's name, refused, quoted on both streams where it holds a
+    // control byte.
+    remint_case("remint_output_with_an_escape_sequence_is_an_input",
+                {"rom.sb7", "m\x1B[0m.bin", "-o", "m\x1B[0m.bin"},
+                {{"rom.sb7", two_records}, {"m\x1B[0m.bin", edited_data}})
+        .ends(1, lines({"$'m\\x1B[0m.bin' is one of the input files! Nothing written."}))
+        .tells({"$'m\\x1B[0m.bin': name another file for the copy with -o"})
+        .leaves({{"m\x1B[0m.bin", edited_data}})
+        .leaves_no({"updated.sb7"}),
+    remint_case("remint_output_with_a_carriage_return_locked", {"-o", "new\r.sb7", "rom.sb7", "rom.bin"},
+                {{"rom.sb7", two_records}, {"rom.bin", edited_data}, {"new\r.sb7", Bytes{1, 2, 3}}})
+        .ends(1, lines({"$'new\\r.sb7' is in use by another run! Nothing written."}))
+        .tells({"$'new\\r.sb7': another run holds its lock; wait for it, or write elsewhere with -o"})
+        .prepared([](MemoryFileSystem &folder) { folder.locked_elsewhere.insert("new\r.sb7"); })
+        .leaves({{"new\r.sb7", Bytes{1, 2, 3}}}),
+    remint_case("remint_backup_of_an_output_with_a_line_feed_is_an_input",
+                {"-o", "n\nx.sb7", "n\nx.sb7~", "rom.bin"},
+                {{"n\nx.sb7~", two_records}, {"rom.bin", edited_data}, {"n\nx.sb7", Bytes{1, 2, 3}}})
+        .ends(1, lines({"$'n\\nx.sb7~' is one of the input files! Nothing written."}))
+        .tells({"$'n\\nx.sb7': its backup would go to $'n\\nx.sb7~', which is one of the input files; name another "
+                "file for the copy with -o"})
+        .leaves({{"n\nx.sb7~", two_records}, {"n\nx.sb7", Bytes{1, 2, 3}}}),
     remint_case("remint_dashes_end_the_options", {"--", "--strict.sb7", "rom.bin"},
                 {{"--strict.sb7", two_records}, {"rom.bin", edited_data}})
         .ends(0, complete)
@@ -530,6 +568,11 @@ const ReportCase report_cases[] = {
     unmint_case("unmint_fill_spelled_wrong", {"--fill", "7", "rom.sb7"}, {{"rom.sb7", two_records}})
         .ends(1, test_support::line("Usage: unmint.exe <*.sb7 file>"))
         .tells({"--fill takes 00 or FF, not 7"})
+        .leaves_no({"rom.bin"}),
+    unmint_case("unmint_fill_value_with_an_escape_sequence", {"--fill", "\x1B[31m", "rom.sb7"},
+                {{"rom.sb7", two_records}})
+        .ends(1, test_support::line("Usage: unmint.exe <*.sb7 file>"))
+        .tells({"--fill takes 00 or FF, not $'\\x1B[31m'"})
         .leaves_no({"rom.bin"}),
     unmint_case("unmint_output_named", {"rom.sb7", "-o", "out.img"}, {{"rom.sb7", two_records}})
         .ends(0, waited)

@@ -60,6 +60,22 @@ describe('the page runs as the command line does', () => {
     });
   }
 
+  test('unmint: a name of markup and an escape sequence is shown as text, quoted as the program quotes it',
+    async () => {
+      const file = '<img src=x onerror=alert(1)>\x1b[31m.sb7';
+      const shown = await runUnmint(page, file, sample, 'FF');
+      const cli = unmintAsThePage('FF', file, { [file]: sample });
+      assert.equal(shown.output, cli.stdout);
+      assert.equal(shown.notes, cli.stderr.replace(/\n$/, ''));
+      assert.ok(shown.notes.startsWith("unmint: $'<img src=x onerror=alert(1)>\\x1B[31m.bin': written: "),
+        shown.notes);
+      assert.equal(await page.$$eval('#unmint-result img', (found) => found.length), 0);
+      // The browser saves it under a name of its own making, without < > or
+      // control bytes; the page offers the program's.
+      assert.equal(await page.$eval('#unmint-result a.download', (link) => link.download), cli.made[0].name);
+      assert.ok(shown.download.bytes.equals(cli.made[0].bytes));
+    });
+
   const edited = withEdits(sampleImage, [[0x0100, 0x00], [0x0101, 0x11], [0x7ff9, 0x5a]]);
   const remintCases = [
     { name: 'the sample with edits', record: 'sample.sb7', records: sample, image: 'sample.bin', bytes: edited },
@@ -99,6 +115,8 @@ describe('the page runs as the command line does', () => {
       bytes: Buffer.concat([fullImage.subarray(0, 0x8010), Buffer.from([1, 2, 3]), fullImage.subarray(0x8010, -3)]) },
     { name: 'the image of another record file', record: 'full.sb7', records: full, image: 'other.bin',
       bytes: imageOf(generated('full', '2')) },
+    { name: 'names of markup, a line feed and C1', record: '<b>rom\n.sb7', records: sample,
+      image: '<i>rom\u009b31m.bin', bytes: edited },
   ];
   for (const { name, record, records, image, bytes, options = {} } of remintCases) {
     test(`remint: ${name}`, async () => {

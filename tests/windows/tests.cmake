@@ -4,7 +4,8 @@
 unmint_remint_test_executable(windows_unit_tests
   windows/key_event_test.cpp
   windows/command_line_test.cpp
-  windows/path_test.cpp)
+  windows/path_test.cpp
+  windows/wide_name_test.cpp)
 target_link_libraries(windows_unit_tests PRIVATE unmint_flow host GTest::gtest_main)
 # In one process, as unit_tests runs under Wine (tests/CMakeLists.txt).
 add_test(NAME windows_unit_tests COMMAND windows_unit_tests)
