@@ -1,6 +1,8 @@
 #!/usr/bin/env node
 // Times the page in headless Chromium and prints its size, on a record file
-// over the whole image (128 KiB) and on that file repeated to 64 MiB. The
+// over the whole image (128 KiB), on that file repeated to 64 MiB, and on
+// firmware where it lies: 2 MiB at 0x08000000, taken with the base and
+// size fields. The
 // round trip: from the click (the files chosen; the page reads them again
 // as the run uses them) to the download offered, for the extraction and
 // for the write-back of an edited image. A byte typed in the bytes beside
@@ -16,7 +18,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { openBrowser, openPage, pointAtMap, setRemintOptions } from '../tests/web/page_driver.mjs';
+import { openBrowser, openPage, pointAtMap, setRemintOptions, setWindowFields } from '../tests/web/page_driver.mjs';
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
 const pageFolder = process.env.BENCH_PAGE || path.join(root, 'build-web/page');
@@ -33,10 +35,10 @@ function program(name, args, cwd) {
 // bytes changed in three places, chosen by their paths as a file chooser
 // gives them.
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'bench-web-'));
-function files(generatorArgs) {
+function files(generatorArgs, windowArgs) {
   const records = path.join(work, 'full.sb7');
   fs.writeFileSync(records, program('gen_records', generatorArgs));
-  program('unmint', ['--fill', 'FF', 'full.sb7'], work);
+  program('unmint', [...windowArgs, '--fill', 'FF', 'full.sb7'], work);
   const edited = path.join(work, 'full.bin');
   const bytes = fs.readFileSync(edited);
   for (const start of [0x100, 0x9000, 0x1f000]) for (let i = 0; i < 100; ++i) bytes[start + i] ^= 0x5a;
@@ -108,8 +110,10 @@ async function typing() {
 const ms = (value) => value.toFixed(2).padStart(7);
 const rows = [];
 const met = [];
-for (const [name, args, rounds] of [['128 KiB', ['full', '1'], 30], ['64 MiB', ['big', '64', '1'], 5]]) {
-  const { records, edited, size } = files(args);
+const firmware = { base: '0x08000000', size: '2M' };
+for (const [name, args, rounds, window] of [['128 KiB', ['full', '1'], 30, {}], ['64 MiB', ['big', '64', '1'], 5, {}],
+  ['2 MiB at 0x08000000', ['window', firmware.base, '0x200000'], 10, firmware]]) {
+  const { records, edited, size } = files(args, Object.entries(window).flatMap(([part, value]) => [`--${part}`, value]));
   // A fresh page for each file, so that no bytes typed before are carried
   // over to it.
   await page.reload();
@@ -117,15 +121,16 @@ for (const [name, args, rounds] of [['128 KiB', ['full', '1'], 30], ['64 MiB', [
   const extract = await timings(rounds, async () => {
     await page.setInputFiles('#unmint-records', records);
     await page.check('input[name="fill"][value="FF"]');
+    await setWindowFields(page, 'unmint', window);
   }, '#unmint-run', '#unmint-result');
   // Each round chooses the files afresh, as a user would.
   const writeBack = await timings(rounds, async () => {
     await page.setInputFiles('#remint-records', records);
     await page.setInputFiles('#remint-image', edited);
-    await setRemintOptions(page, { fill: 'FF' });
+    await setRemintOptions(page, { fill: 'FF', ...window });
   }, '#remint-run', '#remint-result');
   const typed = await typing();
-  const label = `${name} (${size}-byte record file)`;
+  const label = `${name} (${size}-byte file)`;
   rows.push([`${label}: extract, click to download, ${rounds} runs`, extract],
     [`${label}: write-back, click to download, ${rounds} runs`, writeBack],
     [`${label}: a typed byte, the page's work, ${typedBytes}`, typed.drawn],

@@ -77,4 +77,13 @@ std::optional<DataExtent> data_outside_window(File &records, const format::FileW
     return extent;
 }
 
+std::optional<format::ImageWindow> window_taking(const DataExtent &extent) {
+    if (extent.lowest > extent.highest) return std::nullopt;
+    constexpr std::uint64_t step = 0x10000;
+    const std::uint64_t base = extent.lowest / step * step;
+    const std::uint64_t size = (std::uint64_t{extent.highest} + step) / step * step - base;
+    if (size > format::largest_image_size) return std::nullopt;
+    return format::ImageWindow{static_cast<std::uint32_t>(base), size};
+}
+
 } // namespace program

@@ -24,4 +24,10 @@ struct DataExtent {
 std::optional<DataExtent> data_outside_window(File &records, const format::FileWalk &walk,
                                               const format::ImageWindow &window);
 
+// The window that takes every address of `extent`: its base rounded down
+// and its end rounded up to 64 KiB, since firmware fills whole blocks of
+// flash; none where no data were read or the window would pass the
+// largest image.
+std::optional<format::ImageWindow> window_taking(const DataExtent &extent);
+
 } // namespace program

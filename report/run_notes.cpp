@@ -234,9 +234,6 @@ std::string size_text(std::uint64_t bytes) {
 
 std::string window_hint(const program::DataExtent &extent) {
     if (extent.lowest > extent.highest) return "";
-    constexpr std::uint64_t step = 0x10000;
-    const std::uint64_t base = extent.lowest / step * step;
-    const std::uint64_t size = (std::uint64_t{extent.highest} + step) / step * step - base;
     const format::ImageWindow every = format::every_address;
     const bool whole = format::walked_all(extent.walk.end);
     const std::string where =
@@ -246,9 +243,9 @@ std::string window_hint(const program::DataExtent &extent) {
                                                                               : Place::line(extent.walk.line)) +
                     " lie at ";
     const std::string lie = where + hex_address(extent.lowest, every) + "-" + hex_address(extent.highest, every);
-    if (size > format::largest_image_size)
-        return lie + ", more than the 64M an image holds, so no --base and --size take them all";
-    return lie + ": --base " + hex_address(base, every) + " --size " + size_text(size) + " takes " +
+    const std::optional<format::ImageWindow> taking = program::window_taking(extent);
+    if (!taking) return lie + ", more than the 64M an image holds, so no --base and --size take them all";
+    return lie + ": --base " + hex_address(taking->base, every) + " --size " + size_text(taking->size) + " takes " +
            (whole ? "them" : "those");
 }
 

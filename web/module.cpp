@@ -7,13 +7,16 @@
 #include "format/text_records.hpp"
 #include "host/line_end.hpp"
 #include "host/memory_host.hpp"
+#include "program/data_extent.hpp"
 #include "program/key_source.hpp"
 #include "program/names.hpp"
+#include "program/options.hpp"
 #include "program/run_outcome.hpp"
 #include "remint/image_likeness.hpp"
 #include "remint/run_remint.hpp"
 #include "report/findings_report.hpp"
 #include "report/record_views.hpp"
+#include "report/run_notes.hpp"
 #include "report/stop_report.hpp"
 #include "unmint/run_unmint.hpp"
 #include "web/record_index.hpp"
@@ -86,21 +89,79 @@ val warning(const char *kind) {
     return out;
 }
 
+// The image's addresses as the page shows them: its base, size and last
+// address, and the hex digits the programs give an address in it.
+val window_to_js(const format::ImageWindow &window) {
+    val out = val::object();
+    out.set("base", window.base);
+    out.set("size", static_cast<double>(window.size));
+    out.set("last", window.last());
+    out.set("digits", static_cast<int>(report::hex_address(window.last(), window).size() - 2));
+    return out;
+}
+
+// The arguments that give the page's base and size fields to a program:
+// none for a field left empty, which takes the default.
+std::vector<std::string> window_arguments(const std::string &base, const std::string &size) {
+    std::vector<std::string> arguments;
+    if (!base.empty()) arguments.insert(arguments.end(), {"--base", base});
+    if (!size.empty()) arguments.insert(arguments.end(), {"--size", size});
+    return arguments;
+}
+
+// The fields read as the programs read --base and --size.
+program::Options window_options(const std::string &base, const std::string &size) {
+    std::vector<std::string> arguments = window_arguments(base, size);
+    arguments.push_back("records.sb7");
+    return program::parse_options(arguments, program::Program::unmint);
+}
+
+// The window the fields name; the default where they are not understood,
+// which the run then refuses.
+format::ImageWindow window_named(const std::string &base, const std::string &size) {
+    const program::Options options = window_options(base, size);
+    return options.mistake.kind == program::OptionMistake::Kind::none ? options.window() : format::ImageWindow{};
+}
+
+// The window the fields name, for the page to show and key its results
+// by; or, where a run would refuse them, `mistake`: "base" (no address),
+// "size" (no length), "size-range" (0, or more than an image holds) or
+// "past-end" (the image would pass the last 32-bit address).
+val window_of(const std::string &base, const std::string &size) {
+    using Kind = program::OptionMistake::Kind;
+    const program::Options options = window_options(base, size);
+    const char *mistake = "";
+    switch (options.mistake.kind) {
+    case Kind::none: return window_to_js(options.window());
+    case Kind::address_not_understood: mistake = "base"; break;
+    case Kind::size_not_understood: mistake = "size"; break;
+    case Kind::size_out_of_range: mistake = "size-range"; break;
+    case Kind::window_past_end: mistake = "past-end"; break;
+    default: mistake = options.mistake.spelling == "--size" ? "size" : "base"; break;
+    }
+    val out = val::object();
+    out.set("mistake", std::string(mistake));
+    return out;
+}
+
 // What the page draws and lists of a run, from the findings and capture
-// the run hands its views: each address's mark, the record holding it and
-// the record file's byte there, the records (each at its offset, a text
-// file's at its line, as `places` says), and the changed records and
-// covered ranges in the words of --changes and --map.
+// the run hands its views: the image's window, and by place in it each
+// address's mark, the record holding it and the record file's byte there;
+// the records (each at its offset, a text file's at its line, as `places`
+// says), and the changed records and covered ranges in the words of
+// --changes and --map.
 val views_to_js(const format::RecordFindings &findings, const format::RecordCapture &capture,
                 const format::Image *image, report::Places places) {
     const format::AddressMarks marks(findings, capture, image);
-    std::vector<std::uint8_t> cells(format::image_size);
-    std::vector<std::int32_t> holders(format::image_size);
-    std::vector<std::uint8_t> source(format::image_size);
-    for (std::uint32_t address = 0; address < format::image_size; ++address) {
-        cells[address] = static_cast<std::uint8_t>(marks.at(address));
-        holders[address] = capture.holder(address);
-        if (findings.covered(address)) source[address] = findings.source_byte(address);
+    const format::ImageWindow &window = findings.window();
+    const std::size_t size = static_cast<std::size_t>(window.size);
+    std::vector<std::uint8_t> cells(size);
+    std::vector<std::int32_t> holders(size);
+    std::vector<std::uint8_t> source(size);
+    for (std::uint32_t place = 0; place < size; ++place) {
+        cells[place] = static_cast<std::uint8_t>(marks.at(place));
+        holders[place] = capture.holder(place);
+        if (findings.covered(place)) source[place] = findings.source_byte(place);
     }
     std::vector<double> records;
     records.reserve(capture.held_records().size() * 3);
@@ -110,8 +171,10 @@ val views_to_js(const format::RecordFindings &findings, const format::RecordCapt
         records.push_back(static_cast<double>(record.data_length));
     }
     std::vector<std::string> changes;
-    for (const format::RecordChange &change : capture.changes()) changes.push_back(report::change_line(change));
+    for (const format::RecordChange &change : capture.changes())
+        changes.push_back(report::change_line(change, window));
     val out = val::object();
+    out.set("window", window_to_js(window));
     out.set("cells", copy_to_js("Uint8Array", cells.data(), cells.size()));
     out.set("holders", copy_to_js("Int32Array", holders.data(), holders.size()));
     out.set("source", copy_to_js("Uint8Array", source.data(), source.size()));
@@ -148,7 +211,7 @@ val contradictions_to_js(const format::RecordFindings &findings) {
 val data_warnings(const format::RecordFindings &findings, const format::Image *image, std::size_t image_bytes,
                   std::optional<std::uint8_t> known_fill, report::Places places) {
     val out = val::array();
-    if (image_bytes > format::image_size) {
+    if (image_bytes > findings.window().size) {
         val long_image = warning("long-image");
         long_image.set("bytes", static_cast<double>(image_bytes));
         out.call<void>("push", long_image);
@@ -297,6 +360,31 @@ val rejected_end(const format::FileWalk &walk, const val &first_line) {
     return out;
 }
 
+// Where the data of a record file refused for data outside the image
+// lie, and the window that takes them (null where none does: more than
+// an image holds), the addresses, base and size spelled as the programs'
+// hint spells them; null for any other refusal. `whole`: whether the walk
+// over every address read the whole file, else `at` is where it stopped.
+val hint_to_js(host::MemoryFileSystem &files, const std::string &record_name, const format::FileWalk &walk,
+               const format::ImageWindow &window) {
+    const auto record_file = files.open_existing(record_name, program::Role::record_file);
+    const std::optional<program::DataExtent> extent = program::data_outside_window(*record_file, walk, window);
+    if (!extent || extent->lowest > extent->highest) return val::null();
+    val out = val::object();
+    out.set("lowestText", report::hex_address(extent->lowest, format::every_address));
+    out.set("highestText", report::hex_address(extent->highest, format::every_address));
+    out.set("whole", format::walked_all(extent->walk.end));
+    out.set("at", static_cast<double>(extent->walk.form == format::RecordForm::binary ? extent->walk.consumed
+                                                                                      : extent->walk.line));
+    const std::optional<format::ImageWindow> taking = program::window_taking(*extent);
+    out.set("window", taking ? window_to_js(*taking) : val::null());
+    if (taking) {
+        out.set("baseText", report::hex_address(taking->base, format::every_address));
+        out.set("sizeText", report::size_text(taking->size));
+    }
+    return out;
+}
+
 // The page's name for a refusal whose words it gives itself; null for
 // the others, which the programs' own lines explain.
 const char *refusal_word(const program::RunOutcome &outcome) {
@@ -313,11 +401,13 @@ const char *refusal_word(const program::RunOutcome &outcome) {
     }
 }
 
-// How a run ended, for the verdict: "done" (exit 0); an error stop with
-// its code, role and reason, "cut" where the record file ends inside a
-// record; "refused" with the refusal the page words itself; "strict"; a
-// record the walk rejected; or "refused" for any other end.
-val run_end(const Run &run, const Bytes &records) {
+// How a run into `window` ended, for the verdict: "done" (exit 0); an
+// error stop with its code, role and reason, "cut" where the record file
+// ends inside a record; "refused" with the refusal the page words itself;
+// "strict"; a record the walk rejected, with the hint where its data lie
+// outside the window; or "refused" for any other end.
+val run_end(const Run &run, host::MemoryFileSystem &files, const std::string &record_name,
+            const format::ImageWindow &window) {
     const program::RunOutcome &outcome = run.outcome;
     if (outcome.exit_code == 0) return end_of("done");
     const std::optional<format::FileWalk> &walk = outcome.walk;
@@ -338,7 +428,11 @@ val run_end(const Run &run, const Bytes &records) {
         return out;
     }
     if (outcome.refusal == program::Refusal::strict) return end_of("strict");
-    if (walk && walk->end == format::WalkEnd::rejected) return rejected_end(*walk, first_line_to_js(records));
+    if (walk && walk->end == format::WalkEnd::rejected) {
+        val out = rejected_end(*walk, first_line_to_js(*files.files.at(record_name)));
+        out.set("hint", hint_to_js(files, record_name, *walk, window));
+        return out;
+    }
     return end_of("refused");
 }
 
@@ -347,7 +441,7 @@ val run_end(const Run &run, const Bytes &records) {
 // image the map draws, the views (null where the run shows none), how it
 // ended and the facts of its findings.
 val run_to_js(const char *program, const Run &run, const host::MemoryFileSystem &files, const Bytes *map_image,
-              val end) {
+              const format::ImageWindow &window, val end) {
     val out = val::object();
     out.set("exitCode", run.outcome.exit_code);
     out.set("output", run.screen.output);
@@ -358,7 +452,7 @@ val run_to_js(const char *program, const Run &run, const host::MemoryFileSystem 
     const Bytes *written = run.output_name.empty() ? nullptr : files.find(run.output_name);
     out.set("outputName", written ? val(run.output_name) : val::null());
     out.set("outputBytes", written ? copy_to_js("Uint8Array", written->data(), written->size()) : val::null());
-    const std::size_t shown = map_image ? std::min(map_image->size(), format::image_size) : 0;
+    const std::size_t shown = map_image ? std::min<std::uint64_t>(map_image->size(), window.size) : 0;
     out.set("image", map_image ? copy_to_js("Uint8Array", map_image->data(), shown) : val::null());
     out.set("views", run.views);
     out.set("end", end);
@@ -366,17 +460,20 @@ val run_to_js(const char *program, const Run &run, const host::MemoryFileSystem 
     return out;
 }
 
-val unmint_page(const std::string &record_name, const val &record_bytes, const std::string &fill) {
+// `base` and `size`: --base and --size, none for an empty one.
+val unmint_page(const std::string &record_name, const val &record_bytes, const std::string &fill,
+                const std::string &base, const std::string &size) {
     host::MemoryFileSystem files;
     files.put(record_name, bytes_of(record_bytes));
     const Bytes &records = *files.files.at(record_name);
     const report::Places places = report::places_of(format::form_of(records.data(), records.size()));
+    std::vector<std::string> arguments = window_arguments(base, size);
+    arguments.insert(arguments.end(), {"--fill", fill, record_name});
     const Run run = run_flow(
         files,
         [&](auto &folder, auto &screen, auto &breaks, const program::ViewSink &sink) {
             return unmint::run_unmint(
-                {"--fill", fill, record_name}, folder, screen, breaks, [] { return std::make_unique<NoKeys>(); },
-                page_host, &sink);
+                arguments, folder, screen, breaks, [] { return std::make_unique<NoKeys>(); }, page_host, &sink);
         },
         [&](const format::RecordFindings &findings, const format::Image *) {
             val facts = val::object();
@@ -385,16 +482,19 @@ val unmint_page(const std::string &record_name, const val &record_bytes, const s
             return facts;
         },
         places);
-    return run_to_js("unmint", run, files, run.output_name.empty() ? nullptr : files.find(run.output_name),
-                     run_end(run, records));
+    const format::ImageWindow window = window_named(base, size);
+    return run_to_js("unmint", run, files, run.output_name.empty() ? nullptr : files.find(run.output_name), window,
+                     run_end(run, files, record_name, window));
 }
 
 // `fill`: "00", "FF", or empty for the fill the image shows (no --fill);
 // `strict`: --strict; `dry_run`: -n, which writes nothing and says what
-// would change. A run that --strict stops hands its views the walk it
-// judged, for the map and the facts of what it would not write.
+// would change; `base` and `size` as unmint_page takes them. A run that
+// --strict stops hands its views the walk it judged, for the map and the
+// facts of what it would not write.
 val remint_page(const std::string &record_name, const val &record_bytes, const std::string &image_name,
-                const val &image_bytes, const std::string &fill, bool strict, bool dry_run) {
+                const val &image_bytes, const std::string &fill, bool strict, bool dry_run, const std::string &base,
+                const std::string &size) {
     host::MemoryFileSystem files;
     files.put(record_name, bytes_of(record_bytes));
     files.put(image_name, bytes_of(image_bytes));
@@ -408,7 +508,8 @@ val remint_page(const std::string &record_name, const val &record_bytes, const s
         program::copy_path_for(record_name, form, page_host.name_case, files.file_name_start(record_name),
                                files.is_full_path(record_name));
     const report::Places places = report::places_of(form);
-    std::vector<std::string> arguments = {record_name, image_name};
+    std::vector<std::string> arguments = window_arguments(base, size);
+    arguments.insert(arguments.end(), {record_name, image_name});
     if (!fill.empty()) arguments.insert(arguments.begin(), {"--fill", fill});
     if (strict) arguments.insert(arguments.begin(), "--strict");
     if (dry_run) arguments.insert(arguments.begin(), "-n");
@@ -422,7 +523,8 @@ val remint_page(const std::string &record_name, const val &record_bytes, const s
             return remint_facts(findings, data_warnings(findings, walked, image->size(), known_fill, places));
         },
         places);
-    val out = run_to_js("remint", run, files, image.get(), run_end(run, records));
+    const format::ImageWindow window = window_named(base, size);
+    val out = run_to_js("remint", run, files, image.get(), window, run_end(run, files, record_name, window));
     out.set("copyName", copy_name);
     return out;
 }
@@ -485,14 +587,21 @@ val map_marks() {
 // facts and end of the run that the verdict is worded from.
 class TypedImage {
   public:
-    explicit TypedImage(const val &records) {
+    TypedImage(const val &records, const format::ImageWindow &window) {
         Bytes bytes = bytes_of(records);
         const val first_line = first_line_to_js(bytes);
-        index_ = std::make_unique<RecordIndex>(std::move(bytes));
+        index_ = std::make_unique<RecordIndex>(std::move(bytes), window);
         const format::FileWalk &walk = index_->walk();
         whole_ = format::walked_all(walk.end);
         places_ = report::places_of(walk.form);
         unwhole_end_ = walk.end == format::WalkEnd::rejected ? rejected_end(walk, first_line) : end_of("cut");
+        // A file refused for data outside the window is read again for
+        // the hint: only then.
+        if (walk.end == format::WalkEnd::rejected) {
+            host::MemoryFileSystem files;
+            files.put("records", bytes_of(records));
+            unwhole_end_.set("hint", hint_to_js(files, "records", walk, window));
+        }
         if (walk.end == format::WalkEnd::cut) unwhole_end_.set("at", static_cast<double>(walk.consumed));
     }
 
@@ -504,25 +613,25 @@ class TypedImage {
         lost_ = lost_marks();
     }
 
-    // The mark of `address` with `value` there, or -1 when the marks of
-    // every address no record covers may have changed with it: the fill
-    // the map tells lost edits by.
-    int set_byte(std::uint32_t address, std::uint8_t value) {
-        index_->set_byte(address, value);
-        if (whole_ && !index_->findings().covered(address)) {
+    // The mark of the byte at `place` with `value` there, or -1 when the
+    // marks of every place no record covers may have changed with it: the
+    // fill the map tells lost edits by.
+    int set_byte(std::uint32_t place, std::uint8_t value) {
+        index_->set_byte(place, value);
+        if (whole_ && !index_->findings().covered(place)) {
             const auto lost = lost_marks();
             const bool refill = lost.fill != lost_.fill;
             lost_ = lost;
             if (refill) return -1;
         }
-        return static_cast<int>(mark(address));
+        return static_cast<int>(mark(place));
     }
 
-    // Every address's mark, as the views' cells hold them.
+    // Every place's mark, as the views' cells hold them.
     val cells() const {
-        std::vector<std::uint8_t> cells(format::image_size);
-        for (std::uint32_t address = 0; address < format::image_size; ++address)
-            cells[address] = static_cast<std::uint8_t>(mark(address));
+        std::vector<std::uint8_t> cells(index_->image().size());
+        for (std::uint32_t place = 0; place < cells.size(); ++place)
+            cells[place] = static_cast<std::uint8_t>(mark(place));
         return copy_to_js("Uint8Array", cells.data(), cells.size());
     }
 
@@ -545,7 +654,8 @@ class TypedImage {
     // The changed records, as --changes lists them.
     val changes() const {
         std::vector<std::string> lines;
-        for (const format::RecordChange &change : index_->changes()) lines.push_back(report::change_line(change));
+        for (const format::RecordChange &change : index_->changes())
+            lines.push_back(report::change_line(change, index_->image().window()));
         return val::array(lines);
     }
 
@@ -554,11 +664,11 @@ class TypedImage {
     format::RecordFindings::LostEdits lost_marks() const {
         return whole_ ? index_->findings().lost_edits(index_->image(), 0) : format::RecordFindings::LostEdits{};
     }
-    format::Cell mark(std::uint32_t address) const {
-        if (index_->findings().covered(address))
-            return index_->changed(address) ? format::Cell::changed : format::Cell::all_covered;
-        return lost_.count > 0 && lost_.lost(index_->image()[address]) ? format::Cell::lost_edit
-                                                                       : format::Cell::not_covered;
+    format::Cell mark(std::uint32_t place) const {
+        if (index_->findings().covered(place))
+            return index_->changed(place) ? format::Cell::changed : format::Cell::all_covered;
+        return lost_.count > 0 && lost_.lost(index_->image()[place]) ? format::Cell::lost_edit
+                                                                     : format::Cell::not_covered;
     }
 
     std::unique_ptr<RecordIndex> index_;
@@ -572,10 +682,13 @@ class TypedImage {
 // The page types into one image at a time, so the module keeps one.
 std::unique_ptr<TypedImage> typed;
 
-// Typing starts over the record file `records`, walked once.
-void type_into(const val &records) { typed = std::make_unique<TypedImage>(records); }
+// Typing starts over the record file `records`, walked once into the
+// window of the fields `base` and `size`.
+void type_into(const val &records, const std::string &base, const std::string &size) {
+    typed = std::make_unique<TypedImage>(records, window_named(base, size));
+}
 void typed_image(const val &bytes) { typed->set_image(bytes); }
-int type_byte(std::uint32_t address, std::uint8_t value) { return typed->set_byte(address, value); }
+int type_byte(std::uint32_t place, std::uint8_t value) { return typed->set_byte(place, value); }
 val typed_cells() { return typed->cells(); }
 val judge_typed(const std::string &fill, bool strict) { return typed->judge(fill, strict); }
 val typed_changes() { return typed->changes(); }
@@ -591,6 +704,7 @@ EMSCRIPTEN_BINDINGS(unmint_remint) {
     emscripten::function("kindOfName", &web::kind_of_name);
     emscripten::function("recordExtensions", &web::record_extensions);
     emscripten::function("mapMarks", &web::map_marks);
+    emscripten::function("windowOf", &web::window_of);
     emscripten::function("typeInto", &web::type_into);
     emscripten::function("typedImage", &web::typed_image);
     emscripten::function("typeByte", &web::type_byte);

@@ -33,8 +33,8 @@ export function runProgram(program, args, files) {
 // watches what --map needs and reports what a run with --map reports (two
 // records that disagree on an address), and it draws the views in place
 // of their lines, which start at the first "covered".
-export function unmintAsThePage(fill, file, files) {
-  const cli = runProgram('unmint', ['--map', '--fill', fill, file], files);
+export function unmintAsThePage(fill, file, files, window = {}) {
+  const cli = runProgram('unmint', ['--map', ...windowOptions(window), '--fill', fill, file], files);
   const views = cli.stdout.search(/^covered /m);
   if (views >= 0) cli.stdout = cli.stdout.slice(0, views);
   return cli;
@@ -114,9 +114,14 @@ export function withEdits(image, edits) {
   return edited;
 }
 
+// The command line's options for the base and size fields of a half on
+// the page, none for an empty one.
+export const windowOptions = ({ base = '', size = '' } = {}) =>
+  [...(base ? ['--base', base] : []), ...(size ? ['--size', size] : [])];
+
 // The command line's options for the write-back's controls on the page.
-export const cliOptions = ({ fill = '', strict = false }) =>
-  [...(strict ? ['--strict'] : []), ...(fill ? ['--fill', fill] : [])];
+export const cliOptions = ({ fill = '', strict = false, ...window }) =>
+  [...(strict ? ['--strict'] : []), ...(fill ? ['--fill', fill] : []), ...windowOptions(window)];
 
 export const imageOf = (records) => runProgram('unmint', ['--fill', 'FF', 'r.sb7'], { 'r.sb7': records }).made[0].bytes;
 

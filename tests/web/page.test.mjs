@@ -12,11 +12,12 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import {
-  assertSameRun, chunk, cliOptions, coveredBy, dataRecords, generated, hex, byte, imageOf, imageSize, intelHexText,
-  pageFile, programs, runProgram, sRecordText, sample, unmintAsThePage, withEdits,
+  assertSameRun, assertVerdict, chunk, cliOptions, coveredBy, dataRecords, generated, hex, byte, imageOf, imageSize, intelHexText,
+  pageFile, programs, runProgram, sRecordText, sample, unmintAsThePage, windowOptions, withEdits,
 } from './command_line.mjs';
 import {
-  chooseRemintFiles, colourAt, openBrowser, openPage, pointAtMap, runRemint, runUnmint,
+  chooseRemintFiles, colourAt, openBrowser, openPage, pointAtMap, pressAndWait, runRemint, runUnmint, shownRun,
+  takeDownload,
 } from './page_driver.mjs';
 
 let browser;
@@ -201,6 +202,122 @@ describe('text record files, as the command line takes them', () => {
   }
 });
 
+describe('firmware where it lies: the base and size fields, as --base and --size', () => {
+  // Data at each image's first and last byte, and where a text file has
+  // gaps, a byte typed there is a lost edit.
+  const stm32 = intelHexText([chunk(0x08000000, 32, 1), chunk(0x08004000, 32, 2), chunk(0x0800ffe0, 32, 3)]);
+  const s3 = sRecordText([chunk(0x08000000, 32, 4), chunk(0x08080000, 32, 5), chunk(0x080fffe0, 32, 6)], '3');
+  const cases = [
+    { name: 'the default image, the fields empty', file: 'sample.sb7', records: sample, window: {}, base: 0,
+      size: 0x20000 },
+    { name: 'Intel HEX at 0x08000000, 64 KiB', file: 'fw.hex', records: stm32,
+      window: { base: '0x08000000', size: '64K' }, base: 0x08000000, size: 0x10000 },
+    { name: 'S3 at 0x08000000, 1 MiB', file: 'fw.s37', records: s3, window: { base: '0x08000000', size: '1M' },
+      base: 0x08000000, size: 0x100000 },
+    { name: 'a size that is no multiple of 64 KiB, in decimal', file: 'odd.sb7',
+      records: generated('window', '0x00400000', '0x12345'), window: { base: '0x400000', size: String(0x12345) },
+      base: 0x400000, size: 0x12345 },
+  ];
+  // An address as the programs write it: five hex digits, eight in an
+  // image that reaches past 0xFFFFF.
+  const addressIn = (base, size, address) => hex(address, base + size - 1 > 0xfffff ? 8 : 5);
+  for (const { name, file, records, window, base, size } of cases) {
+    test(`${name}: extracted and written back as unmint and remint do with the same options`, async () => {
+      const extracted = await runUnmint(page, file, records, 'FF', window);
+      assertSameRun(extracted, unmintAsThePage('FF', file, { [file]: records }, window));
+      assert.equal(extracted.download.bytes.length, size);
+      const span = `${addressIn(base, size, base)}-${addressIn(base, size, base + size - 1)}`;
+      assert.equal(await page.textContent('#unmint-result .verdict .window'), `The image: ${span}, ` +
+        `${size.toLocaleString('en')} bytes${Object.keys(window).length ? '' : ', as without a base and size'}.`);
+      const image = extracted.download.name;
+      const edits = [[1, 0x5a], [size - 1, 0xa5], [Math.floor(size / 2) + 3, 0x3c]];
+      const bytes = withEdits(extracted.download.bytes, edits);
+      await chooseRemintFiles(page, file, records, image, bytes);
+      const written = await runRemint(page, '#remint-run', window);
+      const files = { [file]: records, [image]: bytes };
+      assertSameRun(written, runProgram('remint', [...windowOptions(window), file, image], files));
+      assert.equal(await page.textContent('#remint-result .verdict .window'),
+        await page.textContent('#unmint-result .verdict .window'));
+      // The changed records at their addresses, as --changes lists them.
+      const changes = runProgram('remint', ['--changes', ...windowOptions(window), file, image], files).stdout
+        .split('\n').filter((line) => /^0x[0-9A-F]{6} /.test(line));
+      assert.equal(await page.textContent('#changes'), changes.join('\n'));
+      // The image's last byte: the map's last pixel shows it changed, and
+      // going to its address names it.
+      assert.deepEqual(await colourAt(page, size - 1), [0xff, 0xd0, 0x00]);
+      await page.fill('#goto', addressIn(base, size, base + size - 1));
+      await page.press('#goto', 'Enter');
+      assert.match(await page.textContent('#map-info'),
+        new RegExp(`^${addressIn(base, size, base + size - 1)}: byte 0xA5, changed by the write-back; `));
+    });
+  }
+
+  // A refused file's hint, read from the program's own line: where the
+  // data lie, and the --base and --size that take them, if any do.
+  const hintOf = (stderr) => {
+    const found = /: its data lie at (0x[0-9A-F]{8})-(0x[0-9A-F]{8})(?:: --base (\S+) --size (\S+) takes them|, more than the 64M an image holds, so no --base and --size take them all)$/m
+      .exec(stderr);
+    assert.ok(found, stderr);
+    return { lie: `${found[1]}-${found[2]}`, base: found[3], size: found[4] };
+  };
+  const buttonText = (half) => page.$eval(`#${half}-result`, (box) => {
+    const button = box.querySelector('.verdict .again button');
+    return button && button.textContent;
+  });
+
+  test('data outside the image: the hint names where they lie, and one click takes its base and size in each half',
+    async () => {
+      const files = { 'fw.hex': stm32 };
+      const refused = await runUnmint(page, 'fw.hex', stm32, 'FF', {});
+      const cli = unmintAsThePage('FF', 'fw.hex', files);
+      assertSameRun(refused, cli);
+      const hint = hintOf(cli.stderr);
+      assert.deepEqual(refused.warnings, [`Its data lie at ${hint.lie}: base ${hint.base} and size ${hint.size} ` +
+        'take them.']);
+      assert.equal(await buttonText('unmint'), `Take base ${hint.base} and size ${hint.size}`);
+      await pressAndWait(page, '#unmint-result .verdict .again button', '#unmint-result');
+      assert.deepEqual([await page.inputValue('#unmint-base'), await page.inputValue('#unmint-size')],
+        [hint.base, hint.size]);
+      const taken = await shownRun(page, '#unmint-result');
+      taken.download = await takeDownload(page, '#unmint-result a.download');
+      assertSameRun(taken, unmintAsThePage('FF', 'fw.hex', files, hint));
+      // The write-back of an image of the file, its fields empty: the dry
+      // run refuses and hints as remint -n does, and the click runs it
+      // again. The image is of the default size, so that the records are
+      // walked (a shorter one is refused first), and is then too long.
+      const bytes = withEdits(Buffer.concat([taken.download.bytes, Buffer.alloc(0x10000, 0xff)]), [[0x4001, 0x00]]);
+      const both = { 'fw.hex': stm32, 'fw.bin': bytes };
+      await chooseRemintFiles(page, 'fw.hex', stm32, 'fw.bin', bytes);
+      const dry = await runRemint(page, '#remint-check');
+      const dryCli = runProgram('remint', ['-n', 'fw.hex', 'fw.bin'], both);
+      assertSameRun(dry, dryCli);
+      assert.deepEqual(hintOf(dryCli.stderr), hint);
+      assert.equal(await buttonText('remint'), `Take base ${hint.base} and size ${hint.size}`);
+      await pressAndWait(page, '#remint-result .verdict .again button', '#remint-result');
+      assert.deepEqual([await page.inputValue('#remint-base'), await page.inputValue('#remint-size')],
+        [hint.base, hint.size]);
+      const again = await shownRun(page, '#remint-result');
+      const againCli = runProgram('remint', ['-n', ...windowOptions(hint), 'fw.hex', 'fw.bin'], both);
+      assert.deepEqual([again.output, again.notes, again.exitCode],
+        [againCli.stdout, againCli.stderr.replace(/\n$/, ''), againCli.exitCode]);
+      assertVerdict(again, againCli);
+      assert.equal(again.warnings[0], 'The image holds 131,072 bytes: only its first 65,536 are read, the other ' +
+        '65,536 are left out.');
+    });
+
+  test('data that no image holds: the hint says so, with nothing to take', async () => {
+    const far = intelHexText([chunk(0x0100, 16, 1), chunk(0x08000000, 16, 2)]);
+    const refused = await runUnmint(page, 'far.hex', far, 'FF', {});
+    const cli = unmintAsThePage('FF', 'far.hex', { 'far.hex': far });
+    assertSameRun(refused, cli);
+    const hint = hintOf(cli.stderr);
+    assert.equal(hint.base, undefined);
+    assert.deepEqual(refused.warnings, [`Its data lie at ${hint.lie}, more than the 64 MiB an image holds, so no ` +
+      'base and size take them all.']);
+    assert.equal(await buttonText('unmint'), null);
+  });
+});
+
 describe('random record files from gen_records', () => {
   for (const seed of [3, 17, 29, 101]) {
     test(`seed ${seed}`, async () => {
@@ -291,7 +408,8 @@ describe('the map and the lists', () => {
     assert.deepEqual(listedBy('--map').filter((line) => line.startsWith('covered ')), lines);
   });
 
-  test('the line above the map counts the data records, the changed ones and the lost edits', async () => {
+  test('the line above the map names the image\'s addresses and counts the data records, the changed ones and the ' +
+    'lost edits', async () => {
     // The sparse file's records, one without data among them, which counts
     // as a data record; two bytes changed where no record reaches.
     const last = listed[listed.length - 1];
@@ -301,12 +419,12 @@ describe('the map and the lists', () => {
       Buffer.from(endRecord)]);
     const twoLost = withEdits(edited, [[uncovered[1001], image[uncovered[1001]] ^ 0x0f]]);
     await runUnmint(page, 'sparse.sb7', file, 'FF');
-    assert.equal(await page.textContent('#map-about'), `${listed.length + 1} data records, 0 changed records, ` +
-      '0 lost edits.');
+    assert.equal(await page.textContent('#map-about'), `The image 0x00000-0x1FFFF: ${listed.length + 1} data ` +
+      'records, 0 changed records, 0 lost edits.');
     await chooseRemintFiles(page, 'sparse.sb7', file, 'sparse.bin', twoLost);
     await runRemint(page);
-    assert.equal(await page.textContent('#map-about'), `${listed.length + 1} data records, 1 changed record, ` +
-      '2 lost edits.');
+    assert.equal(await page.textContent('#map-about'), `The image 0x00000-0x1FFFF: ${listed.length + 1} data ` +
+      'records, 1 changed record, 2 lost edits.');
   });
 
   test('the cursor: pointer and arrow keys show the address, the byte and its record', async () => {
@@ -365,6 +483,15 @@ describe('the map and the lists', () => {
 
 
 describe('the page itself', () => {
+  // What a user unpacks and the browser loads: every file of the page's
+  // folder (index.html, page.css, page.js, unmint_remint.js).
+  test('its files stay under 500 KB', () => {
+    const folder = path.dirname(pageFile);
+    const sizes = Object.fromEntries(fs.readdirSync(folder).map((name) => [name, fs.statSync(path.join(folder, name)).size]));
+    const total = Object.values(sizes).reduce((sum, size) => sum + size, 0);
+    assert.ok(total < 500000, `the page's files hold ${total} bytes: ${JSON.stringify(sizes)}`);
+  });
+
   test('shows the programs\' version', async () => {
     const unmint = runProgram('unmint', ['--version'], {}).stdout.trim();
     const remint = runProgram('remint', ['--version'], {}).stdout.trim();
@@ -380,6 +507,11 @@ describe('the page itself', () => {
     await page.focus('#unmint-records');
     await page.keyboard.press('Tab');
     await page.keyboard.press('ArrowRight'); // the radio group: to its second choice, FF
+    // Past the base and size, left empty for the default image.
+    for (const field of ['unmint-base', 'unmint-size']) {
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.id), field);
+    }
     await page.keyboard.press('Tab');
     await page.waitForFunction(() => !document.querySelector('#unmint-run').disabled);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'unmint-run');

@@ -120,13 +120,20 @@ export async function takeDownload(page, link) {
 // Presses `button` and waits, in the page, until `result` shows the run
 // it starts: the button's click as the page hears it, without the
 // pointer's trip to it, which costs frames the tests need not wait for.
+// A run that fails with a script error shows nothing: the wait ends
+// with the error instead.
 export function pressAndWait(page, button, result) {
-  return page.evaluate(([buttonSelector, resultSelector]) => new Promise((resolve) => {
+  return page.evaluate(([buttonSelector, resultSelector]) => new Promise((resolve, reject) => {
     const shown = document.querySelector(resultSelector);
     const before = Number(shown.dataset.runs || 0);
+    const failed = (event) => reject(new Error(`the page failed: ${event.reason || event.message}`));
+    window.addEventListener('error', failed, { once: true });
+    window.addEventListener('unhandledrejection', failed, { once: true });
     new MutationObserver((changes, observer) => {
       if (Number(shown.dataset.runs || 0) === before) return;
       observer.disconnect();
+      window.removeEventListener('error', failed);
+      window.removeEventListener('unhandledrejection', failed);
       resolve();
     }).observe(shown, { attributes: true, attributeFilter: ['data-runs'] });
     document.querySelector(buttonSelector).click();
@@ -140,8 +147,10 @@ async function readRun(page, result) {
   return shown;
 }
 
-export async function runUnmint(page, name, bytes, fill) {
+// `window`: the extraction's base and size fields, where given.
+export async function runUnmint(page, name, bytes, fill, window) {
   if (name !== null) await giveFile(page, '#unmint-records', name, bytes);
+  if (window) await setWindowFields(page, 'unmint', window);
   await page.check(`input[name="fill"][value="${fill}"]`);
   await pressAndWait(page, '#unmint-run', '#unmint-result');
   return readRun(page, '#unmint-result');
@@ -152,11 +161,24 @@ export async function chooseRemintFiles(page, recordName, records, imageName, im
   await giveFile(page, '#remint-image', imageName, image);
 }
 
+// A half's base and size fields, as a user types them: each one that
+// differs typed over and taken with Enter; empty for the default.
+export async function setWindowFields(page, half, { base = '', size = '' } = {}) {
+  for (const [part, value] of [['base', base], ['size', size]]) {
+    const field = `#${half}-${part}`;
+    if (await page.inputValue(field) === value) continue;
+    await page.fill(field, value);
+    await page.press(field, 'Enter');
+  }
+}
+
 // The write-back's own controls: `fill` '00', 'FF' or '' (as the image
-// shows), `strict` the box that makes it write nothing.
-export async function setRemintOptions(page, { fill = '', strict = false } = {}) {
+// shows), `strict` the box that makes it write nothing, `base` and `size`
+// its fields.
+export async function setRemintOptions(page, { fill = '', strict = false, base = '', size = '' } = {}) {
   await page.check(`input[name="remint-fill"][value="${fill}"]`);
   await page.setChecked('#remint-strict', strict);
+  await setWindowFields(page, 'remint', { base, size });
 }
 
 // `button`: '#remint-run' writes back, '#remint-check' is the dry run.
@@ -166,34 +188,39 @@ export async function runRemint(page, button = '#remint-run', options = {}) {
   return readRun(page, '#remint-result');
 }
 
-// The colour the map gives `address`: a pixel of the map's own.
-export function colourAt(page, address) {
+// The colour the map gives byte `place` of the image (its address less
+// the image's base): a pixel of the map's own, 512 to a row, each for as
+// many bytes as the map says.
+export function colourAt(page, place) {
   return page.$eval('#map', (canvas, at) => {
-    const pixel = canvas.getContext('2d').getImageData(at % 512, Math.floor(at / 512), 1, 1).data;
+    const pixelAt = Math.floor(at / Number(canvas.dataset.scale));
+    const pixel = canvas.getContext('2d').getImageData(pixelAt % 512, Math.floor(pixelAt / 512), 1, 1).data;
     return [pixel[0], pixel[1], pixel[2]];
-  }, address);
+  }, place);
 }
 
-// Moves the pointer over `address` on the map, where the map is now in the
-// window: focusing it may scroll.
-export async function pointAtMap(page, address) {
+// Moves the pointer over byte `place` of the image on the map, where the
+// map is now in the window: focusing it may scroll.
+export async function pointAtMap(page, place) {
   const box = await page.$eval('#map', (canvas) => {
     canvas.scrollIntoView({ block: 'center' });
     const r = canvas.getBoundingClientRect();
-    return { x: r.left, y: r.top, width: r.width, height: r.height };
+    return { x: r.left, y: r.top, width: r.width, height: r.height, rows: Number(canvas.dataset.rows),
+      scale: Number(canvas.dataset.scale) };
   });
+  const pixel = Math.floor(place / box.scale);
   // The pointer's place reaches the page in whole pixels: the first whole
   // pixel inside the byte's square, where there is one.
   const inside = (start, step, index) =>
     Math.min(Math.ceil(start + index * step + 0.01), start + (index + 1) * step - 0.01);
-  await page.mouse.move(inside(box.x, box.width / 512, address % 512),
-    inside(box.y, box.height / 256, Math.floor(address / 512)));
+  await page.mouse.move(inside(box.x, box.width / 512, pixel % 512),
+    inside(box.y, box.height / box.rows, Math.floor(pixel / 512)));
 }
 
 // The address the cursor is at, as the line under the map names it.
 export async function cursorAt(page) {
   const text = await page.textContent('#map-info');
-  const found = /^(0x[0-9A-F]{5}):/.exec(text);
+  const found = /^(0x[0-9A-F]{5}|0x[0-9A-F]{8}):/.exec(text);
   assert.ok(found, text);
   return Number(found[1]);
 }

@@ -10,11 +10,11 @@ import { after, before, beforeEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   assertSameRun, assertVerdict, chunk, cliOptions, coveredBy, dataRecords, generated, hex, imageOf, imageSize,
-  intelHexText, pageFile, programs, runProgram, sRecordText, sample, unmintAsThePage, withEdits,
+  intelHexText, pageFile, programs, runProgram, sRecordText, sample, unmintAsThePage, windowOptions, withEdits,
 } from './command_line.mjs';
 import {
   cursorAt, diskFolder, freshPage, giveFile, openBrowser, openPage, pointAtMap, pressAndWait, readOnPage, runRemint,
-  runUnmint, setRemintOptions, shownRun, takeDownload,
+  runUnmint, setRemintOptions, setWindowFields, shownRun, takeDownload,
 } from './page_driver.mjs';
 
 let browser;
@@ -49,6 +49,8 @@ const comeBack = () => page.evaluate(() => window.dispatchEvent(new Event('focus
 const offered = (half) => page.$(`#${half}-result a.download`).then(Boolean);
 const mapShown = () => page.isVisible('#map-section');
 const lineOf = (slot) => page.textContent(`#${slot}-line`);
+// The words the page gives its base and size fields.
+const windowChanged = 'the \u201cBase address\u201d or \u201cSize\u201d changed';
 const typedBox = () => page.$eval('#typed-bytes', (box) => (box.hidden ? null : box.querySelector('p').textContent));
 const headline = (half) => page.textContent(`#${half}-result .verdict .headline`);
 // remint on `files` (the record file, then the image), with the options
@@ -270,6 +272,16 @@ describe('what stays offered when an input changes', () => {
       judged: { fill: 'FF' }, unmint: true, remint: false, map: true },
     { name: 'the strict box ticked', change: () => setRemintOptions(page, { strict: true }),
       judged: { strict: true }, unmint: true, remint: false, map: true },
+    { name: 'the extraction\'s base changed', half: 'unmint', words: windowChanged,
+      change: () => setWindowFields(page, 'unmint', { base: '0x10000' }), unmint: false, remint: true, map: true },
+    // The sample's data reach past 0x0FFFF: the dry run refuses them, with
+    // the map of what it walked.
+    { name: 'the write-back\'s size changed', change: () => setRemintOptions(page, { size: '64K' }),
+      judged: { size: '64K' }, judgedHeadline: new RegExp('^Write back would offer nothing: rom\\.sb7 has a record ' +
+        'at offset 0x[0-9A-F]{6} whose data lie outside the image 0x00000-0x0FFFF\\.$'),
+      unmint: true, remint: false, map: true },
+    { name: 'the write-back\'s base and size spelled out as the default', stays: true,
+      change: () => setRemintOptions(page, { base: '0', size: '0x20000' }), unmint: true, remint: true, map: true },
   ];
   for (const row of rows) {
     test(row.name, async () => {
@@ -285,7 +297,7 @@ describe('what stays offered when an input changes', () => {
         if (row.judged) {
           const shown = await shownRun(page, '#remint-result');
           assertVerdict(shown, remintOn({ 'rom.sb7': sample, 'rom.bin': image }, { ...row.judged, dry: true }));
-          assert.match(shown.headline, /^Write back would give updated\.sb7/);
+          assert.match(shown.headline, row.judgedHeadline || /^Write back would give updated\.sb7/);
         }
         const now = disk.files();
         if (row.unmint) {
@@ -328,8 +340,12 @@ describe('what stays offered when an input changes', () => {
     { name: 'the fill changed', change: () => setRemintOptions(page, { fill: '00' }), box: null, map: true, kept: true },
     { name: 'the strict box ticked', change: () => setRemintOptions(page, { strict: true }), box: null, map: true,
       kept: true },
+    { name: 'the size changed', change: () => setRemintOptions(page, { size: '64K' }), box: null, map: true,
+      kept: true, options: { size: '64K' } },
+    { name: 'a base given that is no address', change: () => setRemintOptions(page, { base: 'zz' }), box: null,
+      map: false, kept: true },
   ];
-  for (const { name, change, box, map, kept } of typedRows) {
+  for (const { name, change, box, map, kept, options: given } of typedRows) {
     test(`a typed byte, then ${name}`, async () => {
       const d = diskFolder({ 'rom.sb7': sample, 'rom.bin': image, 'other.bin': sampleImage });
       try {
@@ -345,7 +361,8 @@ describe('what stays offered when an input changes', () => {
         assert.equal(await offered('remint'), false);
         assert.equal((await lineOf('remint-image')).endsWith(' · 1 byte edited in this page'), Boolean(kept));
         if (kept && map) {
-          const options = name.includes('fill') ? { fill: '00' } : name.includes('strict') ? { strict: true } : {};
+          const options = given || (name.includes('fill') ? { fill: '00' } : name.includes('strict') ? { strict: true }
+            : {});
           assertSameRun(await runRemint(page, '#remint-run', options),
             remintOn({ 'rom.sb7': sample, 'rom.bin': withEdits(image, [[0x0101, 0x99]]) }, options));
         }
@@ -362,6 +379,94 @@ async function shownRunWithDownload(result) {
   shown.download = shown.offered ? await takeDownload(page, result + ' a.download') : null;
   return shown;
 }
+
+describe('the base and size fields', () => {
+  const window = { base: '0x08000000', size: '64K' };
+  const records = intelHexText([chunk(0x08000000, 32, 1), chunk(0x08004000, 32, 2), chunk(0x0800ffe0, 32, 3)]);
+  const fieldsOf = (half) => Promise.all(['base', 'size'].map((part) => page.inputValue(`#${half}-${part}`)));
+  async function typeAtAddress(address, digits) {
+    await page.fill('#goto', hex(address, 8));
+    await page.press('#goto', 'Enter');
+    assert.equal(await cursorAt(page), address);
+    await page.keyboard.type(digits);
+  }
+
+  test('a changed size withdraws what was made with the old one; the typed bytes stay, shown again when the size ' +
+    'is right', async () => {
+    const extracted = await runUnmint(page, 'fw.hex', records, 'FF', window);
+    assertSameRun(extracted, unmintAsThePage('FF', 'fw.hex', { 'fw.hex': records }, window));
+    // The write-back takes the extraction's record file, fill, base and size.
+    assert.deepEqual(await fieldsOf('remint'), [window.base, window.size]);
+    await typeAtAddress(0x08004001, '00');
+    await typeAtAddress(0x0800ffff, 'a5');
+    const edited = withEdits(extracted.download.bytes, [[0x4001, 0x00], [0xffff, 0xa5]]);
+    await setWindowFields(page, 'unmint', { ...window, size: '128K' });
+    assert.equal(await headline('unmint'), `Withdrawn, since ${windowChanged}: run it again.`);
+    await setRemintOptions(page, { fill: 'FF', ...window, size: '128K' });
+    assert.equal(await headline('remint'), 'Write back would offer nothing: fw.bin holds 65,536 bytes, fewer than ' +
+      'the 131,072 of the image 0x08000000-0x0801FFFF: choose the whole image.');
+    assert.equal(await mapShown(), false);
+    assert.ok((await lineOf('remint-image')).endsWith(' · 2 bytes edited in this page'));
+    await setRemintOptions(page, { fill: 'FF', ...window });
+    assert.equal(await mapShown(), true);
+    assert.equal(await page.$eval('#hex [data-address="65535"] .image-byte', (cell) => cell.textContent), 'A5');
+    const files = { 'fw.hex': records, 'fw.bin': edited };
+    const written = await runRemint(page, '#remint-run', { fill: 'FF', ...window });
+    assertSameRun(written, runProgram('remint', ['--fill', 'FF', ...windowOptions(window), 'fw.hex', 'fw.bin'],
+      files));
+  });
+
+  test('bytes typed on an extraction, then the same file extracted at another base: put on at the same addresses',
+    async () => {
+      // Data that both windows hold: 0x08000000-0x0800FFFF and 0x08004000-0x08013FFF.
+      const both = intelHexText([chunk(0x08004000, 32, 1), chunk(0x0800ffe0, 32, 2)]);
+      await runUnmint(page, 'fw.hex', both, 'FF', window);
+      await typeAtAddress(0x08004001, '00');
+      await typeAtAddress(0x0800ffff, 'a5');
+      const moved = { base: '0x08004000', size: '64K' };
+      const extracted = await runUnmint(page, 'fw.hex', both, 'FF', moved);
+      assertSameRun(extracted, unmintAsThePage('FF', 'fw.hex', { 'fw.hex': both }, moved));
+      const image = extracted.download.bytes;
+      // The new image holds the old one's bytes at those addresses: nothing differs there.
+      assert.match(await typedBox(), /^2 bytes typed on fw\.bin as extracted at .* are not in fw\.bin as extracted at [^.]*\.$/);
+      await page.click('#typed-bytes button:text-is("Put the typed bytes onto fw.bin")');
+      await page.waitForFunction(() => document.querySelector('#typed-bytes').hidden);
+      const written = await runRemint(page, '#remint-run', { fill: 'FF', ...moved });
+      const edited = withEdits(image, [[1, 0x00], [0xbfff, 0xa5]]);
+      assertSameRun(written, runProgram('remint', ['--fill', 'FF', ...windowOptions(moved), 'fw.hex', 'fw.bin'],
+        { 'fw.hex': both, 'fw.bin': edited }));
+    });
+
+  // Each as the programs' own reading of --base and --size refuses it,
+  // in the page's words.
+  const base = '\u201cBase address\u201d';
+  const size = '\u201cSize\u201d';
+  const mistakes = [
+    { fields: { base: '0x0800000G' }, words: `\u201c0x0800000G\u201d is no address: give the ${base} in hex with 0x, ` +
+      'as 0x08000000, or in decimal.' },
+    { fields: { size: '12Q' }, words: `\u201c12Q\u201d is no size: give the ${size} in bytes, in decimal or in hex ` +
+      'with 0x, or with K or M, as 256K or 2M.' },
+    { fields: { size: '0' }, words: `the ${size} \u201c0\u201d is not what an image holds: from 1 byte to 64 MiB.` },
+    { fields: { size: '65M' }, words: `the ${size} \u201c65M\u201d is not what an image holds: from 1 byte to 64 MiB.` },
+    { fields: { base: '0xFFFF0000', size: '1M' }, words: 'the image from \u201c0xFFFF0000\u201d, \u201c1M\u201d long, ' +
+      `would pass 0xFFFFFFFF, the last 32-bit address: give a lower ${base} or a smaller ${size}.` },
+  ];
+  test('a base or size the programs would not take: said beside the fields, and nothing run', async () => {
+    await giveFile(page, '#unmint-records', 'fw.hex', records);
+    for (const { fields, words } of mistakes) {
+      const about = JSON.stringify(fields);
+      const cli = runProgram('unmint', [...windowOptions(fields), '--fill', 'FF', 'fw.hex'], { 'fw.hex': records });
+      assert.notEqual(cli.exitCode, 0, about);
+      const shown = await runUnmint(page, null, null, 'FF', fields);
+      assert.equal(await page.textContent('#unmint-window'), `Not understood: ${words}`, about);
+      assert.equal(await page.getAttribute('#unmint-base', 'aria-invalid'), 'true', about);
+      assert.deepEqual([shown.tone, shown.headline, shown.offered], ['fail', `Not run: ${words}`, false], about);
+    }
+    await setWindowFields(page, 'unmint', {});
+    assert.equal(await page.textContent('#unmint-window'),
+      'The image: 0x00000-0x1FFFF, 131,072 bytes, as without a base and size.');
+  });
+});
 
 describe('the words', () => {
   test('offsets are hex, as the bytes view shows them', async () => {

@@ -359,6 +359,13 @@ describe('the bytes: looked at and edited in the page', () => {
   // image, and would stay with the same bytes chosen again.
   beforeEach(() => freshPage(page));
 
+  // The places the marks over the map stand for, by kind.
+  const marksOnMap = () => page.$$eval('#map-marks .mark:not([hidden])', (spots) => {
+    const places = (kind) => spots.filter((spot) => spot.classList.contains(kind))
+      .map((spot) => Number(spot.dataset.address)).sort((a, b) => a - b);
+    return { changed: places('changed'), lost: places('lost') };
+  });
+
   // The verdict each typed byte makes again, seen in the box.
   const runsOf = () => page.$eval('#remint-result', (element) => Number(element.dataset.runs || 0));
 
@@ -375,6 +382,11 @@ describe('the bytes: looked at and edited in the page', () => {
     assert.deepEqual(await colourAt(page, lost), [0xd0, 0x10, 0x10], 'the map marks it lost');
     assert.equal(await runsOf(), before + 3, 'a verdict for each byte typed');
     const edited = withEdits(image, [[coveredAddress, 0xa5], [coveredAddress + 1, 0x3c], [lost, 0x77]]);
+    // The marks over the map follow each byte typed: a changed byte where
+    // a record holds another, a lost edit where none reaches.
+    const typedPlaces = [coveredAddress, coveredAddress + 1, lost].filter((a) => edited[a] !== image[a]);
+    assert.deepEqual(await marksOnMap(), {
+      changed: typedPlaces.filter((a) => covered(a)), lost: typedPlaces.filter((a) => !covered(a)) });
     const shown = await shownRun(page, '#remint-result');
     // Judged by the page as remint -n judges the edited image, and said so;
     // the program's lines are those of a run, which this is not.
@@ -406,6 +418,7 @@ describe('the bytes: looked at and edited in the page', () => {
     await page.keyboard.press('Control+z');
     assert.equal(await cellText(coveredAddress), hex(image[coveredAddress], 2).slice(2));
     assert.equal(await page.isDisabled('#undo'), true);
+    assert.deepEqual(await marksOnMap(), { changed: [], lost: [] }, 'no mark left of the bytes undone');
     await page.keyboard.press('Control+y');
     assert.equal(await cellText(coveredAddress), '00');
     assertSameRun(await runRemint(page),
@@ -506,6 +519,36 @@ describe('the bytes: looked at and edited in the page', () => {
   });
 });
 
+// The bytes view's news line, what has the focus, and going to an
+// address by the field's label, as a screen reader names it.
+const news = () => page.textContent('#bytes-news');
+const focused = () => page.evaluate(() => document.activeElement.id);
+async function goTo(typed) {
+  await page.getByLabel('Go to address').fill(typed);
+  await page.getByLabel('Go to address').press('Enter');
+}
+
+// Goes to each row's address (`typed`) in turn: the cursor moves to `at`
+// and the focus back to the bytes, where `check` looks further; or, for
+// an address the field refuses, the news line says why (`news`) and the
+// cursor and the focus stay.
+async function goToEach(rows, check) {
+  for (const { typed, at, news: said } of rows) {
+    const from = await cursorAt(page);
+    await goTo(typed);
+    if (at === undefined) {
+      assert.equal(await news(), said, typed);
+      assert.equal(await cursorAt(page), from, `${typed}: the cursor stays`);
+      assert.equal(await focused(), 'goto', `${typed}: the field keeps the focus`);
+      continue;
+    }
+    assert.equal(await cursorAt(page), at, typed);
+    assert.equal(await news(), '', typed);
+    assert.equal(await focused(), 'hex', `${typed}: back to the bytes`);
+    await check(typed, at);
+  }
+}
+
 describe('the bytes view, as a hex editor', () => {
   const records = generated('sparse', '5');
   const listed = dataRecords(records);
@@ -527,8 +570,6 @@ describe('the bytes view, as a hex editor', () => {
     return found;
   };
   const byteText = (value) => value.toString(16).toUpperCase().padStart(2, '0');
-  const news = () => page.textContent('#bytes-news');
-  const focused = () => page.evaluate(() => document.activeElement.id);
   const clipboard = () => page.evaluate(() => navigator.clipboard.readText());
   const clearClipboard = () => page.evaluate(() => navigator.clipboard.writeText(''));
   // The addresses of the bytes in view that show as selected, in both panes.
@@ -536,12 +577,7 @@ describe('the bytes view, as a hex editor', () => {
     [...document.querySelectorAll(`${pane} [aria-selected="true"]`)].map((cell) => Number(cell.dataset.address))));
   const shows = (pane, address) => page.$eval(`#${pane} [data-address="${address}"]`, (cell) =>
     (cell.querySelector('.image-byte') || cell).textContent);
-  // The fields by their labels, as a screen reader names them.
-  const gotoField = () => page.getByLabel('Go to address');
-  async function goTo(typed) {
-    await gotoField().fill(typed);
-    await gotoField().press('Enter');
-  }
+  // The find fields by their labels, as a screen reader names them.
   async function findField(typed, as) {
     await page.getByLabel('Find', { exact: true }).fill(typed);
     await page.getByLabel('Find the field as').selectOption(as);
@@ -570,20 +606,8 @@ describe('the bytes view, as a hex editor', () => {
   ];
   test('go to an address: hex with 0x or without, and a clear word for one outside the image', async () => {
     await pointAtMap(page, 0x0123);
-    for (const { typed, at, news: said } of goTos) {
-      const from = await cursorAt(page);
-      await goTo(typed);
-      if (at === undefined) {
-        assert.equal(await news(), said, typed);
-        assert.equal(await cursorAt(page), from, `${typed}: the cursor stays`);
-        assert.equal(await focused(), 'goto', `${typed}: the field keeps the focus`);
-        continue;
-      }
-      assert.equal(await cursorAt(page), at, typed);
-      assert.equal(await news(), '', typed);
-      assert.equal(await focused(), 'hex', `${typed}: back to the bytes`);
-      assert.equal(await shows('hex', at), byteText(current[at]), `${typed}: the view shows the byte`);
-    }
+    await goToEach(goTos, async (typed, at) =>
+      assert.equal(await shows('hex', at), byteText(current[at]), `${typed}: the view shows the byte`));
     // From the bytes, Ctrl+G and Ctrl+F go to the fields.
     await page.keyboard.press('Control+g');
     assert.equal(await focused(), 'goto');
@@ -792,6 +816,57 @@ describe('the bytes view, as a hex editor', () => {
     // A plain move drops it.
     await page.keyboard.press('ArrowRight');
     assert.deepEqual(await selectedInView(), [[], []]);
+  });
+});
+
+describe('the bytes view at a base address', () => {
+  // An Intel HEX file of an STM32's first 64 KiB of flash, at 0x08000000,
+  // extracted with the base and size that take it.
+  const window = { base: '0x08000000', size: '64K' };
+  const records = intelHexText([chunk(0x08000000, 32, 1), chunk(0x08004000, 32, 2), chunk(0x0800ffe0, 32, 3)]);
+  let image;
+  before(async () => {
+    await freshPage(page);
+    const extracted = await runUnmint(page, 'fw.hex', records, 'FF', window);
+    assertSameRun(extracted, unmintAsThePage('FF', 'fw.hex', { 'fw.hex': records }, window));
+    image = extracted.download.bytes;
+  });
+
+  const goTos = [
+    { typed: '0x08004005', at: 0x08004005 },
+    { typed: '8004005', at: 0x08004005 },
+    { typed: '0x0800FFFF', at: 0x0800ffff },
+    { typed: '0x08000000', at: 0x08000000 },
+    { typed: '0x07FFFFFF', news: '\u201c0x07FFFFFF\u201d lies outside the image, whose addresses run from ' +
+      '0x08000000 to 0x0800FFFF.' },
+    { typed: '0x08010000', news: '\u201c0x08010000\u201d lies outside the image, whose addresses run from ' +
+      '0x08000000 to 0x0800FFFF.' },
+    { typed: '4005', news: '\u201c4005\u201d lies outside the image, whose addresses run from 0x08000000 to ' +
+      '0x0800FFFF.' },
+    { typed: '', news: 'Type an address in hex first, as 08001F00 or 0x08001F00.' },
+  ];
+  test('go to takes the address, not the place in the image, and the rows are named by their addresses', async () => {
+    await goToEach(goTos, async (typed, at) => {
+      const place = at - 0x08000000;
+      assert.equal(await page.$eval(`#hex [data-address="${place}"] .image-byte`, (cell) => cell.textContent),
+        image[place].toString(16).toUpperCase().padStart(2, '0'), typed);
+      const row = await page.$eval(`#hex [data-address="${place}"]`, (cell) => cell.parentElement.firstChild.textContent);
+      assert.equal(row, hex(at - (at % 16), 8), typed);
+    });
+  });
+
+  test('find names the match by its address', async () => {
+    const wanted = image.subarray(0x4005, 0x4009);
+    const found = [];
+    for (let at = image.indexOf(wanted); at >= 0; at = image.indexOf(wanted, at + 1)) found.push(at);
+    await goTo('0x08000000');
+    await page.getByLabel('Find', { exact: true }).fill([...wanted].map((value) => hex(value, 2).slice(2)).join(' '));
+    await page.getByLabel('Find the field as').selectOption('hex');
+    await page.press('#find', 'Enter');
+    const words = [...wanted].map((value) => hex(value, 2).slice(2)).join(' ');
+    assert.equal(await news(), `${words} at ${hex(0x08000000 + found[0], 8)}, ` +
+      (found.length === 1 ? 'the only match in the image.' : `match 1 of ${found.length}.`));
+    assert.equal(await cursorAt(page), 0x08000000 + found[0]);
   });
 });
 

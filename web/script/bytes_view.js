@@ -1,7 +1,8 @@
 // ---- The bytes around the cursor: 16 to a row in hex, each over the
 // record file's byte, and beside them the same bytes as text. The map,
-// the magnifier and both panes share one cursor; a selection stretches
-// from it, and is what a copy takes.
+// the magnifier and both panes share one cursor, a place in the image (its
+// address less the image's base); a selection stretches from it, and is
+// what a copy takes.
 
 let cursor = 0;
 let hexTop = 0; // the row of 16 bytes the view starts at
@@ -86,16 +87,25 @@ function paint(cell, looks) {
 function drawBytes() {
   const shown = shownResult();
   const views = shown.run.views;
+  const window = views.window;
   const image = shown.image;
   const range = selectedRange();
+  panes.hex.classList.toggle('wide-addresses', window.digits > 5);
   const hexLines = panes.hex.querySelectorAll('.hex-row:not(.hex-head)');
   const textLines = panes.text.querySelectorAll('.hex-row:not(.hex-head)');
   for (let row = 0; row < hexRows; ++row) {
     const first = (hexTop + row) * hexWidth;
     const line = hexLines[row];
-    if (line.firstChild.textContent !== hex(first, 5)) line.firstChild.textContent = hex(first, 5);
+    const label = first < window.size ? addressText(window, window.base + first) : '';
+    if (line.firstChild.textContent !== label) line.firstChild.textContent = label;
     for (let column = 0; column < hexWidth; ++column) {
       const address = first + column;
+      // Past the image's end, where its last row stops short, no byte.
+      if (address >= window.size) {
+        paint(line.children[column + 1], ['', '', 'hex-cell outside', -1]);
+        paint(textLines[row].children[column], ['', null, 'text-cell outside', -1]);
+        continue;
+      }
       const kind = views.cells[address];
       const covered = kind !== mark.notCovered && kind !== mark.lost;
       const holder = views.holders[address];
@@ -123,6 +133,7 @@ function drawBytes() {
 function describe(address, how = 'drop') {
   const shown = shownResult();
   if (!shown) return;
+  const window = windowShown(shown);
   if (how === 'stretch')
     selection = { anchor: selection && selection.end === cursor ? selection.anchor : cursor, end: address };
   else if (how === 'drop') selection = null;
@@ -130,7 +141,7 @@ function describe(address, how = 'drop') {
   cursor = address;
   followCursor();
   const views = shown.run.views;
-  let text = hex(address, 5) + ': ';
+  let text = addressText(window, window.base + address) + ': ';
   text += shown.image && address < shown.image.length ? 'byte ' + hex(shown.image[address], 2) : 'no byte';
   text += ', ' + cellWords[views.cells[address]];
   const holder = views.holders[address];
@@ -141,7 +152,7 @@ function describe(address, how = 'drop') {
     const length = views.records[holder * 3 + 2];
     text += `; the record file holds ${hex(views.source[address], 2)}, ` +
       (views.places === 'lines' ? `in line ${number(place)}` : `in the record at offset ${hex(place, 6)}`) +
-      ` (${hex(first, 5)}-${hex(first + length - 1, 5)})`;
+      ` (${spanText(window, first, first + length - 1)})`;
   } else {
     text += '; no record holds it';
   }
@@ -150,19 +161,22 @@ function describe(address, how = 'drop') {
   $('#map-info').textContent = text;
   const spot = $('#map-cursor');
   spot.hidden = false;
-  spot.style.left = ((address % mapWidth) + 0.5) / mapWidth * 100 + '%';
-  spot.style.top = (Math.floor(address / mapWidth) + 0.5) / mapHeight * 100 + '%';
+  placeOnMap(spot, address);
   drawLens(views.cells);
   drawBytes();
 }
 
-const placeOfRange = ([first, last]) => (first === last ? hex(first, 5) : `${hex(first, 5)}-${hex(last, 5)}`);
+// The addresses of the places from `first` to `last` of the image shown.
+function placeOfRange([first, last]) {
+  const window = windowShown(shownResult());
+  return spanText(window, window.base + first, window.base + last);
+}
 
 // The view around the cursor stays put while the cursor is in it.
 function followCursor() {
   const row = Math.floor(cursor / hexWidth);
-  if (row < hexTop || row >= hexTop + hexRows)
-    hexTop = Math.min(Math.max(0, row - 3), imageSize / hexWidth - hexRows);
+  const rows = Math.ceil(windowShown(shownResult()).size / hexWidth);
+  if (row < hexTop || row >= hexTop + hexRows) hexTop = Math.max(0, Math.min(row - 3, rows - hexRows));
   followInLens();
 }
 
@@ -173,7 +187,7 @@ function followCursor() {
 let dragging = null; // the pane a drag started in
 function pressOnBytes(event) {
   const cell = event.target.closest('[data-address]');
-  if (!cell || event.button !== 0 || !shownResult()) return;
+  if (!cell || event.button !== 0 || !shownResult() || Number(cell.dataset.address) < 0) return;
   dragging = paneOf(event.currentTarget);
   panes[dragging].focus();
   describe(Number(cell.dataset.address), event.shiftKey ? 'stretch' : 'drop');
@@ -186,12 +200,15 @@ function dragOverBytes(event) {
     return;
   }
   const cell = event.target.closest && event.target.closest('#hex [data-address], #hex-text [data-address]');
+  const size = windowShown(shownResult()).size;
   let to = cell ? Number(cell.dataset.address) : null;
+  // Past the image's end in its last row: its last byte.
+  if (to !== null && to < 0) to = size - 1;
   if (to === null) {
     const lines = panes[dragging].querySelectorAll('.hex-row:not(.hex-head)');
     if (event.clientY < lines[0].getBoundingClientRect().top) to = Math.max(0, cursor - hexWidth);
     else if (event.clientY > lines[lines.length - 1].getBoundingClientRect().bottom)
-      to = Math.min(imageSize - 1, cursor + hexWidth);
+      to = Math.min(size - 1, cursor + hexWidth);
     else return;
   }
   if (to !== cursor) describe(to, 'stretch');
@@ -213,7 +230,7 @@ const hexMoves = {
 // copy, which copyBytes answers.
 const commandKeys = {
   Home: (event) => describe(0, event.shiftKey ? 'stretch' : 'drop'),
-  End: (event) => describe(imageSize - 1, event.shiftKey ? 'stretch' : 'drop'),
+  End: (event) => describe(windowShown(shownResult()).size - 1, event.shiftKey ? 'stretch' : 'drop'),
   z: (event) => (event.shiftKey ? redo() : undo()),
   y: () => redo(),
   f: () => $('#find').select(),
@@ -248,7 +265,8 @@ function bytesKey(event) {
     firstDigit = null;
     describe(cursor, 'keep');
   } else if (lengthKeys.has(key)) {
-    say(`Bytes are typed over, never inserted or deleted: the image keeps its ${number(imageSize)} bytes.`);
+    say('Bytes are typed over, never inserted or deleted: the image keeps its ' +
+      `${number(windowShown(shownResult()).size)} bytes.`);
   } else if (pane === 'hex' && jumps[key]) {
     jumps[key]();
   } else if (pane === 'hex' && /^[0-9a-fA-F]$/.test(key)) {
@@ -277,8 +295,10 @@ function cArray(bytes, first) {
   const lines = [];
   for (let at = 0; at < bytes.length; at += 12)
     lines.push('  ' + Array.from(bytes.subarray(at, at + 12), (value) => hex(value, 2)).join(', ') + ',');
+  const window = windowShown(shownResult());
   return `/* ${placeOfRange([first, first + bytes.length - 1])} of the image */\n` +
-    `const unsigned char image_${hex(first, 5).slice(2)}[${bytes.length}] = {\n${lines.join('\n')}\n};\n`;
+    `const unsigned char image_${addressText(window, window.base + first).slice(2)}[${bytes.length}] = ` +
+    `{\n${lines.join('\n')}\n};\n`;
 }
 
 // The form a copy button asked for, until the copy it starts is answered.

@@ -15,10 +15,11 @@ function remake() {
   const records = state.inputs['remint-records'];
   const base = walked;
   if (!base || base.inputs.records !== keyOf(records) || base.names.image !== state.inputs['remint-image'].name ||
-    !base.run.views) return runRemintNow(true, false);
-  if (!typing || typing.records !== base.inputs.records) {
-    programs.typeInto(records.bytes);
-    typing = { records: base.inputs.records, image: null, cells: null };
+    base.inputs.window !== windowKey('remint') || !base.run.views) return runRemintNow(true, false);
+  if (!typing || typing.records !== base.inputs.records || typing.window !== base.inputs.window) {
+    const window = state.options.windows.remint;
+    programs.typeInto(records.bytes, window.base, window.size);
+    typing = { records: base.inputs.records, window: base.inputs.window, image: null, cells: null };
   }
   if (typing.image !== imageToken()) {
     programs.typedImage(imageBytes());
@@ -49,6 +50,10 @@ function setByte(address, value, then) {
     if (cell < 0) {
       typing.cells = programs.typedCells();
     } else {
+      if (marked && marked.cells === typing.cells) {
+        typedOver.places.push(address);
+        typedOver.before.push(typing.cells[address]);
+      }
       typing.cells[address] = cell;
       if (painted === typing.cells) repaint.push(address);
     }
@@ -57,10 +62,20 @@ function setByte(address, value, then) {
   remake();
 }
 
-// Typed bytes start over the image in the write-back's slot.
+// Typed bytes start over the image in the write-back's slot, at places
+// of that image; `window` is the one its places stand in.
 function startEdits() {
   const image = state.inputs['remint-image'];
-  state.edits = { image, bytes: image.bytes.slice(), typed: new Set(), undo: [], redo: [], version: ++version };
+  state.edits = { image, bytes: image.bytes.slice(), typed: new Set(), undo: [], redo: [], version: ++version,
+    window: remintWindow() };
+}
+
+// The write-back's window, or where its fields are not understood the one
+// of bytes typed before, else the default.
+function remintWindow() {
+  const window = fieldWindow('remint');
+  if (!window.mistake) return window;
+  return state.edits ? state.edits.window : defaultWindow();
 }
 
 // The high digit of the byte at the cursor waits for the low one.
@@ -90,13 +105,14 @@ function imageToType() {
 // the cursor moves on to the next.
 function typeByte(value) {
   const address = cursor;
-  if (!editable(shownResult())) return;
+  const shown = shownResult();
+  if (!editable(shown)) return;
   const edits = state.edits;
   edits.undo.push({ address, before: edits.bytes[address], after: value });
   edits.redo = [];
   selection = null;
   firstDigit = null;
-  setByte(address, value, Math.min(address + 1, imageSize - 1));
+  setByte(address, value, Math.min(address + 1, windowShown(shown).size - 1));
 }
 
 // The image the bytes show becomes the write-back's: after an
@@ -107,6 +123,7 @@ function editable(shown) {
     state.inputs['remint-records'] = { ...shown.records, origin: 'extraction' };
     state.inputs['remint-image'] = madeInput(shown.run.outputName, shown.image, 'extracted');
     setRemintFill(state.results.unmint.inputs.fill);
+    setWindow('remint', state.options.windows.unmint);
     walked = null;
   }
   const kind = editsState();
@@ -132,17 +149,34 @@ function redo() {
   setByte(edit.address, edit.after, edit.address);
 }
 
+// Where the bytes typed at `places` of the image they were typed on lie
+// in the image now in the slot: at the same addresses, each [place there,
+// place here], or outside it.
+function carriedPlaces(edits, places) {
+  const shift = edits.window.base - remintWindow().base;
+  const size = state.inputs['remint-image'].size;
+  const inside = [];
+  let outside = 0;
+  for (const place of places) {
+    const to = place + shift;
+    if (to >= 0 && to < size) inside.push([place, to]);
+    else ++outside;
+  }
+  return { inside, outside };
+}
+
 // The typed bytes onto the image now in the slot: `which` 'all' of them,
 // those where that image holds the byte the one they were typed on held
 // ('unchanged'), or none (null).
 function carry(which) {
   const edits = state.edits;
-  const typed = [...edits.typed].sort((a, b) => a - b).map((address) => [address, edits.bytes[address]]);
+  const { inside } = carriedPlaces(edits, [...edits.typed].sort((a, b) => a - b));
   startEdits();
   const now = state.edits;
   const old = edits.image.bytes;
-  for (const [address, value] of which ? typed : []) {
-    if (address >= now.bytes.length || (which === 'unchanged' && now.bytes[address] !== old[address])) continue;
+  for (const [from, address] of which ? inside : []) {
+    const value = edits.bytes[from];
+    if (which === 'unchanged' && now.bytes[address] !== old[from]) continue;
     now.undo.push({ address, before: now.bytes[address], after: value });
     now.bytes[address] = value;
     if (value !== now.image.bytes[address]) now.typed.add(address);
@@ -170,18 +204,21 @@ function showTypedBytes() {
       `now, or drop ${them(count, 'it', 'them')}.`);
   } else if (kind === 'offer') {
     const old = edits.image.bytes;
-    const clashes = [...edits.typed].sort((a, b) => a - b).filter((a) => a < image.size && image.bytes[a] !== old[a]);
-    const outside = [...edits.typed].filter((a) => a >= image.size).length;
+    const { inside, outside } = carriedPlaces(edits, [...edits.typed].sort((a, b) => a - b));
+    const clashes = inside.filter(([from, to]) => image.bytes[to] !== old[from]);
     const from = `${edits.image.name} as ${readWord(edits.image)} at ${clock(edits.image.readAt)}`;
     words.push(`${counted(edits.typed.size, 'byte')} typed on ${from} ${them(edits.typed.size, 'is', 'are')} ` +
       `not in ${image.name} as ${readWord(image)} at ${clock(image.readAt)}.`);
     if (clashes.length) {
-      const named = clashes.slice(0, 4).map((a) => `${hex(a, 5)} (${hex(image.bytes[a], 2)} there, ` +
-        `${hex(edits.bytes[a], 2)} typed)`);
+      const window = remintWindow();
+      const named = clashes.slice(0, 4).map(([from, to]) => `${addressText(window, window.base + to)} ` +
+        `(${hex(image.bytes[to], 2)} there, ${hex(edits.bytes[from], 2)} typed)`);
       if (clashes.length > 4) named.push(`${number(clashes.length - 4)} more`);
       words.push(`Its byte differs from the old one at ${listed(named, 'and')}.`);
     }
-    if (outside) words.push(`${counted(outside, 'byte lies', 'bytes lie')} past its end and cannot go onto it.`);
+    if (outside) {
+      words.push(`${counted(outside, 'byte lies', 'bytes lie')} outside its addresses and cannot go onto it.`);
+    }
     if (clashes.length) {
       buttons.push(['unchanged', `Put them onto ${image.name}, keeping its own byte where it differs`]);
       buttons.push(['all', `Put them all on, the typed ${them(clashes.length, 'byte', 'bytes')} winning`]);

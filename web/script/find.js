@@ -1,19 +1,24 @@
 // ---- Go to an address, and find bytes or text, in the image the bytes
 // show: the typed bytes among them
 
-const addressExample = 'as 1F00 or 0x1F00';
+// An address of `window` to give as an example, in hex without 0x: all
+// eight digits where the programs write eight.
+const exampleAddress = (window) => (window.base + Math.min(0x1f00, window.size - 1)).toString(16).toUpperCase()
+  .padStart(window.digits > 5 ? window.digits : 0, '0');
 
-// An address typed in hex, with 0x or without, that lies in the image.
-function addressOf(typed) {
+// An address typed in hex, with 0x or without, that lies in the image of
+// `window`: its place there.
+function addressOf(typed, window) {
   const text = typed.trim();
   const digits = /^(?:0x)?([0-9a-f]+)$/i.exec(text);
-  if (!text) return { error: `Type an address in hex first, ${addressExample}.` };
-  if (!digits) return { error: `${quoted(text)} is no address: type it in hex, ${addressExample}.` };
+  const example = `as ${exampleAddress(window)} or 0x${exampleAddress(window)}`;
+  if (!text) return { error: `Type an address in hex first, ${example}.` };
+  if (!digits) return { error: `${quoted(text)} is no address: type it in hex, ${example}.` };
   const address = parseInt(digits[1], 16);
-  if (address >= imageSize)
-    return { error: `${quoted(text)} lies outside the image, whose addresses run from ${hex(0, 5)} to ` +
-      `${hex(imageSize - 1, 5)}.` };
-  return { address };
+  if (address < window.base || address > window.last)
+    return { error: `${quoted(text)} lies outside the image, whose addresses run from ` +
+      `${addressText(window, window.base)} to ${addressText(window, window.last)}.` };
+  return { place: address - window.base };
 }
 
 // What to find: hex bytes, two digits each, apart or together, each
@@ -76,7 +81,8 @@ function find(forward) {
     say(pattern.error);
     return;
   }
-  const bytes = shown.image.subarray(0, imageSize);
+  const window = windowShown(shown);
+  const bytes = shown.image.subarray(0, window.size);
   const wanted = pattern.bytes;
   const range = selectedRange();
   // From the match this find shows, on to the next; else from the cursor on.
@@ -98,19 +104,20 @@ function find(forward) {
   selection = { anchor: at + wanted.length - 1, end: at };
   describe(at, 'keep');
   say((wrapped ? `Past the ${forward ? 'end of the image, from its start' : 'start of the image, from its end'}: `
-    : '') + `${pattern.words} at ${hex(at, 5)}, ` +
+    : '') + `${pattern.words} at ${addressText(window, window.base + at)}, ` +
     (count === 1 ? 'the only match in the image.' : `match ${number(which)} of ${number(count)}.`));
 }
 
 function goTo() {
-  if (!shownResult()) return;
-  const wanted = addressOf($('#goto').value);
+  const shown = shownResult();
+  if (!shown) return;
+  const wanted = addressOf($('#goto').value, windowShown(shown));
   if (wanted.error) {
     say(wanted.error);
     return;
   }
   say('');
-  describe(wanted.address);
+  describe(wanted.place);
   panes[lastPane].focus();
 }
 

@@ -43,6 +43,7 @@ function loadPrograms() {
 function render(focus) {
   if (!programs) return;
   slotIds.forEach(showSlot);
+  Object.keys(halves).forEach(showWindowFields);
   const targets = { unmint: showResult('unmint'), remint: showResult('remint') };
   showTypedBytes();
   showMap();
@@ -50,6 +51,18 @@ function render(focus) {
   $('#unmint-run').disabled = !ready('unmint-records');
   $('#remint-check').disabled = $('#remint-run').disabled = !halves.remint.every(ready);
   if (focus && targets[focus]) bringIntoView(focus, targets[focus]);
+}
+
+// What a half's base and size fields name, beside them: the image's
+// addresses, or why a run would refuse the fields.
+function showWindowFields(half) {
+  const window = fieldWindow(half);
+  const line = $(`#${half}-window`);
+  const text = window.mistake ? 'Not understood: ' + windowMistake(half) : windowLine(window);
+  if (line.textContent === text) return;
+  line.textContent = text;
+  line.classList.toggle('stale', Boolean(window.mistake));
+  for (const part of ['base', 'size']) $(`#${half}-${part}`).setAttribute('aria-invalid', String(Boolean(window.mistake)));
 }
 
 function keep(half, result, focus) {
@@ -71,14 +84,29 @@ for (const input of document.querySelectorAll('input[type="file"]')) {
   });
 }
 // The options change the verdict: the write-back's is made again from
-// the typed image where one is judged.
+// the typed image where one is judged, or where bytes are typed, so that
+// they come back into view once the options let the run show them.
 const optionChanged = (half) => {
   const shown = state.results[half];
-  const options = { fill: state.options.remintFill, strict: state.options.strict };
-  if (half === 'remint' && shown && shown.run && shown.run.views && isCurrent({ ...shown,
-    inputs: { ...shown.inputs, ...options } })) remake();
+  const options = { fill: state.options.remintFill, strict: state.options.strict, window: windowKey('remint') };
+  if (half === 'remint' && !fieldWindow(half).mistake && shown && shown.run &&
+    (shown.run.views || editsState() === 'here') && isCurrent({ ...shown, inputs: { ...shown.inputs, ...options } }))
+    remake();
   else render();
 };
+// A base or size field is taken when it is left or Enter is pressed in
+// it, not at each key: a number half typed is no window.
+for (const half of Object.keys(halves)) {
+  for (const part of ['base', 'size']) {
+    $(`#${half}-${part}`).addEventListener('change', (event) => {
+      const before = windowKey(half);
+      setWindow(half, { ...state.options.windows[half], [part]: event.target.value.trim() });
+      // Another spelling of the same window changes nothing.
+      if (windowKey(half) === before) render();
+      else optionChanged(half);
+    });
+  }
+}
 for (const radio of document.querySelectorAll('input[name="fill"]'))
   radio.addEventListener('change', () => {
     state.options.fill = radio.value;
@@ -92,7 +120,8 @@ for (const radio of document.querySelectorAll('input[name="remint-fill"]'))
 // As the form stands at the start, which a reload may keep.
 const checked = (name) => document.querySelector(`input[name="${name}"]:checked`);
 state.options = { fill: checked('fill') && checked('fill').value, remintFill: checked('remint-fill').value,
-  strict: $('#remint-strict').checked };
+  strict: $('#remint-strict').checked, windows: Object.fromEntries(Object.keys(halves).map((half) =>
+    [half, { base: $(`#${half}-base`).value.trim(), size: $(`#${half}-size`).value.trim() }])) };
 $('#remint-strict').addEventListener('change', (event) => {
   state.options.strict = event.target.checked;
   optionChanged('remint');

@@ -12,7 +12,6 @@
 const $ = (selector) => document.querySelector(selector);
 document.body.dataset.started = 'yes';
 
-const imageSize = 0x20000;
 const mapWidth = 512;
 const mapHeight = 256;
 const hexWidth = 16;
@@ -22,11 +21,13 @@ const lensHeight = 8;
 const lensCell = 12;
 // What an address shows, by the name the module gives each of the map's
 // marks; the numbers the views hold are the module's own, learnt when it
-// loads. A cell partly covered is only ever one of --map's text, never an
-// address, and has no look here.
+// loads. Only a pixel of the map that stands for several bytes is partly
+// covered, never an address.
 const markLooks = {
   notCovered: { colour: [0xc8, 0xc8, 0xc8], words: 'not covered', css: 'not-covered' },
   covered: { colour: [0x1f, 0x5f, 0xa8], words: 'covered', css: 'covered' },
+  // Only a pixel of the map for more than a byte shows it.
+  partlyCovered: { colour: [0x8c, 0xb0, 0xdc], words: 'partly covered', css: 'partly-covered' },
   changed: { colour: [0xff, 0xd0, 0x00], words: 'changed by the write-back', css: 'changed' },
   lost: { colour: [0xd0, 0x10, 0x10], words: 'an edit that is lost', css: 'lost' },
 };
@@ -63,6 +64,14 @@ const them = (count, one, many) => (count === 1 ? one : many);
 const element = (tag, props) => Object.assign(document.createElement(tag), props);
 const strictLabel = quoted('Write nothing if any edit would be lost');
 const fillLabel = quoted('Fill the image was made with');
+const baseLabel = quoted('Base address');
+const sizeLabel = quoted('Size');
+// An address as the programs write it in `window`: 0x and five hex
+// digits, or eight where the window reaches past 0xFFFFF; and a span of
+// them.
+const addressText = (window, address) => hex(address, window.digits);
+const spanText = (window, first, last) =>
+  (first === last ? addressText(window, first) : `${addressText(window, first)}-${addressText(window, last)}`);
 
 // ---- The state
 
@@ -76,7 +85,10 @@ const state = {
   // origin }. Its time of change is the browser's to watch: Chromium
   // refuses to read a file whose time of change moved on.
   inputs: {},
-  options: { fill: null, remintFill: '', strict: false },
+  // `windows`: each half's base and size fields as typed, empty for the
+  // default (--base and --size).
+  options: { fill: null, remintFill: '', strict: false,
+    windows: { unmint: { base: '', size: '' }, remint: { base: '', size: '' } } },
   // The bytes typed into the write-back's image: `image`, the input they
   // were typed on; `bytes`, that image with them; `typed`, the addresses
   // where the two differ; undo and redo as { address, before, after };
@@ -94,14 +106,34 @@ let version = 0;
 const bytesOf = (input) => (input && input.hash ? `${input.name}/${input.size}/${input.hash}` : null);
 const keyOf = (input) => (input && input.status === 'read' ? bytesOf(input) : null);
 
+// The image's window a half's fields name, as the programs read --base
+// and --size: { base, size, last, digits }, or { mistake } where a run
+// would refuse them (the module's words for why); and what tells it from
+// others.
+const windowReadings = new Map();
+function readWindow(base, size) {
+  const key = base + ' ' + size;
+  if (!windowReadings.has(key)) windowReadings.set(key, programs.windowOf(base, size));
+  return windowReadings.get(key);
+}
+const fieldWindow = (half) => readWindow(state.options.windows[half].base, state.options.windows[half].size);
+// The window of fields left empty: the programs' default.
+const defaultWindow = () => readWindow('', '');
+function windowKey(half) {
+  const window = fieldWindow(half);
+  const { base, size } = state.options.windows[half];
+  return window.mistake ? `mistake ${base} ${size}` : `${window.base}+${window.size}`;
+}
+
 // What a half's result is made from, part by part: a result is shown only
 // while each part is what it is now.
 function inputsOf(half) {
-  if (half === 'unmint') return { records: keyOf(state.inputs['unmint-records']), fill: state.options.fill };
+  const window = windowKey(half);
+  if (half === 'unmint') return { records: keyOf(state.inputs['unmint-records']), fill: state.options.fill, window };
   const kind = editsState();
   return { records: keyOf(state.inputs['remint-records']), image: keyOf(state.inputs['remint-image']),
     edits: kind === 'here' ? state.edits.version : kind, fill: state.options.remintFill,
-    strict: state.options.strict };
+    strict: state.options.strict, window };
 }
 const changedParts = (result) => Object.entries(inputsOf(result.half))
   .filter(([part, now]) => now !== result.inputs[part]).map(([part]) => part);

@@ -13,28 +13,29 @@ const placeOf = (places, at) => (places === 'lines' ? `line ${number(at)}` : `of
 
 // One sentence for each warning a run gives, in the order it gives them.
 const warningWords = {
-  'long-image': (w) => `The image holds ${number(w.bytes)} bytes: only its first ${number(imageSize)} are ` +
-    `read, the other ${number(w.bytes - imageSize)} are left out.`,
+  'long-image': (w, about) => `The image holds ${number(w.bytes)} bytes: only its first ` +
+    `${number(about.window.size)} are read, the other ${number(w.bytes - about.window.size)} are left out.`,
   'wrong-checksums': (w, about) => `${counted(w.count, 'data record has', 'data records have')} a wrong ` +
     `checksum, the first at ${placeOf(w.places, w.offsets[0])}; ` + (about.program === 'unmint'
     ? 'the image holds their data as the file has it.'
     : `${about.copyWill} the right ${them(w.count, 'one', 'ones')}.`),
   contradictions: (w, about) => `${counted(w.addresses, 'address is', 'addresses are')} given different ` +
-    `values by two records, the first ${hex(w.first, 5)}; ` + (about.program === 'unmint'
+    `values by two records, the first ${addressText(about.window, w.first)}; ` + (about.program === 'unmint'
     ? 'the image holds the value of the record read last.'
     : `${about.copyWill} the image's byte in every record there.`),
-  'shifted-image': (w) => `From ${hex(w.from, 5)} on, the image holds the record file's bytes moved ` +
+  'shifted-image': (w, about) => `From ${addressText(about.window, w.from)} on, the image holds the record ` +
+    'file\'s bytes moved ' +
     `${withSign(w.places)} by ${counted(Math.abs(w.places), 'place')}, as a hex editor's insert mode leaves ` +
     'them: edit the image again in overwrite mode.',
   'another-file': (w) => `The image changes ${number(w.changed)} of the record file's ${number(w.covered)} ` +
     'data bytes: is it the image of this record file?',
-  'lost-edits': (w) => {
+  'lost-edits': (w, about) => {
     const [it, there] = w.count === 1 ? ['it', 'that address'] : ['them', 'those addresses'];
     const how = w.fillGiven ? `told from the fill ${hex(w.fill, 2)} that ${fillLabel} gives`
       : w.fill === null ? 'the bytes there hold neither 00 nor FF most, so only those that are neither are counted'
         : `told from ${hex(w.fill, 2)}, the commonest byte there`;
     return `${counted(w.count, 'edited byte lies', 'edited bytes lie')} where no record reaches: ` +
-      `${lostPlaces(w)} (${how}). No record holds ${there}, so the copy cannot carry ${it} and a flasher ` +
+      `${lostPlaces(w, about.window)} (${how}). No record holds ${there}, so the copy cannot carry ${it} and a flasher ` +
       `never writes ${it}. ` + (w.fill === null ? `Choose the fill the image was made with under ${fillLabel} ` +
         'for the exact list.' : `If the image was made with fill ${hex(w.fill ^ 0xff, 2)}, choose ` +
         `${hexPair(w.fill ^ 0xff)} under ${fillLabel}: ${them(w.count, 'it', 'they')} may then be no edit at all.`);
@@ -46,8 +47,8 @@ const warningWords = {
   'no-change': () => 'The image changes no data byte of the record file: is it the image you edited?',
 };
 
-function lostPlaces(w) {
-  const places = w.ranges.map(([first, last]) => (first === last ? hex(first, 5) : `${hex(first, 5)}-${hex(last, 5)}`));
+function lostPlaces(w, window) {
+  const places = w.ranges.map(([first, last]) => spanText(window, first, last));
   if (w.moreRanges) places.push(`and ${counted(w.moreRanges, 'more range')}`);
   return places.join(', ');
 }
@@ -59,15 +60,21 @@ function failureWords(end, about) {
     return `${about.recordName} ends inside the record at offset ${hex(end.at, 6)}: the file was cut short; ` +
       'get the whole file again.';
   case 'stop':
-    if (end.role === 'image' && end.short)
+    if (end.role === 'image' && end.short) {
+      const image = isDefaultWindow(about.window) ? 'an image'
+        : 'the image ' + spanText(about.window, about.window.base, about.window.last);
       return `${about.imageName} holds ${counted(about.imageSize, 'byte')}, fewer than the ` +
-        `${number(imageSize)} of an image: choose the whole image.`;
+        `${number(about.window.size)} of ${image}: choose the whole image.`;
+    }
     return `${end.subject} could not be read or written: ${end.reason}.`;
   case 'strict':
     return `${strictLabel} is on, and the image would not arrive whole: the warnings below say why.`;
   case 'rejected':
     if (end.line)
       return `${about.recordName} has no record the programs take at line ${number(end.line)}: ${end.fault}.`;
+    if (end.hint)
+      return `${about.recordName} has a record at offset ${hex(end.at, 6)} whose data lie outside the image ` +
+        `${spanText(about.window, about.window.base, about.window.last)}.`;
     if (end.firstLineFault)
       return `${about.recordName} starts as a text ${end.firstLineForm} file does, but its line ${end.firstLine} is no record ` +
         `(${end.firstLineFault}), so it is read as a binary record file, and its first bytes are no record.`;
@@ -95,30 +102,73 @@ const refusalWords = {
     `rename it (say, to original${about.copy.slice(about.copy.indexOf('.'))}) and choose it again.`,
 };
 
+// Why a half's base and size fields cannot be run with, by the module's
+// reading of them: the programs' own reading of --base and --size.
+const windowMistakeWords = {
+  base: ({ base }) => `${quoted(base)} is no address: give the ${baseLabel} in hex with 0x, as 0x08000000, or in ` +
+    'decimal.',
+  size: ({ size }) => `${quoted(size)} is no size: give the ${sizeLabel} in bytes, in decimal or in hex with 0x, ` +
+    'or with K or M, as 256K or 2M.',
+  'size-range': ({ size }) => `the ${sizeLabel} ${quoted(size)} is not what an image holds: from 1 byte to 64 MiB.`,
+  'past-end': ({ base, size }) => `the image from ${quoted(base)}, ` +
+    `${size ? quoted(size) : counted(defaultWindow().size, 'byte')} long, would pass 0xFFFFFFFF, the last 32-bit ` +
+    `address: give a lower ${baseLabel} or a smaller ${sizeLabel}.`,
+};
+const windowMistake = (half) => windowMistakeWords[fieldWindow(half).mistake](state.options.windows[half]);
+
+const isDefaultWindow = (window) => window.base === defaultWindow().base && window.size === defaultWindow().size;
+
+// The window a run made its image of, as its verdict tells it.
+const windowLine = (window) => `The image: ${spanText(window, window.base, window.last)}, ` +
+  `${counted(window.size, 'byte')}${isDefaultWindow(window) ? ', as without a base and size' : ''}.`;
+
+// Where the data of a file refused for data outside the image lie, and
+// the base and size that take them, if any do.
+function hintWords(hint) {
+  const stop = hint.line ? 'line ' + number(hint.at) : 'offset ' + hex(hint.at, 6);
+  const where = hint.whole ? 'Its data lie' : `Its data before ${stop} lie`;
+  const lie = `${where} at ${hint.lowestText}-${hint.highestText}`;
+  if (!hint.window) return `${lie}, more than the 64 MiB an image holds, so no base and size take them all.`;
+  return `${lie}: base ${hint.baseText} and size ${hint.sizeText} take ${hint.whole ? 'them' : 'those'}.`;
+}
+
+// The button that takes a hint's base and size into the half's fields and
+// runs the half again, as it was run.
+function hintButton(about, hint) {
+  const button = element('button', { type: 'button', className: 'take-hint',
+    textContent: `Take base ${hint.baseText} and size ${hint.sizeText}` });
+  button.addEventListener('click', () => takeWindow(about.program, hint.baseText, hint.sizeText, about.dryRun));
+  return button;
+}
+
 function verdictOf(run, about) {
   const end = run.end;
   const facts = run.facts || {};
   const warnings = (facts.warnings || []).map((w) => warningWords[w.kind](w, about));
+  const window = windowLine(about.window);
   if (end.kind !== 'done') {
     const lead = about.dryRun ? 'Write back would offer nothing: ' : 'Nothing offered: ';
-    return { tone: 'fail', headline: lead + failureWords(end, about), warnings: end.kind === 'strict' ? warnings : [] };
+    const hint = end.kind === 'rejected' && end.hint;
+    return { tone: 'fail', headline: lead + failureWords(end, about), window,
+      warnings: end.kind === 'strict' ? warnings : hint ? [hintWords({ ...hint, line: Boolean(end.line) })] : [],
+      button: hint && hint.window ? hintButton(about, hint) : null };
   }
   const also = warnings.length ? `, with ${counted(warnings.length, 'warning')}` : '';
   const tone = warnings.length ? 'warn' : 'ok';
   if (about.program === 'unmint') {
-    return { tone, warnings, headline: `${run.outputName} ready${also}: the data of ` +
+    return { tone, warnings, window, headline: `${run.outputName} ready${also}: the data of ` +
       `${counted(facts.dataRecords, 'record')}, ${hex(about.fill, 2)} wherever no record reaches.` };
   }
   // A copy that no record changes, its data or its checksum, is the
   // record file itself.
   const views = run.views;
   if (!facts.changedBytes && views && (views.changeCount ?? views.changes.length) === 0) {
-    return { tone: 'warn', warnings, headline: about.dryRun
+    return { tone: 'warn', warnings, window, headline: about.dryRun
       ? `Write back would change nothing${also}: ${about.copy} would be ${about.recordName} byte for byte.`
       : `${run.outputName} changes nothing${also}: it is ${about.recordName} byte for byte.` };
   }
   const made = about.dryRun ? `Write back would give ${about.copy}` : `${run.outputName} ready`;
-  return { tone, warnings, headline: `${made}${also}: ${counted(facts.changedBytes, 'byte')} changed in ` +
+  return { tone, warnings, window, headline: `${made}${also}: ${counted(facts.changedBytes, 'byte')} changed in ` +
     `${counted(facts.changedRecords, 'record')}.` };
 }
 
@@ -128,6 +178,7 @@ const glossary = [
   [/--fill/, `--fill: the fill byte (under ${quoted('Extract an image')}) and ${fillLabel} (under ` +
     `${quoted('Write an edited image back')}).`],
   [/--strict/, `--strict: ${strictLabel}.`],
+  [/--base|--size/, `--base and --size: the ${baseLabel} and ${sizeLabel} of each half.`],
   [/(^|\s)-n\b|Dry run/, `-n: ${quoted('Show what would change')}.`],
   [/(^|\s)-o\b/, '-o: the page writes no file itself; your browser saves each download where you tell it.'],
   [/--help|Use cmd like|Usage:/, 'The usage lines and --help speak of the command line; on this page the ' +
@@ -150,6 +201,7 @@ function changeWords(result) {
     image: () => file('remint-image', result.names.image),
     edits: () => 'the image was edited in the page',
     fill: () => (result.half === 'unmint' ? 'the fill byte' : fillLabel) + ' changed',
+    window: () => `the ${baseLabel} or ${sizeLabel} changed`,
     strict: () => `${strictLabel} changed`,
   };
   const parts = changedParts(result);
@@ -168,6 +220,9 @@ function showVerdict(box, verdict) {
   verdictBox.className = 'verdict ' + verdict.tone;
   box.dataset.tone = verdict.tone;
   verdictBox.querySelector('.headline').textContent = verdict.headline;
+  const window = verdictBox.querySelector('.window');
+  window.textContent = verdict.window || '';
+  window.hidden = !verdict.window;
   verdictBox.querySelector('.warnings').replaceChildren(...verdict.warnings.map((text) =>
     element('li', { textContent: text })));
   verdictBox.querySelector('.again').replaceChildren(...(verdict.button ? [verdict.button] : []));
