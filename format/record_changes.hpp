@@ -45,10 +45,10 @@ class ChangeListener {
     ~ChangeListener() = default;
 };
 
-// Where a data record with data lies: its offset in the record file and
+// Where a data record with data lies: its position in the record file and
 // the addresses of the data the file holds of it.
 struct RecordPlace {
-    std::uint64_t record_offset;
+    RecordPosition position;
     std::uint32_t load_address;
     std::size_t data_length;
 };

@@ -11,10 +11,6 @@ namespace format {
 
 class RecordCapture;
 
-// Where a record stands in its file, as the findings name it: a binary
-// file's byte offset, or a text file's line number.
-using RecordPosition = std::uint64_t;
-
 // What a walk notices on its way that no byte of the output shows: source
 // checksums that are wrong, addresses that two records give different
 // values, which addresses any record covers, and what a patch changed. It

@@ -166,7 +166,7 @@ val views_to_js(const format::RecordFindings &findings, const format::RecordCapt
     std::vector<double> records;
     records.reserve(capture.held_records().size() * 3);
     for (const format::RecordPlace &record : capture.held_records()) {
-        records.push_back(static_cast<double>(record.record_offset));
+        records.push_back(static_cast<double>(record.position));
         records.push_back(record.load_address);
         records.push_back(static_cast<double>(record.data_length));
     }
