@@ -295,6 +295,23 @@ INSTANTIATE_TEST_SUITE_P(
                   outside_bytes,
                   false,
                   0600},
+        // Every bit of the mode, the execute bits of a shared folder's
+        // files among them.
+        WholeCase{"image_keeps_every_bit_of_the_mode",
+                  false,
+                  {"--fill", "FF", "rom.sb7"},
+                  [](Place &p) {
+                      write_file(p.folder / "rom.bin", extracted);
+                      set_mode(p.folder / "rom.bin", 0754);
+                  },
+                  0,
+                  unmint_wait,
+                  {fill_ff_written},
+                  false,
+                  {{"rom.sb7", records}, {"rom.bin", extracted}},
+                  outside_bytes,
+                  false,
+                  0754},
         // A link at the name stays; the file it leads to is replaced.
         WholeCase{"copy_through_a_link_outside",
                   true,
@@ -460,6 +477,11 @@ INSTANTIATE_TEST_SUITE_P(
                             {"-o", long_name, "rom.sb7", "rom.bin"},
                             [](const TempFolder &) {},
                             3},
+                    DryCase{"remint_to_the_image_it_reads",
+                            true,
+                            {"-o", "rom.bin", "rom.sb7", "rom.bin"},
+                            [](const TempFolder &) {},
+                            1},
                     DryCase{"remint_copy_a_folder",
                             true,
                             {"rom.sb7", "rom.bin"},
@@ -521,6 +543,18 @@ INSTANTIATE_TEST_SUITE_P(
                             {"--fill", "FF", "-o", "new.bin", "rom.sb7"},
                             [](const TempFolder &f) { make_link(f / "nothing", f / "new.bin"); },
                             5},
+                    // The edited image's backup would take the name of a
+                    // copy of it that may not be written over.
+                    DryCase{"unmint_backup_over_a_read_only_file",
+                            false,
+                            {"--fill", "FF", "rom.sb7"},
+                            [](const TempFolder &f) {
+                                set_mode(f / "rom.bin", 0666);
+                                write_file(f / "rom.bin~", edited);
+                                set_mode(f / "rom.bin~", 0444);
+                            },
+                            5,
+                            true},
                     DryCase{"unmint_to_the_null_device",
                             false,
                             {"--fill", "FF", "-o", "/dev/null", "rom.sb7"},

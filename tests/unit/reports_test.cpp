@@ -654,6 +654,14 @@ const ReportCase report_cases[] = {
                 "address",
                 "fw.s37: its data lie at 0x08000000-0x08001F03: --base 0x08000000 --size 64K takes them",
                 "fw.bin: holds only the records before line 1"}),
+    // A data line without data lies nowhere, wherever its address says.
+    unmint_case("unmint_data_outside_the_image_after_an_empty_data_line", {"--fill", "FF", "fw.s37"},
+                {{"fw.s37", text_bytes("S305FFFFFFFFFE\n" + flash_lines + "S70508000000F2\n")}})
+        .ends(1, rejected)
+        .tells({"fw.s37: no valid record at line 2: its data at 0x8000000 reach past 0x1FFFF, the image's last "
+                "address",
+                "fw.s37: its data lie at 0x08000000-0x08001F03: --base 0x08000000 --size 64K takes them",
+                "fw.bin: holds only the records before line 2"}),
     unmint_case(
         "unmint_binary_records_outside_the_image", {"--fill", "FF", "rom.sb7"},
         {{"rom.sb7", joined({data_record(0x08000000, {1, 2, 3, 4}), data_record(0x0802FFFF, {5}), end_record()})}})
@@ -732,6 +740,14 @@ const ReportCase report_cases[] = {
                 {{"fw.s37", flash_file}})
         .ends(1, initiated)
         .tells({"fw.s37: --set names 0x08001F04, which no record holds (and 1 more such address); nothing written"})
+        .leaves_no({"updated.s37"}),
+    // Whatever order they come in, the lowest address is named.
+    remint_case("remint_set_where_no_record_reaches_lower_address_last",
+                {"--set", "0x09000000=02", "--set", "0x08001F08=0102", "--base", "0x08000000", "fw.s37"},
+                {{"fw.s37", flash_file}})
+        .ends(1, initiated)
+        .tells(
+            {"fw.s37: --set names 0x08001F08, which no record holds (and 2 more such addresses); nothing written"})
         .leaves_no({"updated.s37"}),
     remint_case("remint_set_outside_the_image", {"--set", "0x09000000=02", "--base", "0x08000000", "fw.s37"},
                 {{"fw.s37", flash_file}})

@@ -381,6 +381,12 @@ const SafetyCase safety_cases[] = {
         .ends(0, complete)
         .tells({changed_2})
         .changes({{"updated.sb7", patched}}),
+    // The record file with the user's own bytes after it is no copy of it.
+    remint_case("earlier_copy_of_the_original_and_more_bytes_kept_as_tilde", {"rom.sb7", "rom.bin"},
+                with(inputs, {{"updated.sb7", joined({records, {'m', 'y', '\n'}})}}))
+        .ends(0, complete)
+        .tells({"updated.sb7: the earlier copy, which differs from rom.sb7, is kept as updated.sb7~", changed_2})
+        .changes({{"updated.sb7", patched}, {"updated.sb7~", joined({records, {'m', 'y', '\n'}})}}),
     // An empty copy, as a run that ended before its first write leaves
     // one, holds nothing to keep; the backup of a real result stays.
     remint_case("empty_earlier_copy_leaves_the_backup_as_it_was", {"rom.sb7", "rom.bin"},

@@ -55,6 +55,13 @@ RunResult run_remint(host::MemoryFileSystem &folder, const std::vector<std::stri
     return run;
 }
 
+std::string repeated(const std::string &line, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += line;
+    return text;
+}
+const std::string empty_s1_lines = repeated("S1030000FC\n", 0x10000);
+
 struct BytesAt {
     std::uint32_t address;
     Bytes bytes;
@@ -154,6 +161,17 @@ const TextCase text_cases[] = {
      ":020000040001F9\n:0300100001F203F7\n:0400000500010010E6\n:00000001FF\n",
      {},
      {"updated.hex: 1 data byte in 1 record changed, 0 checksums corrected"}},
+    // Only the end line ends an Intel HEX file: the data after a start
+    // line of either kind is read and patched.
+    {"intel_hex_start_lines_before_data",
+     "fw.hex",
+     ":0400000312345678E5\n:020020000102DB\n:0400000500000100F6\n:040100001122334451\n:00000001FF\n",
+     {{0x20, {0x01, 0x02}}, {0x100, {0x11, 0x22, 0x33, 0x44}}},
+     {{0x21, {0x5A}}, {0x102, {0xAB}}},
+     "updated.hex",
+     ":0400000312345678E5\n:02002000015A83\n:0400000500000100F6\n:040100001122AB44D9\n:00000001FF\n",
+     {},
+     {"updated.hex: 2 data bytes in 2 records changed, 0 checksums corrected"}},
     // 0x1000 * 16 = 0x10000; the last line ends right at its page's end.
     {"intel_hex_segment_in_lower_case_up_to_the_page_end",
      "fw.hex",
@@ -216,6 +234,27 @@ const TextCase text_cases[] = {
      "S105010455663A\nS1050300aB5AF2\nS1050310AB50EC\n",
      {},
      {"updated.s19: 2 data bytes in 2 records changed, 0 checksums corrected"}},
+    // ... lines in lower case before it as well as in upper.
+    {"a_line_of_both_cases_after_lower_case_tells_none",
+     "fw.s19",
+     "S105010455663a\nS1050300aB50fc\nS1050310105087\n",
+     {{0x104, {0x55, 0x66}}, {0x300, {0xAB, 0x50}}, {0x310, {0x10, 0x50}}},
+     {{0x301, {0x5A}}, {0x310, {0xAB}}},
+     "updated.s19",
+     "S105010455663a\nS1050300aB5af2\nS1050310ab50ec\n",
+     {},
+     {"updated.s19: 2 data bytes in 2 records changed, 0 checksums corrected"}},
+    // An S5 line holds the count's low 16 bits, which more lines than that
+    // wrap round.
+    {"s5_count_of_more_lines_than_it_holds",
+     "fw.s19",
+     empty_s1_lines + "S1070100112233444D\nS105010455663A\nS5030002FA\n",
+     {{0x100, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}}},
+     {{0x102, {0xAB}}},
+     "updated.s19",
+     empty_s1_lines + "S10701001122AB44D5\nS105010455663A\nS5030002FA\n",
+     {},
+     {"updated.s19: 1 data byte in 1 record changed, 0 checksums corrected"}},
     // The form is told by the first line, not the name.
     {"text_in_a_file_named_sb7",
      "fw.sb7",

@@ -577,10 +577,10 @@ describe('the bytes view, as a hex editor', () => {
   const needle = Buffer.from([0x4a, 0x5a, 0x1d]);
   const word = Buffer.from('FIRMWARE');
   // The image chosen holds the three bytes in three places, covered or
-  // not, and the word twice; `current` is what the page's image holds as
-  // the cases type into it.
+  // not, and the word three times, the last as the image's last bytes;
+  // `current` is what the page's image holds as the cases type into it.
   const plants = [[listed[2].address, needle], [uncovered[100], needle], [uncovered[5000], needle],
-    [listed[4].address, word], [uncovered[9000], word]];
+    [listed[4].address, word], [uncovered[9000], word], [imageSize - word.length, word]];
   const chosen = withEdits(imageOf(records),
     plants.flatMap(([at, bytes]) => [...bytes].map((value, i) => [at + i, value])));
   let current = Buffer.from(chosen);
@@ -614,6 +614,8 @@ describe('the bytes view, as a hex editor', () => {
 
   const goTos = [
     { typed: '0x1F00', at: 0x1f00 },
+    // The row just below the eight in view, which 0x1F00 shows as its fourth.
+    { typed: '1F50', at: 0x1f50 },
     { typed: '1f00', at: 0x1f00 },
     { typed: ' 0X1FFFF ', at: 0x1ffff },
     { typed: '0', at: 0 },
