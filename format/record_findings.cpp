@@ -111,19 +111,21 @@ bool RecordFindings::across_pages(std::uint32_t place, const std::uint8_t *data,
            std::memcmp(source_pages_[place / shadow_page + 1], data + piece, length - piece) == 0;
 }
 
-void RecordFindings::keep_source(std::uint32_t place, const std::uint8_t *data, std::size_t length) {
+void RecordFindings::keep_source(std::uint32_t place, const std::uint8_t *data, std::size_t length,
+                                 bool as_reference) {
     const std::size_t first = place % shadow_page;
-    if (first + length <= shadow_page) return keep_in_page(place, data, length);
+    if (first + length <= shadow_page) return keep_in_page(place, data, length, as_reference);
     const std::size_t piece = shadow_page - first;
-    keep_in_page(place, data, piece);
-    keep_in_page(place + static_cast<std::uint32_t>(piece), data + piece, length - piece);
+    keep_in_page(place, data, piece, as_reference);
+    keep_in_page(place + static_cast<std::uint32_t>(piece), data + piece, length - piece, as_reference);
 }
 
-void RecordFindings::keep_in_page(std::uint32_t place, const std::uint8_t *data, std::size_t length) {
+void RecordFindings::keep_in_page(std::uint32_t place, const std::uint8_t *data, std::size_t length,
+                                  bool as_reference) {
     const std::size_t page = place / shadow_page;
     std::unique_ptr<std::uint8_t[]> &own = own_pages_[page];
     if (!own) {
-        if (reference_ && std::memcmp(reference_ + place, data, length) == 0) return;
+        if (reference_ && (as_reference || std::memcmp(reference_ + place, data, length) == 0)) return;
         own.reset(new std::uint8_t[shadow_page]);
         const std::size_t start = page * shadow_page;
         if (reference_)
@@ -134,7 +136,7 @@ void RecordFindings::keep_in_page(std::uint32_t place, const std::uint8_t *data,
     std::memcpy(own.get() + place % shadow_page, data, length);
 }
 
-void RecordFindings::note_data(std::uint64_t record_offset, const RecordScan &record) {
+void RecordFindings::note_data(std::uint64_t record_offset, const RecordScan &record, bool as_reference) {
     const std::uint32_t place = record.place;
     const std::size_t length = record.data_present;
     const bool covered_before = all_covered(place, length);
@@ -143,7 +145,11 @@ void RecordFindings::note_data(std::uint64_t record_offset, const RecordScan &re
         // wide compare with the shadow settles that.
         if (covered_before && source_holds(place, record.data, length)) return;
         if (covered_before || any_covered(place, length)) note_contradictions(record_offset, record);
-        keep_source(place, record.data, length);
+        // Data the reference holds need no page of their own, unless one
+        // is kept where they lie already.
+        if (!as_reference || !reference_ || own_pages_[place / shadow_page] ||
+            own_pages_[(place + length - 1) / shadow_page])
+            keep_source(place, record.data, length, as_reference);
     }
     if (!covered_before) cover(place, length);
 }

@@ -32,10 +32,12 @@ class RecordFindings {
 
     // A data record starting at `record_offset` in the file; `checksum` is
     // its checksum byte, or null when the file ends before it. A walk that
-    // has summed the data already gives the checksum it should carry.
+    // has summed the data already gives the checksum it should carry, and
+    // one that found them equal to the reference's bytes at their place
+    // says so (`as_reference`), which spares comparing them again.
     // Inline: a walk tells it of every record.
     void note_data_record(std::uint64_t record_offset, const RecordScan &record, const std::uint8_t *checksum,
-                          std::optional<std::uint8_t> expected = std::nullopt) {
+                          std::optional<std::uint8_t> expected = std::nullopt, bool as_reference = false) {
         ++data_records;
         if (capture) note_capture(record_offset, record);
         const std::size_t length = record.data_present;
@@ -43,17 +45,17 @@ class RecordFindings {
             if (!expected) expected = record_checksum(record.record_count, record.data - 4, record.data, length);
             if (*checksum != *expected) note_wrong_checksum(record_offset, *checksum, *expected);
         }
-        if (covered_ && length > 0) note_data(record_offset, record);
+        if (covered_ && length > 0) note_data(record_offset, record, as_reference);
     }
     // A data line of a text record file, numbered `line`: whole, with the
     // checksum it holds and the one it should hold. Its findings name the
     // line where a binary record's name its offset.
-    void note_data_line(std::uint64_t line, const RecordScan &record, std::uint8_t checksum,
-                        std::uint8_t expected) {
+    void note_data_line(std::uint64_t line, const RecordScan &record, std::uint8_t checksum, std::uint8_t expected,
+                        bool as_reference = false) {
         ++data_records;
         if (capture) note_capture(line, record);
         if (checksum != expected) note_wrong_checksum(line, checksum, expected);
-        if (covered_ && record.data_present > 0) note_data(line, record);
+        if (covered_ && record.data_present > 0) note_data(line, record, as_reference);
     }
     // A patch changed `data_bytes` data bytes of one record.
     void note_patched_record(std::size_t data_bytes) {
@@ -132,14 +134,14 @@ class RecordFindings {
 
     void note_wrong_checksum(std::uint64_t record_offset, std::uint8_t found, std::uint8_t expected);
     void note_capture(std::uint64_t record_offset, const RecordScan &record);
-    void note_data(std::uint64_t record_offset, const RecordScan &record);
+    void note_data(std::uint64_t record_offset, const RecordScan &record, bool as_reference);
     void note_contradictions(std::uint64_t record_offset, const RecordScan &record);
     bool any_covered(std::uint32_t place, std::size_t length) const;
     void cover(std::uint32_t place, std::size_t length);
     inline bool source_holds(std::uint32_t place, const std::uint8_t *data, std::size_t length) const;
     bool across_pages(std::uint32_t place, const std::uint8_t *data, std::size_t length) const;
-    void keep_source(std::uint32_t place, const std::uint8_t *data, std::size_t length);
-    void keep_in_page(std::uint32_t place, const std::uint8_t *data, std::size_t length);
+    void keep_source(std::uint32_t place, const std::uint8_t *data, std::size_t length, bool as_reference);
+    void keep_in_page(std::uint32_t place, const std::uint8_t *data, std::size_t length, bool as_reference);
 
     ImageWindow window_;
     std::size_t words_ = 0;                         // of `covered_`

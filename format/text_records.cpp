@@ -66,28 +66,138 @@ TextFault fault_of(RecordForm form, TextFault::Kind kind, std::uint32_t value = 
     return fault;
 }
 
-// Decodes the digit pairs of `digits` into `decoded`; the fault names the
-// first character that is no digit.
-TextFault decode(RecordForm form, const std::uint8_t *digits, std::size_t length, std::uint8_t *decoded,
-                 TextRecord &record) {
-    if (length / 2 > longest_text_record) return fault_of(form, TextFault::Kind::too_long);
+// Keeps `made` as the fault and tells the line is none: the parses below
+// write a fault only for a line they refuse.
+bool failed(TextFault &fault, const TextFault &made) {
+    fault = made;
+    return false;
+}
+
+// Sixteen characters at a time, as lanes of the vector type of GCC and
+// clang (SSE2 on x86-64, plain bytes where a target has no vectors): each
+// lane's digit value, and masks of the lanes that are no hex digit and of
+// those that are a lower-case or an upper-case letter.
+namespace hex_lanes {
+
+constexpr std::size_t width = 16;
+typedef std::uint8_t Chars __attribute__((vector_size(width)));
+typedef std::uint16_t Pairs __attribute__((vector_size(width)));
+typedef std::uint8_t Bytes __attribute__((vector_size(width / 2)));
+
+// The pairs below are read as little-endian words, the digit of the high
+// nibble first; elsewhere the decode goes a pair at a time.
+constexpr bool little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+struct Masks {
+    Chars not_hex{}, lower{}, upper{};
+    Bytes sum{}; // of the bytes, lane by lane
+};
+
+// Lane i of keep_from(n) is all ones when i >= n: the bytes of a window
+// that the window before it did not decode.
+inline Bytes keep_from(std::size_t n) {
+    static constexpr std::uint8_t table[width] = {0,    0,    0,    0,    0,    0,    0,    0,
+                                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    Bytes keep;
+    std::memcpy(&keep, table + width / 2 - n, width / 2);
+    return keep;
+}
+
+// Decodes sixteen digits into eight bytes at `to`, adding to `masks` the
+// lanes that are no digit, the case bit (0x20, set in lower case) of the
+// letters and of its complement, and the bytes that `keep` keeps.
+inline void decode_sixteen(const std::uint8_t *digits, std::uint8_t *to, Masks &masks, Bytes keep) {
+    Chars chars;
+    std::memcpy(&chars, digits, width);
+    // The case bit set takes upper-case letters to lower case and leaves
+    // the digits as they are.
+    const Chars digit = chars - '0', letter = (chars | 0x20) - 'a';
+    const auto is_digit = reinterpret_cast<Chars>(digit < 10);
+    const auto is_letter = reinterpret_cast<Chars>(letter < 6);
+    const Chars value = (digit & is_digit) | ((letter + 10) & is_letter);
+    masks.not_hex |= ~(is_digit | is_letter);
+    masks.lower |= is_letter & chars;
+    masks.upper |= is_letter & ~chars;
+    Pairs pairs;
+    std::memcpy(&pairs, &value, width);
+    const Bytes bytes = __builtin_convertvector((pairs << 4) | (pairs >> 8), Bytes);
+    std::memcpy(to, &bytes, width / 2);
+    masks.sum += bytes & keep;
+}
+
+// The lanes' sum, modulo 256: in pairs as sixteen-bit sums that cannot
+// carry into each other, then those in pairs twice.
+inline std::uint8_t total(Bytes lanes) {
+    std::uint64_t word;
+    std::memcpy(&word, &lanes, sizeof word);
+    constexpr std::uint64_t even_bytes = 0x00FF00FF00FF00FF;
+    word = (word & even_bytes) + (word >> 8 & even_bytes);
+    word += word >> 16;
+    word += word >> 32;
+    return static_cast<std::uint8_t>(word);
+}
+
+// The bits set in any lane.
+inline std::uint8_t any_lane(Chars lanes) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &lanes, width);
+    std::uint64_t bits = halves[0] | halves[1];
+    bits |= bits >> 32;
+    bits |= bits >> 16;
+    bits |= bits >> 8;
+    return static_cast<std::uint8_t>(bits);
+}
+
+} // namespace hex_lanes
+
+// Decodes the digit pairs of `digits` into `decoded`, and sums them as they
+// are made: reading them back at once would wait for the stores. The
+// fault names the first character that is no digit. Sixteen digits at a
+// time, the last sixteen of a line decoded once more where they overlap
+// those before.
+bool decode(RecordForm form, const std::uint8_t *digits, std::size_t length, std::uint8_t *decoded,
+            TextRecord &record, TextFault &fault) {
+    if (length / 2 > longest_text_record) return failed(fault, fault_of(form, TextFault::Kind::too_long));
     // A stray character is the likelier mistake, and the clearer to name,
     // than the odd count it leaves behind.
     if (length % 2 != 0) {
         for (std::size_t i = 0; i < length; ++i)
-            if (digit_table[digits[i]] & not_hex_bit) return fault_of(form, TextFault::Kind::not_hex, digits[i]);
-        return fault_of(form, TextFault::Kind::odd_digits);
+            if (digit_table[digits[i]] & not_hex_bit)
+                return failed(fault, fault_of(form, TextFault::Kind::not_hex, digits[i]));
+        return failed(fault, fault_of(form, TextFault::Kind::odd_digits));
     }
-    std::uint8_t flags = 0;
-    for (std::size_t i = 0; i < length; i += 2) {
-        const std::uint8_t high = digit_table[digits[i]], low = digit_table[digits[i + 1]];
-        flags |= high | low;
-        decoded[i / 2] = static_cast<std::uint8_t>((high & 0xF) << 4 | (low & 0xF));
+    std::uint8_t flags = 0, sum = 0;
+    if (hex_lanes::little_endian && length >= hex_lanes::width) {
+        hex_lanes::Masks masks;
+        std::size_t i = 0;
+        for (; i + hex_lanes::width <= length; i += hex_lanes::width)
+            hex_lanes::decode_sixteen(digits + i, decoded + i / 2, masks, hex_lanes::keep_from(0));
+        if (i < length) {
+            const std::size_t last = length - hex_lanes::width;
+            hex_lanes::decode_sixteen(digits + last, decoded + last / 2, masks,
+                                      hex_lanes::keep_from((i - last) / 2));
+        }
+        sum = hex_lanes::total(masks.sum);
+        // The three masks in bits of their own, told apart in one look:
+        // the case bit 0x20 of a lower-case letter, of an upper-case one
+        // doubled to 0x40, and 0x80 of a lane that is no digit.
+        const hex_lanes::Chars upper = masks.upper & 0x20;
+        const std::uint8_t seen = hex_lanes::any_lane((masks.not_hex & 0x80) | (masks.lower & 0x20) |
+                                                      static_cast<hex_lanes::Chars>(upper + upper));
+        flags = static_cast<std::uint8_t>((seen & 0x80 ? not_hex_bit : 0) | (seen & 0x20 ? lower_bit : 0) |
+                                          (seen & 0x40 ? upper_bit : 0));
+    } else {
+        for (std::size_t i = 0; i < length; i += 2) {
+            const std::uint8_t high = digit_table[digits[i]], low = digit_table[digits[i + 1]];
+            flags |= high | low;
+            decoded[i / 2] = static_cast<std::uint8_t>((high & 0xF) << 4 | (low & 0xF));
+            sum = static_cast<std::uint8_t>(sum + decoded[i / 2]);
+        }
     }
     if (flags & not_hex_bit) {
         std::size_t i = 0;
         while (!(digit_table[digits[i]] & not_hex_bit)) ++i;
-        return fault_of(form, TextFault::Kind::not_hex, digits[i]);
+        return failed(fault, fault_of(form, TextFault::Kind::not_hex, digits[i]));
     }
     record.letters = (flags & lower_bit) && (flags & upper_bit) ? LetterCase::mixed
                      : flags & lower_bit                        ? LetterCase::lower
@@ -95,7 +205,8 @@ TextFault decode(RecordForm form, const std::uint8_t *digits, std::size_t length
                                                                 : LetterCase::none;
     record.bytes = decoded;
     record.byte_count = length / 2;
-    return {};
+    record.sum = sum;
+    return true;
 }
 
 std::uint32_t big_endian(const std::uint8_t *bytes, std::size_t length) {
@@ -104,22 +215,23 @@ std::uint32_t big_endian(const std::uint8_t *bytes, std::size_t length) {
     return value;
 }
 
-TextFault parse_s_record(const std::uint8_t *line, std::size_t length, std::uint8_t *decoded, TextRecord &record) {
+bool parse_s_record(const std::uint8_t *line, std::size_t length, std::uint8_t *decoded, TextRecord &record,
+                    TextFault &fault) {
     constexpr RecordForm form = RecordForm::s_records;
-    if (line[0] != 'S') return fault_of(form, TextFault::Kind::no_mark);
-    if (length < 2) return fault_of(form, TextFault::Kind::mark_only);
+    if (line[0] != 'S') return failed(fault, fault_of(form, TextFault::Kind::no_mark));
+    if (length < 2) return failed(fault, fault_of(form, TextFault::Kind::mark_only));
     const char type = static_cast<char>(line[1]);
     const SType kind = s_type(type);
-    if (!kind.known) return fault_of(form, TextFault::Kind::no_type, line[1], 0, type);
-    if (const TextFault fault = decode(form, line + 2, length - 2, decoded, record);
-        fault.kind != TextFault::Kind::none)
-        return fault;
+    if (!kind.known) return failed(fault, fault_of(form, TextFault::Kind::no_type, line[1], 0, type));
+    if (!decode(form, line + 2, length - 2, decoded, record, fault)) return false;
     const std::size_t n = record.byte_count;
-    if (n == 0) return fault_of(form, TextFault::Kind::no_count);
+    if (n == 0) return failed(fault, fault_of(form, TextFault::Kind::no_count));
     if (decoded[0] + 1u != n)
-        return fault_of(form, TextFault::Kind::count_mismatch, decoded[0], static_cast<std::uint32_t>(n - 1));
+        return failed(
+            fault, fault_of(form, TextFault::Kind::count_mismatch, decoded[0], static_cast<std::uint32_t>(n - 1)));
     if (n < 2 + kind.field_length)
-        return fault_of(form, TextFault::Kind::too_short, static_cast<std::uint32_t>(kind.field_length), 0, type);
+        return failed(fault, fault_of(form, TextFault::Kind::too_short,
+                                      static_cast<std::uint32_t>(kind.field_length), 0, type));
     record.kind = kind.kind;
     record.type = type;
     record.field_length = kind.field_length;
@@ -128,28 +240,28 @@ TextFault parse_s_record(const std::uint8_t *line, std::size_t length, std::uint
     record.data_length = n - 2 - kind.field_length;
     record.first_digit = 2;
     record.checksum = decoded[n - 1];
-    record.expected = static_cast<std::uint8_t>(0xFF - byte_sum(decoded, n - 1));
-    return {};
+    record.expected = static_cast<std::uint8_t>(0xFF - (record.sum - record.checksum));
+    return true;
 }
 
-TextFault parse_hex_line(const std::uint8_t *line, std::size_t length, std::uint8_t *decoded, TextRecord &record) {
+bool parse_hex_line(const std::uint8_t *line, std::size_t length, std::uint8_t *decoded, TextRecord &record,
+                    TextFault &fault) {
     constexpr RecordForm form = RecordForm::intel_hex;
-    if (line[0] != ':') return fault_of(form, TextFault::Kind::no_mark);
-    if (const TextFault fault = decode(form, line + 1, length - 1, decoded, record);
-        fault.kind != TextFault::Kind::none)
-        return fault;
+    if (line[0] != ':') return failed(fault, fault_of(form, TextFault::Kind::no_mark));
+    if (!decode(form, line + 1, length - 1, decoded, record, fault)) return false;
     const std::size_t n = record.byte_count;
-    if (n == 0) return fault_of(form, TextFault::Kind::no_count);
+    if (n == 0) return failed(fault, fault_of(form, TextFault::Kind::no_count));
     // The count byte counts only the data: address, type and checksum
     // add five bytes to every line.
     if (n < 5 || decoded[0] + 5u != n)
-        return fault_of(form, TextFault::Kind::count_mismatch, decoded[0],
-                        static_cast<std::uint32_t>(n < 5 ? 0 : n - 5));
+        return failed(fault, fault_of(form, TextFault::Kind::count_mismatch, decoded[0],
+                                      static_cast<std::uint32_t>(n < 5 ? 0 : n - 5)));
     const std::uint8_t type = decoded[3];
-    if (type >= sizeof hex_types / sizeof hex_types[0]) return fault_of(form, TextFault::Kind::no_type, type);
+    if (type >= sizeof hex_types / sizeof hex_types[0])
+        return failed(fault, fault_of(form, TextFault::Kind::no_type, type));
     const HexType kind = hex_types[type];
     if (kind.data_length >= 0 && decoded[0] != kind.data_length)
-        return fault_of(form, TextFault::Kind::wrong_length, decoded[0], type);
+        return failed(fault, fault_of(form, TextFault::Kind::wrong_length, decoded[0], type));
     record.kind = kind.kind;
     record.type = static_cast<char>('0' + type);
     record.data_index = 4;
@@ -158,8 +270,8 @@ TextFault parse_hex_line(const std::uint8_t *line, std::size_t length, std::uint
     record.field_length = kind.kind == TextKind::data ? 2 : n - 5;
     record.first_digit = 1;
     record.checksum = decoded[n - 1];
-    record.expected = static_cast<std::uint8_t>(0x100 - byte_sum(decoded, n - 1));
-    return {};
+    record.expected = static_cast<std::uint8_t>(0x100 - (record.sum - record.checksum));
+    return true;
 }
 
 // The first line of `bytes`, without its line end; false when none ends
@@ -179,10 +291,21 @@ bool first_line(const std::uint8_t *bytes, std::size_t size, std::size_t &length
 
 } // namespace
 
+namespace {
+
+bool parse_record(RecordForm form, const std::uint8_t *line, std::size_t length, std::uint8_t *decoded,
+                  TextRecord &record, TextFault &fault) {
+    return form == RecordForm::intel_hex ? parse_hex_line(line, length, decoded, record, fault)
+                                         : parse_s_record(line, length, decoded, record, fault);
+}
+
+} // namespace
+
 TextFault parse_text_line(RecordForm form, const std::uint8_t *line, std::size_t length, std::uint8_t *decoded,
                           TextRecord &record) {
-    return form == RecordForm::intel_hex ? parse_hex_line(line, length, decoded, record)
-                                         : parse_s_record(line, length, decoded, record);
+    TextFault fault;
+    parse_record(form, line, length, decoded, record, fault);
+    return fault;
 }
 
 std::size_t leading_blank_lines(const std::uint8_t *bytes, std::size_t size, std::uint64_t &lines) {
@@ -241,9 +364,9 @@ TextFault first_line_fault(const std::uint8_t *bytes, std::size_t size) {
     return parse_text_line(form, bytes, length, decoded, record);
 }
 
-bool TextWalk::parse_line(const std::uint8_t *line, std::size_t length, TextRecord &record, TextDataLine &data) {
-    fault_ = parse_text_line(form_, line, length, decoded_, record);
-    if (fault_.kind != TextFault::Kind::none) return false;
+bool TextWalk::parse_line(const std::uint8_t *line, std::size_t at, std::size_t length, TextRecord &record,
+                          TextDataLine &data) {
+    if (!parse_record(form_, line, length, decoded_, record, fault_)) return false;
     if (record.letters == LetterCase::lower || record.letters == LetterCase::upper)
         lower_ = record.letters == LetterCase::lower;
     if (record.kind == TextKind::segment) {
@@ -299,8 +422,8 @@ bool TextWalk::parse_line(const std::uint8_t *line, std::size_t length, TextReco
     data.record.data = record.bytes + record.data_index;
     data.record.data_present = length_of_data;
     data.record.length = length;
-    data.data_digits = record.first_digit + 2 * record.data_index;
-    data.checksum_digits = record.first_digit + 2 * (record.byte_count - 1);
+    data.data_digits = at + record.first_digit + 2 * record.data_index;
+    data.checksum_digits = at + record.first_digit + 2 * (record.byte_count - 1);
     data.checksum = record.checksum;
     data.expected = record.expected;
     data.lower = lower_;

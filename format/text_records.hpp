@@ -25,7 +25,7 @@
 
 namespace format {
 
-enum class RecordForm { binary, s_records, intel_hex };
+enum class RecordForm : std::uint8_t { binary, s_records, intel_hex };
 
 // The longest text record, line end included: an Intel HEX line of 255
 // data bytes with CR LF.
@@ -44,9 +44,10 @@ enum class TextKind {
     linear_page, // Intel HEX 04: the field is the upper 16 bits
 };
 
-// Why a line is no record.
+// Why a line is no record. Small enough to be returned in registers: the
+// walk asks it of every line.
 struct TextFault {
-    enum class Kind {
+    enum class Kind : std::uint8_t {
         none,
         no_mark,        // does not start with "S" (or ":")
         mark_only,      // "S" and nothing more
@@ -68,9 +69,9 @@ struct TextFault {
         byte_order_mark, // a UTF-8 byte-order mark before a text line's start
     };
     Kind kind = Kind::none;
-    std::uint32_t value = 0, other = 0;
     RecordForm form = RecordForm::s_records;
     char type = 0; // the S-record type character, for too_short and no_type
+    std::uint32_t value = 0, other = 0;
 };
 
 // The letters of a line's hex digits.
@@ -85,6 +86,7 @@ struct TextRecord {
     std::size_t field_length = 0;
     const std::uint8_t *bytes = nullptr; // decoded, from the count byte on
     std::size_t byte_count = 0;          // decoded bytes, the checksum included
+    std::uint8_t sum = 0;                // of the decoded bytes, modulo 256
     std::size_t data_index = 0;          // of the first data byte in `bytes`
     std::size_t data_length = 0;
     std::size_t first_digit = 0; // in the line, where `bytes[0]`'s two digits start
@@ -166,9 +168,10 @@ class TextWalk {
     RecordForm form() const { return form_; }
 
   private:
-    // Judges one line; false for one the walk stops before. For a data
-    // line, fills `data`.
-    bool parse_line(const std::uint8_t *line, std::size_t length, TextRecord &record, TextDataLine &data);
+    // Judges one line, `at` in the stretch; false for one the walk stops
+    // before. For a data line, fills `data`.
+    bool parse_line(const std::uint8_t *line, std::size_t at, std::size_t length, TextRecord &record,
+                    TextDataLine &data);
 
     RecordForm form_;
     ImageWindow window_;
@@ -186,6 +189,9 @@ template <class Visit>
 WalkStep TextWalk::walk(const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final,
                         Visit &visit) {
     std::size_t at = 0;
+    // Filled anew by each line that is a record; made once, not per line.
+    TextRecord record;
+    TextDataLine data;
     for (;;) {
         if (at == size) return {at, final ? WalkEnd::end_of_file : WalkEnd::need_more};
         const auto *newline = static_cast<const std::uint8_t *>(std::memchr(bytes + at, '\n', size - at));
@@ -203,14 +209,10 @@ WalkStep TextWalk::walk(const std::uint8_t *bytes, std::size_t size, std::uint64
         if (length > 0 && bytes[at + length - 1] == '\r') --length;
         ++line_;
         if (length > 0) {
-            TextRecord record;
-            TextDataLine data;
-            if (!parse_line(bytes + at, length, record, data)) return {at, WalkEnd::rejected};
+            if (!parse_line(bytes + at, at, length, record, data)) return {at, WalkEnd::rejected};
             if (record.kind == TextKind::data) {
                 data.offset = offset + at;
                 data.number = line_;
-                data.data_digits += at;
-                data.checksum_digits += at;
                 visit.data_line(data);
             } else {
                 visit.other_line(record, line_);

@@ -28,6 +28,8 @@ class HostFile final : public program::File {
     void write_at(std::uint64_t offset, const std::uint8_t *data, std::size_t length) override;
     // Lets the kernel copy where it can.
     void copy_from(program::File &source) override;
+    // Where the kernel copies from file to file: on Windows never.
+    std::unique_ptr<program::Mirror> mirror(program::File &source, std::uint64_t lead) override;
     void truncate() override;
     // An exclusive lock, held until the file is closed. Any failure other
     // than the two the result names is an error stop.

@@ -141,6 +141,51 @@ void HostFile::copy_from(File &source) {
     copy_by_blocks(source, from);
 }
 
+namespace {
+
+// The kernel's copy into a host file, whose failure is that file's error
+// stop, as a failed write of it would be: the kernel does not tell which
+// file failed it, and the copy is the file being written.
+class HostMirror final : public program::Mirror {
+  public:
+    HostMirror(std::unique_ptr<KernelMirror> kernel, const HostFile &copy)
+        : kernel_(std::move(kernel)), copy_(copy) {}
+    std::uint64_t reach(std::uint64_t end) override {
+        std::uint64_t reached = 0;
+        int failure = 0;
+        if (!kernel_->reach(end, reached, failure)) fail(failure);
+        return reached;
+    }
+    void write_at(std::uint64_t offset, const std::uint8_t *bytes, std::size_t length) override {
+        int failure = 0;
+        if (!kernel_->write_at(offset, bytes, length, failure)) fail(failure);
+    }
+    void finish() override {
+        int failure = 0;
+        if (!kernel_->finish(failure)) fail(failure);
+    }
+
+  private:
+    [[noreturn]] void fail(int failure) const {
+        host_error_stop(failure, copy_.role(), Operation::write, copy_.name());
+    }
+
+    std::unique_ptr<KernelMirror> kernel_;
+    const HostFile &copy_;
+};
+
+} // namespace
+
+std::unique_ptr<program::Mirror> HostFile::mirror(File &source, std::uint64_t lead) {
+    auto *host = dynamic_cast<HostFile *>(&source);
+    if (!host) return nullptr;
+    int failure = 0;
+    std::unique_ptr<KernelMirror> kernel = start_kernel_mirror(fd_of(host->handle_), fd_of(handle_), lead, failure);
+    if (failure != 0) fail(failure, Operation::copy);
+    if (!kernel) return nullptr;
+    return std::make_unique<HostMirror>(std::move(kernel), *this);
+}
+
 void HostFile::truncate() {
     // A device has no length to cut, as opening it with O_TRUNC shows.
     struct stat info {};

@@ -171,6 +171,9 @@ void HostFile::write_at(std::uint64_t offset, const std::uint8_t *data, std::siz
 // writes, so this host leaves the whole copy to the blocks.
 void HostFile::copy_from(File &source) { copy_by_blocks(source, 0); }
 
+// The copy goes through the program, as the walk reads it.
+std::unique_ptr<program::Mirror> HostFile::mirror(File &, std::uint64_t) { return nullptr; }
+
 void HostFile::truncate() {
     const HANDLE handle = handle_of(handle_);
     if (!::SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN))

@@ -21,6 +21,8 @@ std::size_t File::read_fully(std::uint8_t *buffer, std::size_t length) {
     return done;
 }
 
+std::unique_ptr<Mirror> File::mirror(File &, std::uint64_t) { return nullptr; }
+
 void File::copy_by_blocks(File &source, std::uint64_t from) {
     // Large enough that reads are few, small enough for the stack.
     constexpr std::size_t block = std::size_t{1} << 16;

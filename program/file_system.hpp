@@ -69,6 +69,23 @@ enum class LockResult {
     not_supported,  // the file system gives no locks for this file
 };
 
+// A copy of one file into another that the host's kernel makes at the
+// same offsets, a little ahead of a reader of the copy (File::mirror).
+class Mirror {
+  public:
+    virtual ~Mirror() = default;
+    // Waits until the copy holds the source's bytes up to `end`, or all of
+    // them where the source ends first, and returns how far it then holds
+    // them. A failure of the copy or of a write is an error stop of the
+    // copy's file, at this call or the next.
+    virtual std::uint64_t reach(std::uint64_t end) = 0;
+    // Writes over bytes that the copy holds already, in order with the
+    // kernel's copy, which may still be under way.
+    virtual void write_at(std::uint64_t offset, const std::uint8_t *bytes, std::size_t length) = 0;
+    // Waits for every write and for the copy's end.
+    virtual void finish() = 0;
+};
+
 class File {
   public:
     File(std::string name, Role role) : name_(std::move(name)), role_(role) {}
@@ -86,6 +103,12 @@ class File {
     // Appends everything `source` holds, from its start. A host file lets
     // the kernel copy where it can and leaves the rest to copy_by_blocks.
     virtual void copy_from(File &source) { copy_by_blocks(source, 0); }
+    // Starts the host's kernel copying all that `source` holds into this
+    // file, which is empty, at the same offsets, never more than `lead`
+    // bytes past the end last asked of it: what no reader has asked for
+    // yet is copied as it then stands. Null, with nothing copied, where
+    // the host cannot.
+    virtual std::unique_ptr<Mirror> mirror(File &source, std::uint64_t lead);
     // Cuts the file to empty and puts the position at its start.
     virtual void truncate() = 0;
     virtual void close() = 0;

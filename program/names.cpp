@@ -16,6 +16,7 @@ bool spelled_at(std::string_view name, std::size_t at, std::string_view extensio
         lower_case = lower_case && c == extension[i];
         upper_case = upper_case && c == upper(extension[i]);
         any_case = any_case && upper(c) == upper(extension[i]);
+        if (!any_case) return false;
     }
     return rule == NameCase::ignored ? any_case : lower_case || upper_case;
 }

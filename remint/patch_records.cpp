@@ -46,10 +46,10 @@ void patch_record(const format::RecordScan &record, const std::uint8_t *count_by
         if (findings->capture)
             findings->capture->note_patch(data_offset - format::header_length, record, wanted, first, old_checksum,
                                           with_checksum ? std::optional<std::uint8_t>(checksum) : std::nullopt);
-        findings->note_data_record(data_offset - format::header_length, record, old_checksum,
-                                   with_checksum
-                                       ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(checksum - moved))
-                                       : std::nullopt);
+        findings->note_data_record(
+            data_offset - format::header_length, record, old_checksum,
+            with_checksum ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(checksum - moved)) : std::nullopt,
+            first == present);
     }
     if (with_checksum && length == 0 && old_checksum && *old_checksum == checksum) return;
     if (length == 0 && !with_checksum) return;
@@ -128,7 +128,7 @@ class TextPatch {
             if (findings_->capture)
                 findings_->capture->note_patch(line.offset, record, wanted, first, &line.checksum, checksum,
                                                line.number);
-            findings_->note_data_line(line.number, record, line.checksum, line.expected);
+            findings_->note_data_line(line.number, record, line.checksum, line.expected, first == length);
         }
         if (checksum == line.checksum) return;
         const char pair[2] = {digits[checksum >> 4], digits[checksum & 0xF]};

@@ -23,7 +23,8 @@ class PatchSink {
 // bytes are one stretch of a longer file (see extract_records); with
 // `final` true a record missing only its checksum gets one appended, and a
 // cut record has the data before the cut patched. `findings`, when given,
-// hears of every data record as the source holds it and of what changed.
+// hears of every data record as the source holds it and of what changed;
+// findings made with a reference image must have `image` as it.
 format::WalkStep patch_records(const std::uint8_t *bytes, std::size_t size, std::uint64_t offset, bool final,
                                const format::Image &image, PatchSink &sink,
                                format::RecordFindings *findings = nullptr);

@@ -19,17 +19,32 @@ using program::Role;
 namespace {
 
 constexpr std::size_t block_size = std::size_t{1} << 16;
+// From this size on the kernel copies the record file into the working
+// copy, which the walk then reads back and writes only its patched bytes
+// into: the copy's bytes are still those the walk read, and a file that
+// changes little passes through the program once instead of twice. A
+// smaller file is done in the time the copy's thread takes to start.
+constexpr std::uint64_t mirrored_from = std::uint64_t{4} << 20;
+// How far the kernel's copy may run ahead of the walk: a change to the
+// record file further on reaches the copy as it would the walk's reads.
+constexpr std::uint64_t mirror_lead = std::uint64_t{256} << 10;
 
 // The record file as the walk reads it, from its start whatever its own
-// position; each stretch read is compared on the way with the earlier
-// copy's bytes at the same place.
+// position, or, where the kernel copies it into the working copy, the
+// working copy's bytes as the copy reaches them; each stretch read is
+// compared on the way with the earlier copy's bytes at the same place.
 class ReadAndCompare {
   public:
-    ReadAndCompare(program::File &original, program::File *earlier)
-        : original_(original), earlier_(earlier),
+    ReadAndCompare(program::File &read_from, program::File *earlier, program::Mirror *mirror = nullptr)
+        : read_from_(read_from), earlier_(earlier), mirror_(mirror),
           theirs_(earlier ? new std::uint8_t[block_size + format::longest_record] : nullptr) {}
     std::size_t read_some(std::uint8_t *buffer, std::size_t capacity) {
-        const std::size_t got = original_.read_at(at_, buffer, capacity);
+        if (mirror_) {
+            const std::uint64_t reached = mirror_->reach(at_ + capacity);
+            if (reached <= at_) return 0;
+            capacity = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, reached - at_));
+        }
+        const std::size_t got = read_from_.read_at(at_, buffer, capacity);
         if (earlier_ && !differs_) {
             std::size_t compared = 0;
             while (compared < got && !differs_) {
@@ -46,8 +61,9 @@ class ReadAndCompare {
     bool differs() { return earlier_ && (differs_ || earlier_->size() != at_); }
 
   private:
-    program::File &original_;
+    program::File &read_from_;
     program::File *earlier_;
+    program::Mirror *mirror_;
     std::unique_ptr<std::uint8_t[]> theirs_;
     std::uint64_t at_ = 0;
     bool differs_ = false;
@@ -61,19 +77,23 @@ class InBlock final : public PatchSink {
     void start(std::uint8_t *block, std::uint64_t block_offset) {
         block_ = block;
         block_offset_ = block_offset;
+        begin_ = 0;
         end_ = 0;
     }
     void write(std::uint64_t offset, const std::uint8_t *bytes, std::size_t length) override {
         const std::size_t at = static_cast<std::size_t>(offset - block_offset_);
         std::memcpy(block_ + at, bytes, length);
+        begin_ = end_ == 0 ? at : std::min(begin_, at);
         end_ = std::max(end_, at + length);
     }
+    // The block's changed bytes lie in [begin, end); none when end is 0.
+    std::size_t begin() const { return begin_; }
     std::size_t end() const { return end_; }
 
   private:
     std::uint8_t *block_ = nullptr;
     std::uint64_t block_offset_ = 0;
-    std::size_t end_ = 0;
+    std::size_t begin_ = 0, end_ = 0;
 };
 
 } // namespace
@@ -142,7 +162,9 @@ class FormWalk {
 format::FileWalk patch_working_copy(program::File &original, program::File *copy, program::File *earlier,
                                     program::Breaks &breaks, const format::Image &image,
                                     format::RecordFindings &findings, bool &earlier_differs) {
-    ReadAndCompare source(original, earlier);
+    const std::unique_ptr<program::Mirror> mirror =
+        copy && original.size() >= mirrored_from ? copy->mirror(original, mirror_lead) : nullptr;
+    ReadAndCompare source(mirror ? *copy : original, earlier, mirror.get());
     InBlock patch;
     FormWalk form(program::form_of_file(original), image.window());
     const format::WalkStep walk = format::feed_in_blocks(
@@ -150,6 +172,12 @@ format::FileWalk patch_working_copy(program::File &original, program::File *copy
             breaks.stop_if_break_came();
             patch.start(bytes, offset);
             const format::WalkStep step = form.patch(bytes, size, offset, final, image, patch, &findings);
+            if (mirror) {
+                // The copy holds the block already, as it was read.
+                if (patch.end() > 0)
+                    mirror->write_at(offset + patch.begin(), bytes + patch.begin(), patch.end() - patch.begin());
+                return step;
+            }
             // A walk that goes on hands the block's unfinished record over
             // again with the next; one that ended leaves nothing behind.
             const std::size_t done =
@@ -158,13 +186,15 @@ format::FileWalk patch_working_copy(program::File &original, program::File *copy
             return step;
         });
     if (copy || earlier) {
-        // After the walk's end the rest is copied as it is.
+        // After the walk's end the rest is copied as it is (the kernel's
+        // copy has it already, read here for the comparison alone).
         const std::unique_ptr<std::uint8_t[]> rest(new std::uint8_t[block_size]);
         while (const std::size_t got = source.read_some(rest.get(), block_size)) {
             breaks.stop_if_break_came();
-            if (copy) copy->write_all(rest.get(), got);
+            if (copy && !mirror) copy->write_all(rest.get(), got);
         }
     }
+    if (mirror) mirror->finish();
     earlier_differs = source.differs();
     return form.ending(walk);
 }

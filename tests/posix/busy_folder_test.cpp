@@ -147,15 +147,42 @@ Made made_of_prefix(const Bytes &copied, const Bytes &image) {
 // When the change comes: remint is held at a system call while it is made.
 enum class ChangeMoment {
     before_the_walk, // at the lock, the inputs looked at but no record read
-    during_the_walk, // once the copy's first block is written
+    during_the_walk, // once the walk has passed the first block
 };
 
-SystemCallStop stop_for(ChangeMoment moment, const TempFolder &folder) {
+// How remint reads a record file of that size: a file of a few MiB it
+// reads and writes itself; from 4 MiB on the kernel copies it into the
+// copy, a stretch of 256 KiB at most ahead of the walk, which reads the
+// copy back and writes only patched bytes over it.
+enum class Copied { by_remint, by_the_kernel };
+
+std::size_t mebibytes_of(Copied copied) { return copied == Copied::by_remint ? 2 : 6; }
+
+SystemCallStop stop_for(ChangeMoment moment, Copied copied, const TempFolder &folder) {
     switch (moment) {
     case ChangeMoment::before_the_walk: return {SYS_flock, folder / ".updated.sb7.part"};
-    case ChangeMoment::during_the_walk: return {SYS_write, folder / ".updated.sb7.part", 1, true};
+    case ChangeMoment::during_the_walk:
+        // The first block written, or read back as the second is: the
+        // kernel's copy is then at most 640 KiB in, far from the middle.
+        if (copied == Copied::by_remint) return {SYS_write, folder / ".updated.sb7.part", 1, true};
+        return {SYS_pread64, folder / ".updated.sb7.part", 2, true};
     }
     return {};
+}
+
+// Whether the kernel copies from file to file in `folder`, as remint's
+// copy of a large file asks.
+bool kernel_copies_in(const TempFolder &folder) {
+    write_file(folder / "kernel_copy.from", Bytes(4096, 0x5A));
+    const int from = ::open((folder / "kernel_copy.from").c_str(), O_RDONLY | O_CLOEXEC);
+    const int to = ::open((folder / "kernel_copy.to").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const bool copied =
+        from >= 0 && to >= 0 && ::syscall(SYS_copy_file_range, from, nullptr, to, nullptr, 4096, 0) == 4096;
+    if (from >= 0) ::close(from);
+    if (to >= 0) ::close(to);
+    fs::remove(folder / "kernel_copy.from");
+    fs::remove(folder / "kernel_copy.to");
+    return copied;
 }
 
 // Which bytes the copy is made of.
@@ -166,29 +193,35 @@ enum class Read {
 };
 
 struct OriginalChange {
-    const char *name;
+    std::string name;
     Change change;
     ChangeMoment moment;
     Read read;
     // How a run on the changed file ends.
     WalkEnd changed_end;
+    Copied copied = Copied::by_remint;
 };
 
 void PrintTo(const OriginalChange &c, std::ostream *out) { *out << c.name; }
 
-// remint reads the record file once, block by block, and writes each block
-// of the copy once, patched: the copy holds the records and checksums of
-// the bytes it read. A change to the record file that the walk has not yet
-// reached reaches the copy; one behind it does not; a truncation behind it
-// leaves the copy what was read. Every run must end as the walk of those
-// bytes does, with updated.sb7 exactly the file the oracle makes of them.
+// remint reads each byte of the record file once, block by block, either
+// from the record file, writing each block of the copy once, patched, or
+// as the kernel copied it into the copy, writing the patched bytes over
+// it: the copy holds the records and checksums of the bytes it read. A
+// change to the record file that the walk (and the kernel's copy, a
+// stretch ahead of it) has not yet reached reaches the copy; one behind it
+// does not; a truncation behind it leaves the copy what was read. Every
+// run must end as the walk of those bytes does, with updated.sb7 exactly
+// the file the oracle makes of them.
 class RemintOriginalChanges : public testing::TestWithParam<OriginalChange> {};
 
 TEST_P(RemintOriginalChanges, GiveTheCopyOfWhatWasRead) {
     const OriginalChange &c = GetParam();
     TempFolder folder;
-    // Many blocks of the walk.
-    const Bytes original = big_records(2);
+    if (c.copied == Copied::by_the_kernel && !kernel_copies_in(folder))
+        GTEST_SKIP() << "the kernel copies no file to file here";
+    // Many blocks of the walk, and many stretches of the kernel's copy.
+    const Bytes original = big_records(mebibytes_of(c.copied));
     const std::vector<RecordSpan> records = data_records(original);
     // Every record changes; the first and the last only in their first data
     // byte, which a change writes into the record file: a copy of the
@@ -208,10 +241,22 @@ TEST_P(RemintOriginalChanges, GiveTheCopyOfWhatWasRead) {
     write_file(folder / "edit.bin", image);
 
     RunOptions options;
-    options.stop = stop_for(c.moment, folder);
-    options.action = [&] { make_change(c.change, record_path, original, records); };
+    options.stop = stop_for(c.moment, c.copied, folder);
+    // How far the copy had come when the change was made.
+    std::uintmax_t copied_at_the_change = 0;
+    options.action = [&] {
+        std::error_code error;
+        copied_at_the_change = fs::file_size(folder / ".updated.sb7.part", error);
+        make_change(c.change, record_path, original, records);
+    };
     const Outcome outcome = run_program(remint_path(), {"big.sb7", "edit.bin"}, folder.path(), options);
     ASSERT_TRUE(outcome.stopped) << "the change was never made";
+    // Held as it reads its second block back, the walk has asked for 128 KiB:
+    // the kernel's copy may be a lead of 256 KiB past that and one stretch
+    // of 256 KiB under way, no further.
+    if (c.copied == Copied::by_the_kernel && c.moment == ChangeMoment::during_the_walk) {
+        EXPECT_LE(copied_at_the_change, std::uintmax_t{640} << 10) << "the kernel's copy ran past its lead";
+    }
     ASSERT_TRUE(file_exists(working_copy)) << outcome.output << outcome.errors;
     const Bytes left = read_file(working_copy);
 
@@ -239,26 +284,36 @@ TEST_P(RemintOriginalChanges, GiveTheCopyOfWhatWasRead) {
                                    << " bytes) is not the patched file of the bytes read";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Busy, RemintOriginalChanges,
-    testing::Values(OriginalChange{"data_byte_of_last_record_before_the_walk", Change::data_byte_of_last_record,
-                                   ChangeMoment::before_the_walk, Read::changed, WalkEnd::end_record},
-                    OriginalChange{"data_byte_of_last_record_ahead_of_the_walk", Change::data_byte_of_last_record,
-                                   ChangeMoment::during_the_walk, Read::changed, WalkEnd::end_record},
-                    OriginalChange{"data_byte_of_first_record_behind_the_walk", Change::data_byte_of_first_record,
-                                   ChangeMoment::during_the_walk, Read::original, WalkEnd::end_record},
-                    OriginalChange{"middle_record_broken_before_the_walk", Change::middle_record_no_longer_a_record,
-                                   ChangeMoment::before_the_walk, Read::changed, WalkEnd::rejected},
-                    OriginalChange{"middle_record_broken_ahead_of_the_walk",
-                                   Change::middle_record_no_longer_a_record, ChangeMoment::during_the_walk,
-                                   Read::changed, WalkEnd::rejected},
-                    OriginalChange{"truncated_before_the_walk", Change::truncated_at_the_middle_record,
-                                   ChangeMoment::before_the_walk, Read::changed, WalkEnd::end_of_file},
-                    OriginalChange{"truncated_ahead_of_the_walk", Change::truncated_at_the_middle_record,
-                                   ChangeMoment::during_the_walk, Read::changed, WalkEnd::end_of_file},
-                    OriginalChange{"truncated_behind_the_walk", Change::truncated_at_the_second_record,
-                                   ChangeMoment::during_the_walk, Read::prefix_of_original, WalkEnd::cut}),
-    test_support::CaseName());
+std::vector<OriginalChange> original_changes() {
+    const std::vector<OriginalChange> moments = {
+        {"data_byte_of_last_record_before_the_walk", Change::data_byte_of_last_record,
+         ChangeMoment::before_the_walk, Read::changed, WalkEnd::end_record},
+        {"data_byte_of_last_record_ahead_of_the_walk", Change::data_byte_of_last_record,
+         ChangeMoment::during_the_walk, Read::changed, WalkEnd::end_record},
+        {"data_byte_of_first_record_behind_the_walk", Change::data_byte_of_first_record,
+         ChangeMoment::during_the_walk, Read::original, WalkEnd::end_record},
+        {"middle_record_broken_before_the_walk", Change::middle_record_no_longer_a_record,
+         ChangeMoment::before_the_walk, Read::changed, WalkEnd::rejected},
+        {"middle_record_broken_ahead_of_the_walk", Change::middle_record_no_longer_a_record,
+         ChangeMoment::during_the_walk, Read::changed, WalkEnd::rejected},
+        {"truncated_before_the_walk", Change::truncated_at_the_middle_record, ChangeMoment::before_the_walk,
+         Read::changed, WalkEnd::end_of_file},
+        {"truncated_ahead_of_the_walk", Change::truncated_at_the_middle_record, ChangeMoment::during_the_walk,
+         Read::changed, WalkEnd::end_of_file},
+        {"truncated_behind_the_walk", Change::truncated_at_the_second_record, ChangeMoment::during_the_walk,
+         Read::prefix_of_original, WalkEnd::cut}};
+    std::vector<OriginalChange> cases;
+    for (const Copied copied : {Copied::by_remint, Copied::by_the_kernel})
+        for (OriginalChange c : moments) {
+            if (copied == Copied::by_the_kernel) c.name += "_copied_by_the_kernel";
+            c.copied = copied;
+            cases.push_back(c);
+        }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Busy, RemintOriginalChanges, testing::ValuesIn(original_changes()),
+                         test_support::CaseName());
 
 // ------------------------------------------- two runs of remint in one folder
 
@@ -544,6 +599,11 @@ TEST_P(FileSizeLimits, StopWithTheFullDiskLine) {
 
 INSTANTIATE_TEST_SUITE_P(Busy, FileSizeLimits,
                          testing::Values(SizeLimit{"remint_copy_of_one_mebibyte", true, 1, 100000,
+                                                   "wait\nRuntime error 101 at 0003:0004.\n",
+                                                   "remint: updated.sb7: not written\n"
+                                                   "remint: updated.sb7: File too large\n"},
+                                         // The limit met by the kernel's copy, in its own thread.
+                                         SizeLimit{"remint_copy_of_six_mebibytes", true, 6, 1000000,
                                                    "wait\nRuntime error 101 at 0003:0004.\n",
                                                    "remint: updated.sb7: not written\n"
                                                    "remint: updated.sb7: File too large\n"},
