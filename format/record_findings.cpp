@@ -93,8 +93,8 @@ std::uint64_t RecordFindings::covered_count() const {
     return count - (64 * words_ - static_cast<std::size_t>(window_.size));
 }
 
-void RecordFindings::note_capture(std::uint64_t record_offset, const RecordScan &record) {
-    capture->note_data_record(record_offset, record);
+void RecordFindings::note_capture(RecordPosition position, const RecordScan &record) {
+    capture->note_data_record(position, record);
 }
 
 bool RecordFindings::source_holds(std::uint32_t place, const std::uint8_t *data, std::size_t length) const {
@@ -136,7 +136,7 @@ void RecordFindings::keep_in_page(std::uint32_t place, const std::uint8_t *data,
     std::memcpy(own.get() + place % shadow_page, data, length);
 }
 
-void RecordFindings::note_data(std::uint64_t record_offset, const RecordScan &record, bool as_reference) {
+void RecordFindings::note_data(RecordPosition position, const RecordScan &record, bool as_reference) {
     const std::uint32_t place = record.place;
     const std::size_t length = record.data_present;
     const bool covered_before = all_covered(place, length);
@@ -144,7 +144,7 @@ void RecordFindings::note_data(std::uint64_t record_offset, const RecordScan &re
         // Most files set each place once, or again with the same value: one
         // wide compare with the shadow settles that.
         if (covered_before && source_holds(place, record.data, length)) return;
-        if (covered_before || any_covered(place, length)) note_contradictions(record_offset, record);
+        if (covered_before || any_covered(place, length)) note_contradictions(position, record);
         // Data the reference holds need no page of their own, unless one
         // is kept where they lie already.
         if (!as_reference || !reference_ || own_pages_[place / shadow_page] ||
@@ -169,16 +169,15 @@ std::uint64_t RecordFindings::covered_changes(const Image &image) const {
     return count;
 }
 
-void RecordFindings::note_wrong_checksum(std::uint64_t record_offset, std::uint8_t found, std::uint8_t expected) {
-    if (wrong_checksums.count < wrong_positions_listed)
-        wrong_checksums.positions[wrong_checksums.count] = record_offset;
+void RecordFindings::note_wrong_checksum(RecordPosition position, std::uint8_t found, std::uint8_t expected) {
+    if (wrong_checksums.count < wrong_positions_listed) wrong_checksums.positions[wrong_checksums.count] = position;
     if (wrong_checksums.count++ > 0) return;
-    wrong_checksums.first_position = record_offset;
+    wrong_checksums.first_position = position;
     wrong_checksums.found = found;
     wrong_checksums.expected = expected;
 }
 
-void RecordFindings::note_contradictions(std::uint64_t record_offset, const RecordScan &record) {
+void RecordFindings::note_contradictions(RecordPosition position, const RecordScan &record) {
     for (std::size_t i = 0; i < record.data_present; ++i) {
         const std::uint32_t at = record.place + static_cast<std::uint32_t>(i);
         const std::uint64_t bit = std::uint64_t{1} << (at % 64);
@@ -188,7 +187,7 @@ void RecordFindings::note_contradictions(std::uint64_t record_offset, const Reco
         contradicted_[at / 64] |= bit;
         if (contradictions.addresses++ == 0) {
             contradictions.first_address = record.load_address + static_cast<std::uint32_t>(i);
-            contradictions.second_position = record_offset;
+            contradictions.second_position = position;
         }
     }
 }

@@ -132,10 +132,10 @@ class RecordFindings {
   private:
     static constexpr std::size_t shadow_page = 4096;
 
-    void note_wrong_checksum(std::uint64_t record_offset, std::uint8_t found, std::uint8_t expected);
-    void note_capture(std::uint64_t record_offset, const RecordScan &record);
-    void note_data(std::uint64_t record_offset, const RecordScan &record, bool as_reference);
-    void note_contradictions(std::uint64_t record_offset, const RecordScan &record);
+    void note_wrong_checksum(RecordPosition position, std::uint8_t found, std::uint8_t expected);
+    void note_capture(RecordPosition position, const RecordScan &record);
+    void note_data(RecordPosition position, const RecordScan &record, bool as_reference);
+    void note_contradictions(RecordPosition position, const RecordScan &record);
     bool any_covered(std::uint32_t place, std::size_t length) const;
     void cover(std::uint32_t place, std::size_t length);
     inline bool source_holds(std::uint32_t place, const std::uint8_t *data, std::size_t length) const;
