@@ -16,10 +16,10 @@ RecordCapture::RecordCapture(Keep keep, const ImageWindow &window) : keep_change
     changed_.reset(new std::uint64_t[(size + 63) / 64]());
 }
 
-void RecordCapture::note_holder(std::uint64_t record_offset, const RecordScan &record) {
+void RecordCapture::note_holder(RecordPosition position, const RecordScan &record) {
     std::fill_n(holders_.get() + record.place, record.data_present,
                 static_cast<std::int32_t>(held_records_.size()));
-    held_records_.push_back({record_offset, record.load_address, record.data_present});
+    held_records_.push_back({position, record.load_address, record.data_present});
 }
 
 void RecordCapture::note_patch(std::uint64_t record_offset, const RecordScan &record, const std::uint8_t *wanted,

@@ -45,10 +45,10 @@ class ChangeListener {
     ~ChangeListener() = default;
 };
 
-// Where a data record with data lies: its offset in the record file and
+// Where a data record with data lies: its position in the record file and
 // the addresses of the data the file holds of it.
 struct RecordPlace {
-    std::uint64_t record_offset;
+    RecordPosition position;
     std::uint32_t load_address;
     std::size_t data_length;
 };
@@ -64,9 +64,9 @@ class RecordCapture {
     explicit RecordCapture(Keep keep, const ImageWindow &window = {});
 
     // Every data record as the source holds it, from RecordFindings.
-    void note_data_record(std::uint64_t record_offset, const RecordScan &record) {
+    void note_data_record(RecordPosition position, const RecordScan &record) {
         if (starts_ && record.data_present) ++starts_[record.place];
-        if (holders_ && record.data_present) note_holder(record_offset, record);
+        if (holders_ && record.data_present) note_holder(position, record);
     }
     // A record the patch walk has judged, before any of its bytes change:
     // `wanted` is the image at its address (null for a record without
@@ -91,7 +91,7 @@ class RecordCapture {
     const std::vector<RecordPlace> &held_records() const { return held_records_; }
 
   private:
-    void note_holder(std::uint64_t record_offset, const RecordScan &record);
+    void note_holder(RecordPosition position, const RecordScan &record);
 
     bool keep_changes_;
     std::vector<RecordChange> changes_;

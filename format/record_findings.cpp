@@ -93,8 +93,8 @@ std::uint64_t RecordFindings::covered_count() const {
     return count - (64 * words_ - static_cast<std::size_t>(window_.size));
 }
 
-void RecordFindings::note_capture(std::uint64_t record_offset, const RecordScan &record) {
-    capture->note_data_record(record_offset, record);
+void RecordFindings::note_capture(RecordPosition position, const RecordScan &record) {
+    capture->note_data_record(position, record);
 }
 
 bool RecordFindings::source_holds(std::uint32_t place, const std::uint8_t *data, std::size_t length) const {
@@ -136,7 +136,7 @@ void RecordFindings::keep_in_page(std::uint32_t place, const std::uint8_t *data,
     std::memcpy(own.get() + place % shadow_page, data, length);
 }
 
-void RecordFindings::note_data(std::uint64_t record_offset, const RecordScan &record, bool as_reference) {
+void RecordFindings::note_data(RecordPosition position, const RecordScan &record, bool as_reference) {
     const std::uint32_t place = record.place;
     const std::size_t length = record.data_present;
     const bool covered_before = all_covered(place, length);
@@ -144,7 +144,7 @@ void RecordFindings::note_data(std::uint64_t record_offset, const RecordScan &re
         // Most files set each place once, or again with the same value: one
         // wide compare with the shadow settles that.
         if (covered_before && source_holds(place, record.data, length)) return;
-        if (covered_before || any_covered(place, length)) note_contradictions(record_offset, record);
+        if (covered_before || any_covered(place, length)) note_contradictions(position, record);
         // Data the reference holds need no page of their own, unless one
         // is kept where they lie already.
         if (!as_reference || !reference_ || own_pages_[place / shadow_page] ||
@@ -169,16 +169,15 @@ std::uint64_t RecordFindings::covered_changes(const Image &image) const {
     return count;
 }
 
-void RecordFindings::note_wrong_checksum(std::uint64_t record_offset, std::uint8_t found, std::uint8_t expected) {
-    if (wrong_checksums.count < wrong_offsets_listed)
-        wrong_checksums.offsets[wrong_checksums.count] = record_offset;
+void RecordFindings::note_wrong_checksum(RecordPosition position, std::uint8_t found, std::uint8_t expected) {
+    if (wrong_checksums.count < wrong_positions_listed) wrong_checksums.positions[wrong_checksums.count] = position;
     if (wrong_checksums.count++ > 0) return;
-    wrong_checksums.first_offset = record_offset;
+    wrong_checksums.first_position = position;
     wrong_checksums.found = found;
     wrong_checksums.expected = expected;
 }
 
-void RecordFindings::note_contradictions(std::uint64_t record_offset, const RecordScan &record) {
+void RecordFindings::note_contradictions(RecordPosition position, const RecordScan &record) {
     for (std::size_t i = 0; i < record.data_present; ++i) {
         const std::uint32_t at = record.place + static_cast<std::uint32_t>(i);
         const std::uint64_t bit = std::uint64_t{1} << (at % 64);
@@ -188,75 +187,94 @@ void RecordFindings::note_contradictions(std::uint64_t record_offset, const Reco
         contradicted_[at / 64] |= bit;
         if (contradictions.addresses++ == 0) {
             contradictions.first_address = record.load_address + static_cast<std::uint32_t>(i);
-            contradictions.second_offset = record_offset;
+            contradictions.second_position = position;
         }
     }
 }
 
-RecordFindings::LostEdits RecordFindings::lost_edits(const Image &image, std::size_t ranges_listed,
-                                                     std::optional<std::uint8_t> known_fill) const {
-    // Images come from the extraction, so the fill is nearly always 0x00 or
-    // 0xFF and holds most uncovered bytes: count those two first, a whole
-    // uncovered word of addresses at a time, and build the full tally only
-    // when neither is the most common.
+namespace {
+
+// The places no record covers, and how many of them hold 0x00 and 0xFF.
+struct UncoveredBytes {
+    std::size_t count = 0, zeros = 0, ones = 0;
+};
+
+// Images come from the extraction, so the fill is nearly always 0x00 or
+// 0xFF and holds most uncovered bytes: a whole uncovered word of places
+// of one of them is counted at once.
+UncoveredBytes uncovered_bytes(const RecordFindings &findings, const Image &image) {
     const std::uint8_t *bytes = image.data();
     std::uint8_t zero_word[64], ones_word[64];
     std::memset(zero_word, 0x00, sizeof zero_word);
     std::memset(ones_word, 0xFF, sizeof ones_word);
-    std::size_t uncovered = 0, zeros = 0, ones = 0;
-    const std::size_t size = image.size();
-    for (std::size_t word = 0; word < words_; ++word) {
-        const std::uint64_t set = covered_[word];
+    UncoveredBytes uncovered;
+    const std::size_t words = (static_cast<std::size_t>(findings.window().size) + 63) / 64;
+    for (std::size_t word = 0; word < words; ++word) {
+        const std::uint64_t set = findings.covered_bits(word);
         if (set == all_bits) continue;
         const std::uint8_t *at = bytes + word * 64;
         if (set == 0 && (std::memcmp(at, zero_word, 64) == 0 || std::memcmp(at, ones_word, 64) == 0)) {
-            uncovered += 64;
-            (at[0] == 0 ? zeros : ones) += 64;
+            uncovered.count += 64;
+            (at[0] == 0 ? uncovered.zeros : uncovered.ones) += 64;
             continue;
         }
         for (std::size_t i = 0; i < 64; ++i)
             if (!(set >> i & 1)) {
-                ++uncovered;
-                zeros += at[i] == 0x00;
-                ones += at[i] == 0xFF;
+                ++uncovered.count;
+                uncovered.zeros += at[i] == 0x00;
+                uncovered.ones += at[i] == 0xFF;
             }
     }
-    LostEdits lost;
-    if (uncovered == 0) return lost;
+    return uncovered;
+}
+
+// The fill the lost edits are told against (see LostEdits), and whether
+// the image looks made with the other fill than the one given. The full
+// tally of the uncovered bytes is built only when neither fill is the
+// most common there.
+void choose_fill(const RecordFindings &findings, const Image &image, const UncoveredBytes &uncovered,
+                 std::optional<std::uint8_t> known_fill, RecordFindings::LostEdits &lost) {
+    using LostEdits = RecordFindings::LostEdits;
     if (known_fill == 0x00 || known_fill == 0xFF) {
         lost.fill = *known_fill;
-        const std::size_t other = *known_fill == 0x00 ? ones : zeros;
-        if (10 * other > 9 * uncovered)
+        const std::size_t other = *known_fill == 0x00 ? uncovered.ones : uncovered.zeros;
+        if (10 * other > 9 * uncovered.count)
             lost.looks_made_with =
-                LostEdits::OtherFill{static_cast<std::uint8_t>(*known_fill ^ 0xFF), other, uncovered};
-    } else {
-        const std::size_t fill_count = std::max(zeros, ones);
-        lost.fill = ones > zeros ? 0xFF : 0x00;
-        if (2 * fill_count <= uncovered) {
-            std::size_t tally[256] = {};
-            for (std::uint32_t a = 0; a < size; ++a)
-                if (!covered(a)) ++tally[bytes[a]];
-            if (*std::max_element(tally + 1, tally + 0xFF) > fill_count) lost.fill = std::nullopt;
-        }
+                LostEdits::OtherFill{static_cast<std::uint8_t>(*known_fill ^ 0xFF), other, uncovered.count};
+        return;
     }
-    lost.count = uncovered - (!lost.fill ? zeros + ones : *lost.fill == 0xFF ? ones : zeros);
-    if (lost.count == 0) return lost;
+    const std::size_t fill_count = std::max(uncovered.zeros, uncovered.ones);
+    lost.fill = uncovered.ones > uncovered.zeros ? 0xFF : 0x00;
+    if (2 * fill_count > uncovered.count) return;
+    const std::uint8_t *bytes = image.data();
+    std::size_t tally[256] = {};
+    for (std::uint32_t a = 0; a < image.size(); ++a)
+        if (!findings.covered(a)) ++tally[bytes[a]];
+    if (*std::max_element(tally + 1, tally + 0xFF) > fill_count) lost.fill = std::nullopt;
+}
 
+// The ranges of the lost edits, as addresses: the first `ranges_listed`,
+// and how many more.
+void list_lost_ranges(const RecordFindings &findings, const Image &image, std::size_t ranges_listed,
+                      RecordFindings::LostEdits &lost) {
+    const std::uint8_t *bytes = image.data();
+    const std::size_t size = image.size();
     // As lost.lost(), with the fill's test taken out of the walk.
     const std::uint8_t fill = lost.fill.value_or(0x00);
     const bool without_fill = !lost.fill;
     const auto lost_at = [&](std::uint32_t a) {
-        return !covered(a) && bytes[a] != fill && (!without_fill || bytes[a] != 0xFF);
+        return !findings.covered(a) && bytes[a] != fill && (!without_fill || bytes[a] != 0xFF);
     };
     // A whole uncovered word of the fill, or without one of either, is
     // passed over at once.
-    std::uint8_t fill_word[64];
+    std::uint8_t fill_word[64], ones_word[64];
     std::memset(fill_word, fill, sizeof fill_word);
+    std::memset(ones_word, 0xFF, sizeof ones_word);
     const auto passed_word = [&](const std::uint8_t *at) {
         return std::memcmp(at, fill_word, 64) == 0 || (without_fill && std::memcmp(at, ones_word, 64) == 0);
     };
     for (std::uint32_t a = 0; a < size;) {
-        const std::uint64_t set = covered_[a / 64];
+        const std::uint64_t set = findings.covered_bits(a / 64);
         if (a % 64 == 0 && (set == all_bits || (set == 0 && passed_word(bytes + a)))) {
             a += 64;
             continue;
@@ -268,11 +286,25 @@ RecordFindings::LostEdits RecordFindings::lost_edits(const Image &image, std::si
         std::uint32_t last = a;
         while (last + 1 < size && lost_at(last + 1)) ++last;
         if (lost.ranges.size() < ranges_listed)
-            lost.ranges.push_back({window_.base + a, window_.base + last});
+            lost.ranges.push_back({findings.window().base + a, findings.window().base + last});
         else
             ++lost.more_ranges;
         a = last + 1;
     }
+}
+
+} // namespace
+
+RecordFindings::LostEdits RecordFindings::lost_edits(const Image &image, std::size_t ranges_listed,
+                                                     std::optional<std::uint8_t> known_fill) const {
+    LostEdits lost;
+    const UncoveredBytes uncovered = uncovered_bytes(*this, image);
+    if (uncovered.count == 0) return lost;
+    choose_fill(*this, image, uncovered, known_fill, lost);
+    lost.count = uncovered.count - (!lost.fill           ? uncovered.zeros + uncovered.ones
+                                    : *lost.fill == 0xFF ? uncovered.ones
+                                                         : uncovered.zeros);
+    if (lost.count > 0) list_lost_ranges(*this, image, ranges_listed, lost);
     return lost;
 }
 

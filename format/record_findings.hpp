@@ -83,17 +83,17 @@ class RecordFindings {
     }
 
     std::uint64_t data_records = 0;
-    static constexpr std::size_t wrong_offsets_listed = 8;
+    static constexpr std::size_t wrong_positions_listed = 8;
     struct {
         std::uint64_t count = 0;
-        std::uint64_t first_offset = 0; // of the record
+        RecordPosition first_position = 0; // of the record
         std::uint8_t found = 0, expected = 0;
-        std::array<std::uint64_t, wrong_offsets_listed> offsets{}; // of the first records, up to that many
+        std::array<RecordPosition, wrong_positions_listed> positions{}; // of the first records, up to that many
     } wrong_checksums;
     struct {
         std::uint64_t addresses = 0;
         std::uint32_t first_address = 0;
-        std::uint64_t second_offset = 0; // of the record that gave it a second value
+        RecordPosition second_position = 0; // of the record that gave it a second value
     } contradictions;
     std::uint64_t changed_data_bytes = 0;
     std::uint64_t changed_records = 0;
@@ -132,10 +132,10 @@ class RecordFindings {
   private:
     static constexpr std::size_t shadow_page = 4096;
 
-    void note_wrong_checksum(std::uint64_t record_offset, std::uint8_t found, std::uint8_t expected);
-    void note_capture(std::uint64_t record_offset, const RecordScan &record);
-    void note_data(std::uint64_t record_offset, const RecordScan &record, bool as_reference);
-    void note_contradictions(std::uint64_t record_offset, const RecordScan &record);
+    void note_wrong_checksum(RecordPosition position, std::uint8_t found, std::uint8_t expected);
+    void note_capture(RecordPosition position, const RecordScan &record);
+    void note_data(RecordPosition position, const RecordScan &record, bool as_reference);
+    void note_contradictions(RecordPosition position, const RecordScan &record);
     bool any_covered(std::uint32_t place, std::size_t length) const;
     void cover(std::uint32_t place, std::size_t length);
     inline bool source_holds(std::uint32_t place, const std::uint8_t *data, std::size_t length) const;

@@ -140,6 +140,10 @@ enum class RecordStatus {
     cut,              // the stretch ends inside the header or the data
 };
 
+// Where a record stands in its file, as the findings name it: a binary
+// file's byte offset, or a text file's line number.
+using RecordPosition = std::uint64_t;
+
 struct RecordScan {
     RecordStatus status;
     std::uint8_t record_count = 0;

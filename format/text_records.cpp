@@ -364,9 +364,7 @@ TextFault first_line_fault(const std::uint8_t *bytes, std::size_t size) {
     return parse_text_line(form, bytes, length, decoded, record);
 }
 
-bool TextWalk::parse_line(const std::uint8_t *line, std::size_t at, std::size_t length, TextRecord &record,
-                          TextDataLine &data) {
-    if (!parse_record(form_, line, length, decoded_, record, fault_)) return false;
+bool TextWalk::follow_line(const TextRecord &record) {
     if (record.letters == LetterCase::lower || record.letters == LetterCase::upper)
         lower_ = record.letters == LetterCase::lower;
     if (record.kind == TextKind::segment) {
@@ -377,18 +375,17 @@ bool TextWalk::parse_line(const std::uint8_t *line, std::size_t at, std::size_t 
         linear_base_ = record.field << 16;
         segment_last_ = false;
     }
+    if (record.kind != TextKind::count) return true;
     // A count line that disagrees with the data lines before it tells of
     // lines lost or added: the file is not what was written.
-    if (record.kind == TextKind::count) {
-        const std::uint64_t counted = data_lines_ & (record.field_length == 2 ? 0xFFFFu : 0xFFFFFFu);
-        if (counted != record.field) {
-            fault_ = fault_of(form_, TextFault::Kind::wrong_lines, record.field,
-                              static_cast<std::uint32_t>(std::min<std::uint64_t>(data_lines_, 0xFFFFFFFFu)),
-                              record.type);
-            return false;
-        }
-    }
-    if (record.kind != TextKind::data) return true;
+    const std::uint64_t counted = data_lines_ & (record.field_length == 2 ? 0xFFFFu : 0xFFFFFFu);
+    if (counted == record.field) return true;
+    fault_ = fault_of(form_, TextFault::Kind::wrong_lines, record.field,
+                      static_cast<std::uint32_t>(std::min<std::uint64_t>(data_lines_, 0xFFFFFFFFu)), record.type);
+    return false;
+}
+
+bool TextWalk::place_data(const TextRecord &record, std::uint32_t &first) {
     const std::size_t length_of_data = record.data_length;
     std::uint64_t address = record.field;
     if (form_ == RecordForm::intel_hex) {
@@ -410,17 +407,25 @@ bool TextWalk::parse_line(const std::uint8_t *line, std::size_t at, std::size_t 
     // Data without bytes covers no address, wherever it says it lies. No
     // line's address passes 0xFFFFFFFF: an S3 field holds four bytes, and
     // an Intel HEX base and offset add up to less.
-    const auto first = static_cast<std::uint32_t>(address);
-    if (length_of_data > 0 && !window_.holds(first, length_of_data)) {
-        fault_ = first < window_.base ? fault_of(form_, TextFault::Kind::before_image, first, window_.base)
-                                      : fault_of(form_, TextFault::Kind::past_image, first, window_.last());
-        return false;
-    }
+    first = static_cast<std::uint32_t>(address);
+    if (length_of_data == 0 || window_.holds(first, length_of_data)) return true;
+    fault_ = first < window_.base ? fault_of(form_, TextFault::Kind::before_image, first, window_.base)
+                                  : fault_of(form_, TextFault::Kind::past_image, first, window_.last());
+    return false;
+}
+
+bool TextWalk::parse_line(const std::uint8_t *line, std::size_t at, std::size_t length, TextRecord &record,
+                          TextDataLine &data) {
+    if (!parse_record(form_, line, length, decoded_, record, fault_)) return false;
+    if (!follow_line(record)) return false;
+    if (record.kind != TextKind::data) return true;
+    std::uint32_t first = 0;
+    if (!place_data(record, first)) return false;
     ++data_lines_;
     data.record.load_address = first;
     data.record.place = first - window_.base;
     data.record.data = record.bytes + record.data_index;
-    data.record.data_present = length_of_data;
+    data.record.data_present = record.data_length;
     data.record.length = length;
     data.data_digits = at + record.first_digit + 2 * record.data_index;
     data.checksum_digits = at + record.first_digit + 2 * (record.byte_count - 1);

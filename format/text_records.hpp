@@ -172,6 +172,12 @@ class TextWalk {
     // before. For a data line, fills `data`.
     bool parse_line(const std::uint8_t *line, std::size_t at, std::size_t length, TextRecord &record,
                     TextDataLine &data);
+    // Takes what a line carries over to the next (its letter case, an
+    // Intel HEX base); false for a count line the lines before it belie.
+    bool follow_line(const TextRecord &record);
+    // The first address of a data line's bytes; false where its data lie
+    // outside the image, past its Intel HEX page or under both bases.
+    bool place_data(const TextRecord &record, std::uint32_t &first);
 
     RecordForm form_;
     ImageWindow window_;

@@ -1,7 +1,7 @@
 #include "frame/run_frame.hpp"
 
 #include "program/data_extent.hpp"
-#include "program/record_form.hpp"
+#include "program/record_file_reads.hpp"
 #include "program/version.hpp"
 #include "report/findings_report.hpp"
 #include "report/record_views.hpp"

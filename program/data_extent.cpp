@@ -2,7 +2,7 @@
 
 #include "format/block_feed.hpp"
 #include "format/record_walk.hpp"
-#include "program/record_form.hpp"
+#include "program/record_file_reads.hpp"
 
 #include <algorithm>
 

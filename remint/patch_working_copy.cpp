@@ -1,7 +1,7 @@
 #include "remint/patch_working_copy.hpp"
 
 #include "format/block_feed.hpp"
-#include "program/record_form.hpp"
+#include "program/record_file_reads.hpp"
 #include "remint/image_likeness.hpp"
 #include "remint/patch_records.hpp"
 #include "report/stop_report.hpp"

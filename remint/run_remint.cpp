@@ -3,7 +3,7 @@
 #include "frame/run_frame.hpp"
 #include "program/names.hpp"
 #include "program/options.hpp"
-#include "program/record_form.hpp"
+#include "program/record_file_reads.hpp"
 #include "remint/image_likeness.hpp"
 #include "remint/patch_working_copy.hpp"
 #include "remint/screen_texts.hpp"
@@ -342,18 +342,31 @@ Patched patch_copy(program::FileSystem &files, Screen &screen, program::Breaks &
     return patched;
 }
 
+// What a patch that ran to its end gave, to be told.
+struct PatchEnd {
+    const FoundFiles &found;
+    const CopyPlan &plan;
+    const Patched &patched;
+    const format::RecordFindings &findings;
+    const program::ViewRequest &views;
+    const format::RecordCapture *capture;
+};
+
 // What the patch found and how it ended: the warnings, then a rejected
 // record, or what changed and the closing lines; the views last.
-int tell_patch_end(Screen &screen, program::FileSystem &files, const program::Options &options,
-                   const FoundFiles &found, const CopyPlan &plan, const Patched &patched,
-                   const format::RecordFindings &findings, const program::ViewRequest &views,
-                   const format::RecordCapture *capture, report::JsonRun *json) {
-    const format::FileWalk &walk = patched.walk;
+int tell_patch_end(const frame::Run &run, program::FileSystem &files, const PatchEnd &end) {
+    Screen &screen = run.screen;
+    const program::Options &options = run.options;
+    report::JsonRun *json = run.json;
+    const FoundFiles &found = end.found;
+    const CopyPlan &plan = end.plan;
+    const format::RecordFindings &findings = end.findings;
+    const format::FileWalk &walk = end.patched.walk;
     const std::string &copy_name = plan.copy_name;
     const bool whole = format::walked_all(walk.end);
     const std::optional<std::uint8_t> known_fill = options.fill;
     const auto show_views = [&] {
-        frame::show_views(screen, views, findings, capture, whole ? plan.image.get() : nullptr, true);
+        frame::show_views(screen, end.views, findings, end.capture, whole ? plan.image.get() : nullptr, true);
     };
     for (const Warning &warning : data_warnings(found.record.path, found.image.path, plan.image_size, *plan.image,
                                                 findings, plan.outcome, plan.places, whole, known_fill))
@@ -451,7 +464,7 @@ int run_steps(frame::Run &run, program::FileSystem &files, program::Breaks &brea
         program::error_stop(program::code::short_read, program::Role::working_copy, program::Operation::read,
                             found->record.path, report::ends_inside_record(end, patched.walk.consumed));
     }
-    return tell_patch_end(screen, files, options, *found, plan, patched, findings, views, capture.get(), json);
+    return tell_patch_end(run, files, {*found, plan, patched, findings, views, capture.get()});
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "report/findings_report.hpp"
 
 #include "program/names.hpp"
-#include "program/record_form.hpp"
+#include "program/record_file_reads.hpp"
 #include "report/run_notes.hpp"
 
 #include <algorithm>
@@ -38,14 +38,15 @@ namespace {
 // 7"): the records after the first of those listed, and how many more
 // there are.
 template <std::size_t n>
-std::string later_offsets(std::uint64_t count, const std::array<std::uint64_t, n> &offsets, Places places) {
+std::string later_positions(std::uint64_t count, const std::array<format::RecordPosition, n> &positions,
+                            Places places) {
     if (count < 2) return "";
     const std::uint64_t listed = std::min<std::uint64_t>(count, n);
     const char *word = places == Places::lines ? "line" : "offset";
     std::string text = std::string(", then at ") + word + (listed == 2 ? " " : "s ");
     for (std::size_t i = 1; i < listed; ++i)
-        text +=
-            (i == 1 ? "" : ", ") + (places == Places::lines ? std::to_string(offsets[i]) : hex_offset(offsets[i]));
+        text += (i == 1 ? "" : ", ") +
+                (places == Places::lines ? std::to_string(positions[i]) : hex_offset(positions[i]));
     if (count > listed) text += " and " + std::to_string(count - listed) + " more";
     return text;
 }
@@ -65,9 +66,9 @@ std::vector<Warning> source_warnings(const format::RecordFindings &findings, con
     if (const auto &wrong = findings.wrong_checksums; wrong.count > 0)
         lines.push_back({program::NoteId::wrong_checksums,
                          counted(wrong.count, "data record has", "data records have") +
-                             " a wrong checksum, the first at " + place(wrong.first_offset) + " (found " +
+                             " a wrong checksum, the first at " + place(wrong.first_position) + " (found " +
                              hex_byte(wrong.found) + ", expected " + hex_byte(wrong.expected) + ")" +
-                             later_offsets(wrong.count, wrong.offsets, places) + "; " + outcome.for_checksums});
+                             later_positions(wrong.count, wrong.positions, places) + "; " + outcome.for_checksums});
     // unmint's image just holds the later record's value: these lines tell
     // of no contradiction, which --strict would then refuse.
     if (!outcome.for_contradictions.empty())
@@ -79,7 +80,7 @@ std::vector<Warning> source_warnings(const format::RecordFindings &findings, con
 std::string contradictions(const format::RecordFindings &findings, const std::string &consequence, Places places) {
     const auto &both = findings.contradictions;
     if (both.addresses == 0) return "";
-    const Place second = places == Places::lines ? Place::line(both.second_offset) : Place(both.second_offset);
+    const Place second = places == Places::lines ? Place::line(both.second_position) : Place(both.second_position);
     return counted(both.addresses, "address gets", "addresses get") +
            " different values from two records, the first " + hex_address(both.first_address, findings.window()) +
            ", given its second value by the record at " + place_text(second) + "; " + consequence;
@@ -140,71 +141,100 @@ void tell_rejected_line(program::Screen &screen, const std::string &name, std::u
                 "no valid record at line " + std::to_string(line) + ": " + text_fault(fault));
 }
 
-std::string text_fault(const format::TextFault &fault) {
-    using Kind = format::TextFault::Kind;
-    const bool hex = fault.form == format::RecordForm::intel_hex;
+namespace {
+
+using Kind = format::TextFault::Kind;
+
+std::string not_hex_digit(const format::TextFault &fault) {
+    // A control byte or one beyond ASCII would garble the line it is
+    // shown in, or be no character at all.
+    if (fault.value < 0x20 || fault.value > 0x7E)
+        return "the byte " + hex_byte(static_cast<std::uint8_t>(fault.value)) + " is not a hex digit";
+    return "\"" + std::string(1, static_cast<char>(fault.value)) + "\" is not a hex digit";
+}
+
+std::string no_type(const format::TextFault &fault) {
+    if (fault.form == format::RecordForm::intel_hex)
+        return "type " + hex_byte(static_cast<std::uint8_t>(fault.value)).substr(2) + " is no Intel HEX type";
+    return std::string("\"S") + fault.type + "\" is no S-record type";
+}
+
+std::string count_mismatch(const format::TextFault &fault) {
+    if (fault.form == format::RecordForm::intel_hex)
+        return "its count says " + counted(fault.value, "data byte", "data bytes") + ", but " +
+               std::to_string(fault.other) + " follow";
+    return "its count says " + std::to_string(fault.value) + " bytes follow, but " + std::to_string(fault.other) +
+           " do";
+}
+
+std::string too_short(const format::TextFault &fault) {
+    return fault.type == '5' || fault.type == '6' ? "too short for its count"
+           : fault.type >= '7'                    ? "too short for its start address"
+                                                  : "too short for its address";
+}
+
+std::string wrong_length(const format::TextFault &fault) {
     char text[128];
-    switch (fault.kind) {
-    case Kind::none: return "";
-    case Kind::no_mark: return hex ? "does not start with \":\"" : "does not start with \"S\"";
-    case Kind::mark_only: return "ends after the \"S\"";
-    case Kind::no_type:
-        if (hex)
-            return "type " + hex_byte(static_cast<std::uint8_t>(fault.value)).substr(2) + " is no Intel HEX type";
-        return std::string("\"S") + fault.type + "\" is no S-record type";
-    case Kind::odd_digits: return "an odd number of hex digits";
-    case Kind::not_hex:
-        // A control byte or one beyond ASCII would garble the line it is
-        // shown in, or be no character at all.
-        if (fault.value < 0x20 || fault.value > 0x7E)
-            return "the byte " + hex_byte(static_cast<std::uint8_t>(fault.value)) + " is not a hex digit";
-        return "\"" + std::string(1, static_cast<char>(fault.value)) + "\" is not a hex digit";
-    case Kind::no_count: return "has no count";
-    case Kind::count_mismatch:
-        if (hex)
-            return "its count says " + counted(fault.value, "data byte", "data bytes") + ", but " +
-                   std::to_string(fault.other) + " follow";
-        return "its count says " + std::to_string(fault.value) + " bytes follow, but " +
-               std::to_string(fault.other) + " do";
-    case Kind::too_short:
-        return fault.type == '5' || fault.type == '6' ? "too short for its count"
-               : fault.type >= '7'                    ? "too short for its start address"
-                                                      : "too short for its address";
-    case Kind::wrong_length:
-        std::snprintf(text, sizeof text, "a type %02X line holds %s, not %u", static_cast<unsigned>(fault.other),
-                      fault.other == 1                       ? "no data"
-                      : fault.other == 2 || fault.other == 4 ? "2 bytes"
-                                                             : "4 bytes",
-                      static_cast<unsigned>(fault.value));
-        return text;
-    case Kind::past_image:
+    std::snprintf(text, sizeof text, "a type %02X line holds %s, not %u", static_cast<unsigned>(fault.other),
+                  fault.other == 1                       ? "no data"
+                  : fault.other == 2 || fault.other == 4 ? "2 bytes"
+                                                         : "4 bytes",
+                  static_cast<unsigned>(fault.value));
+    return text;
+}
+
+// Where a line's data lie outside the image, or across its page.
+std::string misplaced(const format::TextFault &fault) {
+    char text[128];
+    if (fault.kind == Kind::past_image)
         std::snprintf(text, sizeof text, "its data at 0x%X reach past 0x%X, %s", static_cast<unsigned>(fault.value),
                       static_cast<unsigned>(fault.other),
                       fault.other == 0xFFFFFFFF ? "the last 32-bit address" : "the image's last address");
-        return text;
-    case Kind::before_image:
+    else if (fault.kind == Kind::before_image)
         std::snprintf(text, sizeof text, "its data at 0x%X lie below 0x%X, the image's first address",
                       static_cast<unsigned>(fault.value), static_cast<unsigned>(fault.other));
-        return text;
-    case Kind::wraps_page:
+    else
         std::snprintf(text, sizeof text, "its data from 0x%04X on run past the end of its 64 KiB page",
                       static_cast<unsigned>(fault.value));
-        return text;
+    return text;
+}
+
+// A count line that disagrees with the data lines before it.
+std::string wrong_lines(const format::TextFault &fault) {
+    // The count's digits hold the number of lines modulo 65536 (S5)
+    // or 16777216 (S6), as readers compare it.
+    const std::uint32_t held = fault.type == '6' ? 0xFFFFFF : 0xFFFF;
+    const std::string modulo = fault.other <= held ? ""
+                                                   : ", which its " + std::to_string(fault.type == '6' ? 6 : 4) +
+                                                         " digits count as " + std::to_string(fault.other & held);
+    return "it counts " + counted(fault.value, "data line", "data lines") + " before it, but " +
+           std::to_string(fault.other) + (fault.other == 1 ? " comes" : " come") + modulo +
+           ": lines are missing or added";
+}
+
+} // namespace
+
+std::string text_fault(const format::TextFault &fault) {
+    switch (fault.kind) {
+    case Kind::none: return "";
+    case Kind::no_mark:
+        return fault.form == format::RecordForm::intel_hex ? "does not start with \":\""
+                                                           : "does not start with \"S\"";
+    case Kind::mark_only: return "ends after the \"S\"";
+    case Kind::no_type: return no_type(fault);
+    case Kind::odd_digits: return "an odd number of hex digits";
+    case Kind::not_hex: return not_hex_digit(fault);
+    case Kind::no_count: return "has no count";
+    case Kind::count_mismatch: return count_mismatch(fault);
+    case Kind::too_short: return too_short(fault);
+    case Kind::wrong_length: return wrong_length(fault);
+    case Kind::past_image:
+    case Kind::before_image:
+    case Kind::wraps_page: return misplaced(fault);
     case Kind::mixed_bases:
         return "both a type 02 segment line and a type 04 page line set its base, and readers do not agree on "
                "how they combine";
-    case Kind::wrong_lines: {
-        // The count's digits hold the number of lines modulo 65536 (S5)
-        // or 16777216 (S6), as readers compare it.
-        const std::uint32_t held = fault.type == '6' ? 0xFFFFFF : 0xFFFF;
-        const std::string modulo = fault.other <= held
-                                       ? ""
-                                       : ", which its " + std::to_string(fault.type == '6' ? 6 : 4) +
-                                             " digits count as " + std::to_string(fault.other & held);
-        return "it counts " + counted(fault.value, "data line", "data lines") + " before it, but " +
-               std::to_string(fault.other) + (fault.other == 1 ? " comes" : " come") + modulo +
-               ": lines are missing or added";
-    }
+    case Kind::wrong_lines: return wrong_lines(fault);
     case Kind::too_long: return "longer than any record";
     case Kind::lower_case_mark: return "its mark is a lower-case \"s\", where an S-record has \"S\"";
     case Kind::byte_order_mark: return "the byte-order mark before it is no part of a record";

@@ -5,7 +5,7 @@
 #include "program/data_extent.hpp"
 #include "program/file_system.hpp"
 #include "program/options.hpp"
-#include "program/record_form.hpp"
+#include "program/record_file_reads.hpp"
 #include "program/screen.hpp"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "program/extract_file.hpp"
 #include "program/names.hpp"
 #include "program/options.hpp"
-#include "program/record_form.hpp"
+#include "program/record_file_reads.hpp"
 #include "replacement/replacement.hpp"
 #include "report/findings_report.hpp"
 #include "report/json_run.hpp"

@@ -166,7 +166,7 @@ val views_to_js(const format::RecordFindings &findings, const format::RecordCapt
     std::vector<double> records;
     records.reserve(capture.held_records().size() * 3);
     for (const format::RecordPlace &record : capture.held_records()) {
-        records.push_back(static_cast<double>(record.record_offset));
+        records.push_back(static_cast<double>(record.position));
         records.push_back(record.load_address);
         records.push_back(static_cast<double>(record.data_length));
     }
@@ -192,9 +192,9 @@ val wrong_checksums_to_js(const format::RecordFindings &findings, report::Places
     val out = warning("wrong-checksums");
     out.set("count", static_cast<double>(wrong.count));
     out.set("places", std::string(places_word(places)));
-    const std::size_t listed = std::min<std::uint64_t>(wrong.count, wrong.offsets.size());
-    std::vector<double> offsets(wrong.offsets.begin(), wrong.offsets.begin() + listed);
-    out.set("offsets", val::array(offsets));
+    const std::size_t listed = std::min<std::uint64_t>(wrong.count, wrong.positions.size());
+    std::vector<double> positions(wrong.positions.begin(), wrong.positions.begin() + listed);
+    out.set("offsets", val::array(positions));
     return out;
 }
 
@@ -203,6 +203,47 @@ val contradictions_to_js(const format::RecordFindings &findings) {
     out.set("addresses", static_cast<double>(findings.contradictions.addresses));
     out.set("first", findings.contradictions.first_address);
     return out;
+}
+
+// Whether the image looks shifted or another file's, as remint warns of
+// it; null where it looks an edit of its record file.
+val likeness_to_js(const format::Image &image, const format::RecordFindings &findings) {
+    const auto likeness = remint::judge_image(image, findings);
+    if (!likeness) return val::null();
+    if (likeness->shift) {
+        val shift = warning("shifted-image");
+        shift.set("places", likeness->shift->places);
+        shift.set("from", likeness->shift->from);
+        return shift;
+    }
+    if (!likeness->looks_like_another_file()) return val::null();
+    val other = warning("another-file");
+    other.set("changed", static_cast<double>(likeness->changed));
+    other.set("covered", static_cast<double>(likeness->covered));
+    return other;
+}
+
+// The edits no record reaches, the first 8 ranges of them; null where
+// there are none.
+val lost_edits_to_js(const format::RecordFindings &findings, const format::Image &image,
+                     std::optional<std::uint8_t> known_fill) {
+    const auto lost = findings.lost_edits(image, 8, known_fill);
+    if (lost.count == 0) return val::null();
+    val edits = warning("lost-edits");
+    edits.set("count", static_cast<double>(lost.count));
+    // No fill where the uncovered bytes hold neither 00 nor FF most.
+    edits.set("fill", lost.fill ? val(*lost.fill) : val::null());
+    edits.set("fillGiven", known_fill.has_value());
+    val ranges = val::array();
+    for (const auto &range : lost.ranges) {
+        val pair = val::array();
+        pair.call<void>("push", range.first);
+        pair.call<void>("push", range.last);
+        ranges.call<void>("push", pair);
+    }
+    edits.set("ranges", ranges);
+    edits.set("moreRanges", static_cast<double>(lost.more_ranges));
+    return edits;
 }
 
 // What a remint run warns of that --strict refuses, in the order it gives
@@ -220,39 +261,9 @@ val data_warnings(const format::RecordFindings &findings, const format::Image *i
     if (findings.contradictions.addresses > 0) out.call<void>("push", contradictions_to_js(findings));
     // The run judges the image and its lost edits only when it walked
     // every record, which is when it hands the image to its views.
-    if (image) {
-        if (const auto likeness = remint::judge_image(*image, findings)) {
-            if (likeness->shift) {
-                val shift = warning("shifted-image");
-                shift.set("places", likeness->shift->places);
-                shift.set("from", likeness->shift->from);
-                out.call<void>("push", shift);
-            } else if (likeness->looks_like_another_file()) {
-                val other = warning("another-file");
-                other.set("changed", static_cast<double>(likeness->changed));
-                other.set("covered", static_cast<double>(likeness->covered));
-                out.call<void>("push", other);
-            }
-        }
-        const auto lost = findings.lost_edits(*image, 8, known_fill);
-        if (lost.count > 0) {
-            val edits = warning("lost-edits");
-            edits.set("count", static_cast<double>(lost.count));
-            // No fill where the uncovered bytes hold neither 00 nor FF most.
-            edits.set("fill", lost.fill ? val(*lost.fill) : val::null());
-            edits.set("fillGiven", known_fill.has_value());
-            val ranges = val::array();
-            for (const auto &range : lost.ranges) {
-                val pair = val::array();
-                pair.call<void>("push", range.first);
-                pair.call<void>("push", range.last);
-                ranges.call<void>("push", pair);
-            }
-            edits.set("ranges", ranges);
-            edits.set("moreRanges", static_cast<double>(lost.more_ranges));
-            out.call<void>("push", edits);
-        }
-    }
+    if (!image) return out;
+    for (const val &fact : {likeness_to_js(*image, findings), lost_edits_to_js(findings, *image, known_fill)})
+        if (!fact.isNull()) out.call<void>("push", fact);
     return out;
 }
 
@@ -487,6 +498,18 @@ val unmint_page(const std::string &record_name, const val &record_bytes, const s
                      run_end(run, files, record_name, window));
 }
 
+// remint's arguments for the page's choices, as remint_page takes them.
+std::vector<std::string> remint_arguments(const std::string &record_name, const std::string &image_name,
+                                          const std::string &fill, bool strict, bool dry_run,
+                                          const std::string &base, const std::string &size) {
+    std::vector<std::string> arguments = window_arguments(base, size);
+    arguments.insert(arguments.end(), {record_name, image_name});
+    if (!fill.empty()) arguments.insert(arguments.begin(), {"--fill", fill});
+    if (strict) arguments.insert(arguments.begin(), "--strict");
+    if (dry_run) arguments.insert(arguments.begin(), "-n");
+    return arguments;
+}
+
 // `fill`: "00", "FF", or empty for the fill the image shows (no --fill);
 // `strict`: --strict; `dry_run`: -n, which writes nothing and says what
 // would change; `base` and `size` as unmint_page takes them. A run that
@@ -508,11 +531,8 @@ val remint_page(const std::string &record_name, const val &record_bytes, const s
         program::copy_path_for(record_name, form, page_host.name_case, files.file_name_start(record_name),
                                files.is_full_path(record_name));
     const report::Places places = report::places_of(form);
-    std::vector<std::string> arguments = window_arguments(base, size);
-    arguments.insert(arguments.end(), {record_name, image_name});
-    if (!fill.empty()) arguments.insert(arguments.begin(), {"--fill", fill});
-    if (strict) arguments.insert(arguments.begin(), "--strict");
-    if (dry_run) arguments.insert(arguments.begin(), "-n");
+    const std::vector<std::string> arguments =
+        remint_arguments(record_name, image_name, fill, strict, dry_run, base, size);
     const std::optional<std::uint8_t> known_fill = program::fill_byte_named(fill);
     const Run run = run_flow(
         files,

@@ -88,18 +88,54 @@ testing::AssertionResult same_listing(const Listing &found, const Listing &expec
     return testing::AssertionFailure() << "folder differs:" << differences;
 }
 
+// One run of the built program in a folder of its own. A row reads as
+// `case_of(name, what the folder holds).runs(arguments, keys typed)
+// .prints(standard output, exit code)`, then the image it writes and what
+// it says on standard error; what a row leaves out is the usual: every
+// file stays as it was, no standard error, the run starts at the root.
 struct RunCase {
-    const char *name;
+    const char *name = "";
     std::vector<Entry> before;
     std::vector<std::string> arguments;
     std::string keys;
     std::string output; // standard output, exactly
-    int exit_code;
+    int exit_code = 0;
     std::string image_path = ""; // written by the run; empty: every file stays as it was
     Bytes image = {};
     std::string errors = ""; // standard error, exactly
     std::string run_in = ""; // folder under the root to start in
+
+    RunCase runs(std::vector<std::string> given, std::string typed) && {
+        arguments = std::move(given);
+        keys = std::move(typed);
+        return std::move(*this);
+    }
+    RunCase prints(std::string standard_output, int code) && {
+        output = std::move(standard_output);
+        exit_code = code;
+        return std::move(*this);
+    }
+    RunCase writes(std::string path, Bytes bytes) && {
+        image_path = std::move(path);
+        image = std::move(bytes);
+        return std::move(*this);
+    }
+    RunCase complains(std::string standard_error) && {
+        errors = std::move(standard_error);
+        return std::move(*this);
+    }
+    RunCase started_in(std::string folder) && {
+        run_in = std::move(folder);
+        return std::move(*this);
+    }
 };
+
+RunCase case_of(const char *name, std::vector<Entry> before) {
+    RunCase c;
+    c.name = name;
+    c.before = std::move(before);
+    return c;
+}
 
 std::ostream &operator<<(std::ostream &out, const RunCase &c) { return out << c.name; }
 
@@ -134,325 +170,190 @@ const DataRun lead_data = {0x10, {0x01}};
 
 const RunCase cases[] = {
     // Started by a click on its icon: how to name the file or drop it.
-    {"usage_without_argument",
-     {record_file},
-     {},
-     "2",
-     usage,
-     1,
-     "",
-     {},
-     complaint("unmint", "no record file given: name it (unmint ROM.SB7), or drop the record file on the program's "
-                         "icon; the image is written beside it")},
-    {"usage_with_two_arguments",
-     {record_file},
-     {"rom.sb7", "rom.sb7"},
-     "2",
-     usage,
-     1,
-     "",
-     {},
-     complaint("unmint", "got 2 names, but takes one record file; a name with blanks needs quotes around it")},
-    {"quit_with_q", {record_file}, {"rom.sb7"}, "q", prompt, 0},
-    {"quit_with_capital_q_without_record_file", {}, {"rom.sb7"}, "Q", prompt, 0},
-    {"quit_after_ignored_keys", {record_file}, {"rom.sb7"}, "x3\nQ2", prompt, 0},
-    {"fill_00",
-     {record_file},
-     {"rom.sb7"},
-     "1",
-     wait,
-     0,
-     "rom.bin",
-     image_with(0x00, records_data),
-     unmint_written("rom.bin", 2, 0x00)},
-    {"fill_ff",
-     {record_file},
-     {"rom.sb7"},
-     "2",
-     wait,
-     0,
-     "rom.bin",
-     image_with(0xFF, records_data),
-     unmint_written("rom.bin", 2, 0xFF)},
-    {"fill_00_after_ignored_keys",
-     {record_file},
-     {"rom.sb7"},
-     "x3\n\x1b[A 0\r1",
-     wait,
-     0,
-     "rom.bin",
-     image_with(0x00, records_data),
-     unmint_written("rom.bin", 2, 0x00)},
-    {"fill_ff_after_ignored_keys",
-     {record_file},
-     {"rom.sb7"},
-     "x3\n2",
-     wait,
-     0,
-     "rom.bin",
-     image_with(0xFF, records_data),
-     unmint_written("rom.bin", 2, 0xFF)},
-    {"keys_after_the_deciding_key_unused",
-     {record_file},
-     {"rom.sb7"},
-     "2q1",
-     wait,
-     0,
-     "rom.bin",
-     image_with(0xFF, records_data),
-     unmint_written("rom.bin", 2, 0xFF)},
-    {"end_of_input_before_a_key",
-     {record_file},
-     {"rom.sb7"},
-     "x3\n",
-     prompt,
-     1,
-     "",
-     {},
-     complaint("unmint", "no fill byte chosen before the end of input")},
-    {"no_input_at_all",
-     {record_file},
-     {"rom.sb7"},
-     "",
-     prompt,
-     1,
-     "",
-     {},
-     complaint("unmint", "no fill byte chosen before the end of input")},
-    {"missing_record_file_leaves_image_as_it_was",
-     {file("rom.bin", old_image)},
-     {"rom.sb7"},
-     "2",
-     wait + runtime_error("002", "0001:0001"),
-     2,
-     "",
-     {},
-     missing},
-    {"missing_record_file_creates_no_image",
-     {},
-     {"rom.sb7"},
-     "1",
-     wait + runtime_error("002", "0001:0001"),
-     2,
-     "",
-     {},
-     missing},
-    {"missing_folder_of_record_file",
-     {file("rom.bin", old_image)},
-     {"none/rom.sb7"},
-     "2",
-     wait + runtime_error("003", "0001:0001"),
-     3,
-     "",
-     {},
-     complaint("unmint", "none/rom.sb7: " + host_reason("No such file or directory"))},
-    {"record_file_is_a_folder",
-     {folder("rom.sb7"), file("rom.bin", old_image)},
-     {"rom.sb7"},
-     "2",
-     wait + runtime_error("005", "0001:0001"),
-     5,
-     "",
-     {},
-     complaint("unmint", "rom.sb7: " + host_reason("Is a directory"))},
+    case_of("usage_without_argument", {record_file})
+        .runs({}, "2")
+        .prints(usage, 1)
+        .complains(complaint("unmint", "no record file given: name it (unmint ROM.SB7), or drop the record file on "
+                                       "the program's icon; the image is written beside it")),
+    case_of("usage_with_two_arguments", {record_file})
+        .runs({"rom.sb7", "rom.sb7"}, "2")
+        .prints(usage, 1)
+        .complains(complaint("unmint",
+                             "got 2 names, but takes one record file; a name with blanks needs quotes around it")),
+    case_of("quit_with_q", {record_file}).runs({"rom.sb7"}, "q").prints(prompt, 0),
+    case_of("quit_with_capital_q_without_record_file", {}).runs({"rom.sb7"}, "Q").prints(prompt, 0),
+    case_of("quit_after_ignored_keys", {record_file}).runs({"rom.sb7"}, "x3\nQ2").prints(prompt, 0),
+    case_of("fill_00", {record_file})
+        .runs({"rom.sb7"}, "1")
+        .prints(wait, 0)
+        .writes("rom.bin", image_with(0x00, records_data))
+        .complains(unmint_written("rom.bin", 2, 0x00)),
+    case_of("fill_ff", {record_file})
+        .runs({"rom.sb7"}, "2")
+        .prints(wait, 0)
+        .writes("rom.bin", image_with(0xFF, records_data))
+        .complains(unmint_written("rom.bin", 2, 0xFF)),
+    case_of("fill_00_after_ignored_keys", {record_file})
+        .runs({"rom.sb7"}, "x3\n\x1b[A 0\r1")
+        .prints(wait, 0)
+        .writes("rom.bin", image_with(0x00, records_data))
+        .complains(unmint_written("rom.bin", 2, 0x00)),
+    case_of("fill_ff_after_ignored_keys", {record_file})
+        .runs({"rom.sb7"}, "x3\n2")
+        .prints(wait, 0)
+        .writes("rom.bin", image_with(0xFF, records_data))
+        .complains(unmint_written("rom.bin", 2, 0xFF)),
+    case_of("keys_after_the_deciding_key_unused", {record_file})
+        .runs({"rom.sb7"}, "2q1")
+        .prints(wait, 0)
+        .writes("rom.bin", image_with(0xFF, records_data))
+        .complains(unmint_written("rom.bin", 2, 0xFF)),
+    case_of("end_of_input_before_a_key", {record_file})
+        .runs({"rom.sb7"}, "x3\n")
+        .prints(prompt, 1)
+        .complains(complaint("unmint", "no fill byte chosen before the end of input")),
+    case_of("no_input_at_all", {record_file})
+        .runs({"rom.sb7"}, "")
+        .prints(prompt, 1)
+        .complains(complaint("unmint", "no fill byte chosen before the end of input")),
+    case_of("missing_record_file_leaves_image_as_it_was", {file("rom.bin", old_image)})
+        .runs({"rom.sb7"}, "2")
+        .prints(wait + runtime_error("002", "0001:0001"), 2)
+        .complains(missing),
+    case_of("missing_record_file_creates_no_image", {})
+        .runs({"rom.sb7"}, "1")
+        .prints(wait + runtime_error("002", "0001:0001"), 2)
+        .complains(missing),
+    case_of("missing_folder_of_record_file", {file("rom.bin", old_image)})
+        .runs({"none/rom.sb7"}, "2")
+        .prints(wait + runtime_error("003", "0001:0001"), 3)
+        .complains(complaint("unmint", "none/rom.sb7: " + host_reason("No such file or directory"))),
+    case_of("record_file_is_a_folder", {folder("rom.sb7"), file("rom.bin", old_image)})
+        .runs({"rom.sb7"}, "2")
+        .prints(wait + runtime_error("005", "0001:0001"), 5)
+        .complains(complaint("unmint", "rom.sb7: " + host_reason("Is a directory"))),
     // The record file gives it again, with the other fill: no backup.
-    {"existing_image_replaced",
-     {record_file, file("rom.bin", image_with(0xFF, records_data))},
-     {"rom.sb7"},
-     "1",
-     wait,
-     0,
-     "rom.bin",
-     image_with(0x00, records_data),
-     unmint_written("rom.bin", 2, 0x00)},
-    {"empty_record_file",
-     {file("rom.sb7", {})},
-     {"rom.sb7"},
-     "2",
-     wait,
-     0,
-     "rom.bin",
-     image_with(0xFF),
-     complaint("unmint", "rom.sb7: holds no data record; the image is fill only") +
-         unmint_written("rom.bin", 0, 0xFF)},
-    {"end_record_only",
-     {file("rom.sb7", end_record())},
-     {"rom.sb7"},
-     "1",
-     wait,
-     0,
-     "rom.bin",
-     image_with(0x00),
-     complaint("unmint", "rom.sb7: holds no data record; the image is fill only") +
-         unmint_written("rom.bin", 0, 0x00)},
-    {"bytes_after_end_record_unused",
-     {file("rom.sb7", joined({lead, end_record(), data_record(0x20, {0x77}), {'x'}}))},
-     {"rom.sb7"},
-     "2",
-     wait,
-     0,
-     "rom.bin",
-     image_with(0xFF, {lead_data}),
-     unmint_written("rom.bin", 1, 0xFF)},
-    {"rejected_mark",
-     {file("rom.sb7", joined({lead, {'s', 'B', 6, 0, 0, 0, 0x20, 0x55, 0}}))},
-     {"rom.sb7"},
-     "2",
-     wait + unmint_rejected,
-     1,
-     "rom.bin",
-     image_with(0xFF, {lead_data}),
-     complaint("unmint", "rom.sb7: no valid record at offset 0x000009") + before_offset_9},
+    case_of("existing_image_replaced", {record_file, file("rom.bin", image_with(0xFF, records_data))})
+        .runs({"rom.sb7"}, "1")
+        .prints(wait, 0)
+        .writes("rom.bin", image_with(0x00, records_data))
+        .complains(unmint_written("rom.bin", 2, 0x00)),
+    case_of("empty_record_file", {file("rom.sb7", {})})
+        .runs({"rom.sb7"}, "2")
+        .prints(wait, 0)
+        .writes("rom.bin", image_with(0xFF))
+        .complains(complaint("unmint", "rom.sb7: holds no data record; the image is fill only") +
+                   unmint_written("rom.bin", 0, 0xFF)),
+    case_of("end_record_only", {file("rom.sb7", end_record())})
+        .runs({"rom.sb7"}, "1")
+        .prints(wait, 0)
+        .writes("rom.bin", image_with(0x00))
+        .complains(complaint("unmint", "rom.sb7: holds no data record; the image is fill only") +
+                   unmint_written("rom.bin", 0, 0x00)),
+    case_of("bytes_after_end_record_unused",
+            {file("rom.sb7", joined({lead, end_record(), data_record(0x20, {0x77}), {'x'}}))})
+        .runs({"rom.sb7"}, "2")
+        .prints(wait, 0)
+        .writes("rom.bin", image_with(0xFF, {lead_data}))
+        .complains(unmint_written("rom.bin", 1, 0xFF)),
+    case_of("rejected_mark", {file("rom.sb7", joined({lead, {'s', 'B', 6, 0, 0, 0, 0x20, 0x55, 0}}))})
+        .runs({"rom.sb7"}, "2")
+        .prints(wait + unmint_rejected, 1)
+        .writes("rom.bin", image_with(0xFF, {lead_data}))
+        .complains(complaint("unmint", "rom.sb7: no valid record at offset 0x000009") + before_offset_9),
     // The refusal names where the data lie, and the options that take them.
-    {"rejected_data_past_last_address",
-     {file("rom.sb7", joined({lead, data_record(0x1FFFF, {1, 2}), end_record()}))},
-     {"rom.sb7"},
-     "1",
-     wait + unmint_rejected,
-     1,
-     "rom.bin",
-     image_with(0x00, {lead_data}),
-     complaint("unmint", "rom.sb7: no valid record at offset 0x000009") +
-         complaint("unmint",
-                   "rom.sb7: its data lie at 0x00000010-0x00020000: --base 0x00000000 --size 192K takes them") +
-         before_offset_9},
-    {"rejected_count_below_5",
-     {file("rom.sb7", joined({lead, {'S', 'B', 4, 0, 0, 0, 0x20, 0xDB}, end_record()}))},
-     {"rom.sb7"},
-     "2",
-     wait + unmint_rejected,
-     1,
-     "rom.bin",
-     image_with(0xFF, {lead_data}),
-     complaint("unmint", "rom.sb7: no valid record at offset 0x000009") + before_offset_9},
-    {"cut_inside_data",
-     {file("rom.sb7", joined({lead, first_bytes(data_record(0x400, {0xC1, 0xC2, 0xC3}), 9)}))},
-     {"rom.sb7"},
-     "2",
-     wait + runtime_error("100", "0001:0003"),
-     100,
-     "rom.bin",
-     image_with(0xFF, {lead_data, {0x400, {0xC1, 0xC2}}}),
-     cut_at_offset_9},
-    {"cut_inside_address",
-     {file("rom.sb7", joined({lead, first_bytes(data_record(0x400, {0xC1}), 5)}))},
-     {"rom.sb7"},
-     "1",
-     wait + runtime_error("100", "0001:0003"),
-     100,
-     "rom.bin",
-     image_with(0x00, {lead_data}),
-     cut_at_offset_9},
-    {"missing_only_last_checksum",
-     {file("rom.sb7", joined({lead, first_bytes(data_record(0x400, {0xC1, 0xC2}), 9)}))},
-     {"rom.sb7"},
-     "2",
-     wait,
-     0,
-     "rom.bin",
-     image_with(0xFF, {lead_data, {0x400, {0xC1, 0xC2}}}),
-     unmint_written("rom.bin", 2, 0xFF)},
-
+    case_of("rejected_data_past_last_address",
+            {file("rom.sb7", joined({lead, data_record(0x1FFFF, {1, 2}), end_record()}))})
+        .runs({"rom.sb7"}, "1")
+        .prints(wait + unmint_rejected, 1)
+        .writes("rom.bin", image_with(0x00, {lead_data}))
+        .complains(
+            complaint("unmint", "rom.sb7: no valid record at offset 0x000009") +
+            complaint("unmint",
+                      "rom.sb7: its data lie at 0x00000010-0x00020000: --base 0x00000000 --size 192K takes them") +
+            before_offset_9),
+    case_of("rejected_count_below_5",
+            {file("rom.sb7", joined({lead, {'S', 'B', 4, 0, 0, 0, 0x20, 0xDB}, end_record()}))})
+        .runs({"rom.sb7"}, "2")
+        .prints(wait + unmint_rejected, 1)
+        .writes("rom.bin", image_with(0xFF, {lead_data}))
+        .complains(complaint("unmint", "rom.sb7: no valid record at offset 0x000009") + before_offset_9),
+    case_of("cut_inside_data",
+            {file("rom.sb7", joined({lead, first_bytes(data_record(0x400, {0xC1, 0xC2, 0xC3}), 9)}))})
+        .runs({"rom.sb7"}, "2")
+        .prints(wait + runtime_error("100", "0001:0003"), 100)
+        .writes("rom.bin", image_with(0xFF, {lead_data, {0x400, {0xC1, 0xC2}}}))
+        .complains(cut_at_offset_9),
+    case_of("cut_inside_address", {file("rom.sb7", joined({lead, first_bytes(data_record(0x400, {0xC1}), 5)}))})
+        .runs({"rom.sb7"}, "1")
+        .prints(wait + runtime_error("100", "0001:0003"), 100)
+        .writes("rom.bin", image_with(0x00, {lead_data}))
+        .complains(cut_at_offset_9),
+    case_of("missing_only_last_checksum",
+            {file("rom.sb7", joined({lead, first_bytes(data_record(0x400, {0xC1, 0xC2}), 9)}))})
+        .runs({"rom.sb7"}, "2")
+        .prints(wait, 0)
+        .writes("rom.bin", image_with(0xFF, {lead_data, {0x400, {0xC1, 0xC2}}}))
+        .complains(unmint_written("rom.bin", 2, 0xFF)),
     // The image name is the record file's own.
     // Refused before the fill is asked, which could change nothing; an
     // image named as the argument, as an image is, is meant for remint.
-    {"record_file_named_as_its_image",
-     {file("rom.bin", records)},
-     {"rom.bin"},
-     "2",
-     unmint_banner + unmint_same_file("rom.bin"),
-     1,
-     "",
-     {},
-     complaint("unmint",
-               "rom.bin: unmint would write its image over this file; to write an edited image back, drop "
-               "it together with its record file on remint")},
-    {"image_name_a_link_to_the_record_file",
-     {file("x.sb7", records), link("x.bin", "x.sb7")},
-     {"x.sb7"},
-     "2",
-     unmint_banner + unmint_same_file("x.bin"),
-     1},
-
+    case_of("record_file_named_as_its_image", {file("rom.bin", records)})
+        .runs({"rom.bin"}, "2")
+        .prints(unmint_banner + unmint_same_file("rom.bin"), 1)
+        .complains(complaint("unmint", "rom.bin: unmint would write its image over this file; to write an edited "
+                                       "image back, drop it together with its record file on remint")),
+    case_of("image_name_a_link_to_the_record_file", {file("x.sb7", records), link("x.bin", "x.sb7")})
+        .runs({"x.sb7"}, "2")
+        .prints(unmint_banner + unmint_same_file("x.bin"), 1),
     // Where the image lands.
-    {"record_file_in_a_subfolder",
-     {file("sub/ROM.SB7", records)},
-     {"sub/ROM.SB7"},
-     "2",
-     wait,
-     0,
-     "sub/ROM.bin",
-     image_with(0xFF, records_data),
-     unmint_written("sub/ROM.bin", 2, 0xFF)},
-    {"record_file_in_the_parent_folder",
-     {file("rom.sb7", records), folder("work")},
-     {"../rom.sb7"},
-     "1",
-     wait,
-     0,
-     "rom.bin",
-     image_with(0x00, records_data),
-     unmint_written("../rom.bin", 2, 0x00),
-     "work"},
-    {"record_file_in_the_current_folder",
-     {record_file},
-     {"./rom.sb7"},
-     "2",
-     wait,
-     0,
-     "rom.bin",
-     image_with(0xFF, records_data),
-     unmint_written("./rom.bin", 2, 0xFF)},
-    {"record_file_name_without_dot",
-     {file("rom", records)},
-     {"rom"},
-     "2",
-     wait,
-     0,
-     "rom.bin",
-     image_with(0xFF, records_data),
-     unmint_written("rom.bin", 2, 0xFF)},
-    {"dot_only_in_the_folder_name",
-     {file("v1.2/rom", records)},
-     {"v1.2/rom"},
-     "1",
-     wait,
-     0,
-     "v1.2/rom.bin",
-     image_with(0x00, records_data),
-     unmint_written("v1.2/rom.bin", 2, 0x00)},
+    case_of("record_file_in_a_subfolder", {file("sub/ROM.SB7", records)})
+        .runs({"sub/ROM.SB7"}, "2")
+        .prints(wait, 0)
+        .writes("sub/ROM.bin", image_with(0xFF, records_data))
+        .complains(unmint_written("sub/ROM.bin", 2, 0xFF)),
+    case_of("record_file_in_the_parent_folder", {file("rom.sb7", records), folder("work")})
+        .runs({"../rom.sb7"}, "1")
+        .prints(wait, 0)
+        .writes("rom.bin", image_with(0x00, records_data))
+        .complains(unmint_written("../rom.bin", 2, 0x00))
+        .started_in("work"),
+    case_of("record_file_in_the_current_folder", {record_file})
+        .runs({"./rom.sb7"}, "2")
+        .prints(wait, 0)
+        .writes("rom.bin", image_with(0xFF, records_data))
+        .complains(unmint_written("./rom.bin", 2, 0xFF)),
+    case_of("record_file_name_without_dot", {file("rom", records)})
+        .runs({"rom"}, "2")
+        .prints(wait, 0)
+        .writes("rom.bin", image_with(0xFF, records_data))
+        .complains(unmint_written("rom.bin", 2, 0xFF)),
+    case_of("dot_only_in_the_folder_name", {file("v1.2/rom", records)})
+        .runs({"v1.2/rom"}, "1")
+        .prints(wait, 0)
+        .writes("v1.2/rom.bin", image_with(0x00, records_data))
+        .complains(unmint_written("v1.2/rom.bin", 2, 0x00)),
     // A name of more than one "." is said, so that rom.new.sb7 is not
     // taken for another image than this one.
-    {"first_dot_of_the_file_name",
-     {file("rom.old.sb7", records)},
-     {"rom.old.sb7"},
-     "2",
-     wait,
-     0,
-     "rom.bin",
-     image_with(0xFF, records_data),
-     complaint("unmint", "rom.old.sb7: the image is rom.bin, named up to the first \".\"") +
-         unmint_written("rom.bin", 2, 0xFF)},
-    {"first_dot_of_the_file_name_in_a_folder_with_dots",
-     {file("v1.2/Firmware v1.2.sb7", records)},
-     {"-q", "v1.2/Firmware v1.2.sb7"},
-     "2",
-     text({"Input : 1 - 00", "        2 - FF", "        Q - Quit"}),
-     0,
-     "v1.2/Firmware v1.bin",
-     image_with(0xFF, records_data),
-     complaint("unmint", "v1.2/Firmware v1.2.sb7: the image is Firmware v1.bin, named up to the first \".\"") +
-         unmint_written("v1.2/Firmware v1.bin", 2, 0xFF)},
+    case_of("first_dot_of_the_file_name", {file("rom.old.sb7", records)})
+        .runs({"rom.old.sb7"}, "2")
+        .prints(wait, 0)
+        .writes("rom.bin", image_with(0xFF, records_data))
+        .complains(complaint("unmint", "rom.old.sb7: the image is rom.bin, named up to the first \".\"") +
+                   unmint_written("rom.bin", 2, 0xFF)),
+    case_of("first_dot_of_the_file_name_in_a_folder_with_dots", {file("v1.2/Firmware v1.2.sb7", records)})
+        .runs({"-q", "v1.2/Firmware v1.2.sb7"}, "2")
+        .prints(text({"Input : 1 - 00", "        2 - FF", "        Q - Quit"}), 0)
+        .writes("v1.2/Firmware v1.bin", image_with(0xFF, records_data))
+        .complains(complaint("unmint",
+                             "v1.2/Firmware v1.2.sb7: the image is Firmware v1.bin, named up to the first \".\"") +
+                   unmint_written("v1.2/Firmware v1.bin", 2, 0xFF)),
     // One "." only, in the folder's name: nothing to say.
-    {"dot_only_in_the_folder",
-     {file("v1.2/rom", records)},
-     {"v1.2/rom"},
-     "2",
-     wait,
-     0,
-     "v1.2/rom.bin",
-     image_with(0xFF, records_data),
-     unmint_written("v1.2/rom.bin", 2, 0xFF)},
+    case_of("dot_only_in_the_folder", {file("v1.2/rom", records)})
+        .runs({"v1.2/rom"}, "2")
+        .prints(wait, 0)
+        .writes("v1.2/rom.bin", image_with(0xFF, records_data))
+        .complains(unmint_written("v1.2/rom.bin", 2, 0xFF)),
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Unmint, testing::ValuesIn(cases), test_support::CaseName());

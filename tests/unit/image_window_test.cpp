@@ -113,7 +113,7 @@ TEST_P(FindingsWithAReference, FindWhatAFullShadowFinds) {
         EXPECT_EQ(kept.data_records, full.data_records);
         EXPECT_EQ(kept.contradictions.addresses, full.contradictions.addresses);
         EXPECT_EQ(kept.contradictions.first_address, full.contradictions.first_address);
-        EXPECT_EQ(kept.contradictions.second_offset, full.contradictions.second_offset);
+        EXPECT_EQ(kept.contradictions.second_position, full.contradictions.second_position);
         EXPECT_EQ(kept.changed_data_bytes, full.changed_data_bytes);
         EXPECT_EQ(kept.covered_count(), full.covered_count());
         std::size_t differing = 0;

@@ -407,23 +407,27 @@ TEST(OptionTable, ManualPagesListEveryOptionOfTheirProgram) {
     EXPECT_EQ(page_spellings("remint.1", "SYNOPSIS"), table_spellings(Program::remint));
 }
 
-// README's list of options under "Using them" names every spelling that
-// either program takes, each in backquotes as a user would type it.
+// README's list of options, under "Options" in "Using them", names every
+// spelling that either program takes, each in backquotes as a user would
+// type it.
 TEST(OptionTable, ReadmeListsEveryOption) {
     std::ifstream in(std::string(PROJECT_SOURCE_DIR) + "/README.md");
     ASSERT_TRUE(in);
     std::stringstream whole;
     whole << in.rdbuf();
     const std::string readme = whole.str();
-    const std::size_t start = readme.find("\n## Using them\n");
+    const std::size_t using_them = readme.find("\n## Using them\n");
+    ASSERT_NE(using_them, std::string::npos);
+    const std::size_t start = readme.find("\n### Options\n", using_them);
     ASSERT_NE(start, std::string::npos);
-    const std::string section = readme.substr(start, readme.find("\n## ", start + 1) - start);
+    ASSERT_LT(start, readme.find("\n## ", using_them + 1)) << "Options is not a part of Using them";
+    const std::string section = readme.substr(start, readme.find("\n#", start + 1) - start);
     for (const Program program : {Program::unmint, Program::remint}) {
         for (const std::string &spelling : table_spellings(program)) {
             bool listed = false;
             for (const char after : {'`', ' ', '/'})
                 listed = listed || section.find("`" + spelling + after) != std::string::npos;
-            EXPECT_TRUE(listed) << spelling << " is not in README's Using them";
+            EXPECT_TRUE(listed) << spelling << " is not in README's Options";
         }
     }
 }

@@ -282,7 +282,7 @@ void compare_checksums(Differences &d, const RecordFindings &f, const test_suppo
     d.check("data records", f.data_records, m.data_records);
     d.check("wrong checksums", f.wrong_checksums.count, m.wrong_checksums);
     if (m.wrong_checksums == 0) return;
-    d.check("first wrong checksum's record offset", f.wrong_checksums.first_offset, m.first_wrong_offset);
+    d.check("first wrong checksum's record offset", f.wrong_checksums.first_position, m.first_wrong_offset);
     d.check("first wrong checksum found", f.wrong_checksums.found, m.first_wrong_found);
     d.check("first wrong checksum expected", f.wrong_checksums.expected, m.first_wrong_expected);
 }
@@ -295,7 +295,7 @@ void compare_everything(Differences &d, const RecordFindings &f, const Bytes &re
     d.check("contradicted addresses", f.contradictions.addresses, m.contradicted_addresses);
     if (m.contradicted_addresses > 0) {
         d.check("first contradicted address", f.contradictions.first_address, m.first_contradicted);
-        d.check("offset of the record with its second value", f.contradictions.second_offset,
+        d.check("offset of the record with its second value", f.contradictions.second_position,
                 m.second_value_offset);
     }
     const test_support::ModelChanges changes = test_support::model_changes(records, image.data());

@@ -388,8 +388,8 @@ program::ViewSink sink_into(SunkViews &views) {
         for (std::uint32_t a = 0; a < image_bytes; ++a) {
             views.marks.push_back(marks.at(a));
             const std::int32_t holder = capture.holder(a);
-            views.holders.push_back(
-                holder < 0 ? -1 : static_cast<long long>(capture.held_records()[holder].record_offset));
+            views.holders.push_back(holder < 0 ? -1
+                                               : static_cast<long long>(capture.held_records()[holder].position));
         }
         for (const format::RecordChange &change : capture.changes())
             views.changes.push_back(report::change_line(change));

@@ -98,19 +98,62 @@ Outcome run(Program program, const std::vector<std::string> &arguments, MemoryFi
 
 using Folder = std::map<std::string, Bytes>;
 
+// One situation: a run over files in memory, perhaps ended by a break,
+// and what it must leave. A row reads as `remint_case(name, arguments,
+// files before).ends(exit code, how standard output ends)`, then what it
+// tells on standard error, the files it adds or replaces and whatever else
+// it needs; what a row leaves out is the usual: no standard error, every
+// file as it was, nothing prepared, no break.
 struct SafetyCase {
-    const char *name;
-    Program program;
+    const char *name = "";
+    Program program = Program::remint;
     std::vector<std::string> arguments;
     Folder before;
-    int exit_code;
+    int exit_code = 0;
     std::string output_end;
     std::vector<std::string> notes;
     // Every file afterwards is `before` with these added or replaced.
     Folder changed = {};
     std::function<void(MemoryFileSystem &)> prepare = nullptr;
     int break_at = 0; // the stop_if_break_came() call a break comes before; 0: none
+
+    SafetyCase ends(int code, std::string output) && {
+        exit_code = code;
+        output_end = std::move(output);
+        return std::move(*this);
+    }
+    SafetyCase tells(std::vector<std::string> lines) && {
+        notes = std::move(lines);
+        return std::move(*this);
+    }
+    SafetyCase changes(Folder files) && {
+        changed = std::move(files);
+        return std::move(*this);
+    }
+    SafetyCase prepared(std::function<void(MemoryFileSystem &)> step) && {
+        prepare = std::move(step);
+        return std::move(*this);
+    }
+    SafetyCase breaks_before_check(int check) && {
+        break_at = check;
+        return std::move(*this);
+    }
 };
+
+SafetyCase run_case(const char *name, Program program, std::vector<std::string> arguments, Folder before) {
+    SafetyCase c;
+    c.name = name;
+    c.program = program;
+    c.arguments = std::move(arguments);
+    c.before = std::move(before);
+    return c;
+}
+SafetyCase remint_case(const char *name, std::vector<std::string> arguments, Folder before) {
+    return run_case(name, Program::remint, std::move(arguments), std::move(before));
+}
+SafetyCase unmint_case(const char *name, std::vector<std::string> arguments, Folder before) {
+    return run_case(name, Program::unmint, std::move(arguments), std::move(before));
+}
 
 void PrintTo(const SafetyCase &c, std::ostream *out) { *out << c.name; }
 
@@ -260,418 +303,255 @@ Folder with(Folder folder, const Folder &more) {
 
 const SafetyCase safety_cases[] = {
     // Every failure before the copy leaves an earlier result.
-    {"short_image_keeps_an_earlier_copy",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     {{"rom.sb7", records}, {"rom.bin", Bytes(131000, 0xFF)}, {"updated.sb7", earlier}},
-     program::code::short_read,
-     initiated,
-     {"holds only 131000 bytes, 72 fewer than 131072"}},
-    {"short_image_keeps_an_earlier_named_copy",
-     Program::remint,
-     {"-o", "new.sb7", "rom.sb7", "rom.bin"},
-     {{"rom.sb7", records}, {"rom.bin", Bytes(131000, 0xFF)}, {"new.sb7", earlier}},
-     program::code::short_read,
-     initiated,
-     {"holds only 131000 bytes, 72 fewer than 131072"}},
-    {"break_before_the_copy_writes_nothing",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     with(inputs, {{"updated.sb7", earlier}}),
-     ended_by_break,
-     initiated,
-     {},
-     {},
-     nullptr,
-     1},
-    {"break_during_strict_survey_writes_nothing",
-     Program::remint,
-     {"--strict", "rom.sb7", "rom.bin"},
-     inputs,
-     ended_by_break,
-     initiated,
-     {},
-     {},
-     nullptr,
-     1},
+    remint_case("short_image_keeps_an_earlier_copy", {"rom.sb7", "rom.bin"},
+                {{"rom.sb7", records}, {"rom.bin", Bytes(131000, 0xFF)}, {"updated.sb7", earlier}})
+        .ends(program::code::short_read, initiated)
+        .tells({"holds only 131000 bytes, 72 fewer than 131072"}),
+    remint_case("short_image_keeps_an_earlier_named_copy", {"-o", "new.sb7", "rom.sb7", "rom.bin"},
+                {{"rom.sb7", records}, {"rom.bin", Bytes(131000, 0xFF)}, {"new.sb7", earlier}})
+        .ends(program::code::short_read, initiated)
+        .tells({"holds only 131000 bytes, 72 fewer than 131072"}),
+    remint_case("break_before_the_copy_writes_nothing", {"rom.sb7", "rom.bin"},
+                with(inputs, {{"updated.sb7", earlier}}))
+        .ends(ended_by_break, initiated)
+        .breaks_before_check(1),
+    remint_case("break_during_strict_survey_writes_nothing", {"--strict", "rom.sb7", "rom.bin"}, inputs)
+        .ends(ended_by_break, initiated)
+        .breaks_before_check(1),
     // A break while the copy is written leaves what stood at its name as
     // it was: the copy is written beside it and takes the name only whole.
     // The record file over the whole image takes three blocks of the walk.
-    {"break_in_the_first_block_leaves_the_earlier_copy",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     {{"rom.sb7", full}, {"rom.bin", every_nth_changed(300)}, {"updated.sb7", earlier}},
-     ended_by_break,
-     initiated,
-     {"updated.sb7: left as it was"},
-     {},
-     nullptr,
-     2},
-    {"break_in_the_last_block_leaves_the_earlier_copy",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     {{"rom.sb7", full}, {"rom.bin", every_nth_changed(300)}, {"updated.sb7", earlier}},
-     ended_by_break,
-     initiated,
-     {"updated.sb7: left as it was"},
-     {},
-     nullptr,
-     4},
-    {"break_in_the_patch_makes_no_copy",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     {{"rom.sb7", full}, {"rom.bin", every_nth_changed(300)}},
-     ended_by_break,
-     initiated,
-     {"updated.sb7: not written"},
-     {},
-     nullptr,
-     3},
+    remint_case("break_in_the_first_block_leaves_the_earlier_copy", {"rom.sb7", "rom.bin"},
+                {{"rom.sb7", full}, {"rom.bin", every_nth_changed(300)}, {"updated.sb7", earlier}})
+        .ends(ended_by_break, initiated)
+        .tells({"updated.sb7: left as it was"})
+        .breaks_before_check(2),
+    remint_case("break_in_the_last_block_leaves_the_earlier_copy", {"rom.sb7", "rom.bin"},
+                {{"rom.sb7", full}, {"rom.bin", every_nth_changed(300)}, {"updated.sb7", earlier}})
+        .ends(ended_by_break, initiated)
+        .tells({"updated.sb7: left as it was"})
+        .breaks_before_check(4),
+    remint_case("break_in_the_patch_makes_no_copy", {"rom.sb7", "rom.bin"},
+                {{"rom.sb7", full}, {"rom.bin", every_nth_changed(300)}})
+        .ends(ended_by_break, initiated)
+        .tells({"updated.sb7: not written"})
+        .breaks_before_check(3),
     // unmint's image takes its name only once it is whole.
-    {"break_while_the_image_is_written_leaves_the_earlier_image",
-     Program::unmint,
-     {"--fill", "FF", "rom.sb7"},
-     {{"rom.sb7", records}, {"rom.bin", user_image}},
-     ended_by_break,
-     wait,
-     {"rom.bin: left as it was"},
-     {},
-     nullptr,
-     1},
+    unmint_case("break_while_the_image_is_written_leaves_the_earlier_image", {"--fill", "FF", "rom.sb7"},
+                {{"rom.sb7", records}, {"rom.bin", user_image}})
+        .ends(ended_by_break, wait)
+        .tells({"rom.bin: left as it was"})
+        .breaks_before_check(1),
     // Only a file can be the working copy.
-    {"working_copy_is_a_device",
-     Program::remint,
-     {"-o", "null.sb7", "rom.sb7", "rom.bin"},
-     inputs,
-     1,
-     line("null.sb7 " + not_a_file),
-     {"null.sb7: " + device_reason},
-     {},
-     [](MemoryFileSystem &folder) { folder.devices.insert("null.sb7"); }},
-    {"working_copy_is_standard_output",
-     Program::remint,
-     {"-o", "out.sb7", "rom.sb7", "rom.bin"},
-     with(inputs, {{"out.sb7", earlier}}),
-     1,
-     line("out.sb7 " + not_a_file),
-     {"out.sb7: " + stream_reason},
-     {},
-     [](MemoryFileSystem &folder) { folder.standard_streams.insert("out.sb7"); }},
-    {"unmint_image_is_standard_output",
-     Program::unmint,
-     {"--fill", "FF", "-o", "out.bin", "rom.sb7"},
-     {{"rom.sb7", records}, {"out.bin", older}},
-     1,
-     wait + line("The image name out.bin is where messages go! Nothing written."),
-     {"out.bin: standard output or standard error goes there, so the program's own lines would end up in the "
-      "image"},
-     {},
-     [](MemoryFileSystem &folder) { folder.standard_streams.insert("out.bin"); }},
-    {"unmint_image_to_a_device_is_written",
-     Program::unmint,
-     {"--fill", "FF", "-o", "null.bin", "rom.sb7"},
-     {{"rom.sb7", records}},
-     0,
-     wait,
-     {"null.bin: " + written},
-     {{"null.bin", extracted_ff}},
-     [](MemoryFileSystem &folder) { folder.devices.insert("null.bin"); }},
+    remint_case("working_copy_is_a_device", {"-o", "null.sb7", "rom.sb7", "rom.bin"}, inputs)
+        .ends(1, line("null.sb7 " + not_a_file))
+        .tells({"null.sb7: " + device_reason})
+        .prepared([](MemoryFileSystem &folder) { folder.devices.insert("null.sb7"); }),
+    remint_case("working_copy_is_standard_output", {"-o", "out.sb7", "rom.sb7", "rom.bin"},
+                with(inputs, {{"out.sb7", earlier}}))
+        .ends(1, line("out.sb7 " + not_a_file))
+        .tells({"out.sb7: " + stream_reason})
+        .prepared([](MemoryFileSystem &folder) { folder.standard_streams.insert("out.sb7"); }),
+    unmint_case("unmint_image_is_standard_output", {"--fill", "FF", "-o", "out.bin", "rom.sb7"},
+                {{"rom.sb7", records}, {"out.bin", older}})
+        .ends(1, wait + line("The image name out.bin is where messages go! Nothing written."))
+        .tells({"out.bin: standard output or standard error goes there, so the program's own lines would end up in "
+                "the image"})
+        .prepared([](MemoryFileSystem &folder) { folder.standard_streams.insert("out.bin"); }),
+    unmint_case("unmint_image_to_a_device_is_written", {"--fill", "FF", "-o", "null.bin", "rom.sb7"},
+                {{"rom.sb7", records}})
+        .ends(0, wait)
+        .tells({"null.bin: " + written})
+        .changes({{"null.bin", extracted_ff}})
+        .prepared([](MemoryFileSystem &folder) { folder.devices.insert("null.bin"); }),
     // Backups.
-    {"earlier_copy_kept_as_tilde",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     with(inputs, {{"updated.sb7", earlier}, {"updated.sb7~", older}}),
-     0,
-     complete,
-     {"updated.sb7: the earlier copy, which differs from rom.sb7, is kept as updated.sb7~", changed_2},
-     {{"updated.sb7", patched}, {"updated.sb7~", earlier}}},
-    {"earlier_named_copy_kept_as_tilde",
-     Program::remint,
-     {"-o", "new.sb7", "rom.sb7", "rom.bin"},
-     with(inputs, {{"new.sb7", earlier}}),
-     0,
-     complete,
-     {"new.sb7: the earlier copy, which differs from rom.sb7, is kept as new.sb7~",
-      "new.sb7: 2 data bytes in 2 records changed, 0 checksums corrected"},
-     {{"new.sb7", patched}, {"new.sb7~", earlier}}},
-    {"earlier_copy_equal_to_the_original_needs_no_backup",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     with(inputs, {{"updated.sb7", records}}),
-     0,
-     complete,
-     {changed_2},
-     {{"updated.sb7", patched}}},
+    remint_case("earlier_copy_kept_as_tilde", {"rom.sb7", "rom.bin"},
+                with(inputs, {{"updated.sb7", earlier}, {"updated.sb7~", older}}))
+        .ends(0, complete)
+        .tells({"updated.sb7: the earlier copy, which differs from rom.sb7, is kept as updated.sb7~", changed_2})
+        .changes({{"updated.sb7", patched}, {"updated.sb7~", earlier}}),
+    remint_case("earlier_named_copy_kept_as_tilde", {"-o", "new.sb7", "rom.sb7", "rom.bin"},
+                with(inputs, {{"new.sb7", earlier}}))
+        .ends(0, complete)
+        .tells({"new.sb7: the earlier copy, which differs from rom.sb7, is kept as new.sb7~",
+                "new.sb7: 2 data bytes in 2 records changed, 0 checksums corrected"})
+        .changes({{"new.sb7", patched}, {"new.sb7~", earlier}}),
+    remint_case("earlier_copy_equal_to_the_original_needs_no_backup", {"rom.sb7", "rom.bin"},
+                with(inputs, {{"updated.sb7", records}}))
+        .ends(0, complete)
+        .tells({changed_2})
+        .changes({{"updated.sb7", patched}}),
     // The record file with the user's own bytes after it is no copy of it.
-    {"earlier_copy_of_the_original_and_more_bytes_kept_as_tilde",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     with(inputs, {{"updated.sb7", joined({records, {'m', 'y', '\n'}})}}),
-     0,
-     complete,
-     {"updated.sb7: the earlier copy, which differs from rom.sb7, is kept as updated.sb7~", changed_2},
-     {{"updated.sb7", patched}, {"updated.sb7~", joined({records, {'m', 'y', '\n'}})}}},
+    remint_case("earlier_copy_of_the_original_and_more_bytes_kept_as_tilde", {"rom.sb7", "rom.bin"},
+                with(inputs, {{"updated.sb7", joined({records, {'m', 'y', '\n'}})}}))
+        .ends(0, complete)
+        .tells({"updated.sb7: the earlier copy, which differs from rom.sb7, is kept as updated.sb7~", changed_2})
+        .changes({{"updated.sb7", patched}, {"updated.sb7~", joined({records, {'m', 'y', '\n'}})}}),
     // An empty copy, as a run that ended before its first write leaves
     // one, holds nothing to keep; the backup of a real result stays.
-    {"empty_earlier_copy_leaves_the_backup_as_it_was",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     with(inputs, {{"updated.sb7", {}}, {"updated.sb7~", older}}),
-     0,
-     complete,
-     {changed_2},
-     {{"updated.sb7", patched}}},
-    {"edited_image_kept_as_tilde",
-     Program::unmint,
-     {"--fill", "FF", "rom.sb7"},
-     {{"rom.sb7", records}, {"rom.bin", user_image}},
-     0,
-     wait,
-     {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin~",
-      "rom.bin: " + written},
-     {{"rom.bin", extracted_ff}, {"rom.bin~", user_image}}},
-    {"tilde_holding_other_bytes_gives_a_numbered_backup",
-     Program::unmint,
-     {"--fill", "FF", "rom.sb7"},
-     {{"rom.sb7", records}, {"rom.bin", user_image}, {"rom.bin~", older}, {"rom.bin.~1~", earlier}},
-     0,
-     wait,
-     {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin.~2~",
-      "rom.bin: " + written},
-     {{"rom.bin", extracted_ff}, {"rom.bin.~2~", user_image}}},
-    {"tilde_holding_the_same_bytes_is_the_backup",
-     Program::unmint,
-     {"--fill", "FF", "rom.sb7"},
-     {{"rom.sb7", records}, {"rom.bin", user_image}, {"rom.bin~", user_image}},
-     0,
-     wait,
-     {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin~",
-      "rom.bin: " + written},
-     {{"rom.bin", extracted_ff}}},
-    {"tilde_taken_by_a_device_gives_the_first_numbered_backup",
-     Program::unmint,
-     {"--fill", "FF", "rom.sb7"},
-     {{"rom.sb7", records}, {"rom.bin", user_image}},
-     0,
-     wait,
-     {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin.~1~",
-      "rom.bin: " + written},
-     {{"rom.bin", extracted_ff}, {"rom.bin.~1~", user_image}},
-     [](MemoryFileSystem &folder) { folder.devices.insert("rom.bin~"); }},
-    {"image_longer_than_the_extraction_is_kept",
-     Program::unmint,
-     {"--fill", "FF", "rom.sb7"},
-     {{"rom.sb7", records}, {"rom.bin", joined({extracted_ff, older})}},
-     0,
-     wait,
-     {"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin~",
-      "rom.bin: " + written},
-     {{"rom.bin", extracted_ff}, {"rom.bin~", joined({extracted_ff, older})}}},
-    {"earlier_copy_differing_far_from_its_start_is_kept",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     {{"rom.sb7", full}, {"rom.bin", full_image}, {"updated.sb7", full_changed_far_in()}},
-     0,
-     complete,
-     {"updated.sb7: the earlier copy, which differs from rom.sb7, is kept as updated.sb7~",
-      "rom.bin: changes no data byte of rom.sb7; is it the right image?"},
-     {{"updated.sb7", full}, {"updated.sb7~", full_changed_far_in()}}},
-    {"image_given_with_the_other_fill_is_replaced",
-     Program::unmint,
-     {"--fill", "FF", "rom.sb7"},
-     {{"rom.sb7", records}, {"rom.bin", extracted_00}},
-     0,
-     wait,
-     {"rom.bin: " + written},
-     {{"rom.bin", extracted_ff}}},
-    {"image_given_again_is_replaced",
-     Program::unmint,
-     {"--fill", "FF", "rom.sb7"},
-     {{"rom.sb7", records}, {"rom.bin", extracted_ff}},
-     0,
-     wait,
-     {"rom.bin: " + written},
-     {}},
+    remint_case("empty_earlier_copy_leaves_the_backup_as_it_was", {"rom.sb7", "rom.bin"},
+                with(inputs, {{"updated.sb7", {}}, {"updated.sb7~", older}}))
+        .ends(0, complete)
+        .tells({changed_2})
+        .changes({{"updated.sb7", patched}}),
+    unmint_case("edited_image_kept_as_tilde", {"--fill", "FF", "rom.sb7"},
+                {{"rom.sb7", records}, {"rom.bin", user_image}})
+        .ends(0, wait)
+        .tells({"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin~",
+                "rom.bin: " + written})
+        .changes({{"rom.bin", extracted_ff}, {"rom.bin~", user_image}}),
+    unmint_case("tilde_holding_other_bytes_gives_a_numbered_backup", {"--fill", "FF", "rom.sb7"},
+                {{"rom.sb7", records}, {"rom.bin", user_image}, {"rom.bin~", older}, {"rom.bin.~1~", earlier}})
+        .ends(0, wait)
+        .tells({"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin.~2~",
+                "rom.bin: " + written})
+        .changes({{"rom.bin", extracted_ff}, {"rom.bin.~2~", user_image}}),
+    unmint_case("tilde_holding_the_same_bytes_is_the_backup", {"--fill", "FF", "rom.sb7"},
+                {{"rom.sb7", records}, {"rom.bin", user_image}, {"rom.bin~", user_image}})
+        .ends(0, wait)
+        .tells({"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin~",
+                "rom.bin: " + written})
+        .changes({{"rom.bin", extracted_ff}}),
+    unmint_case("tilde_taken_by_a_device_gives_the_first_numbered_backup", {"--fill", "FF", "rom.sb7"},
+                {{"rom.sb7", records}, {"rom.bin", user_image}})
+        .ends(0, wait)
+        .tells({"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin.~1~",
+                "rom.bin: " + written})
+        .changes({{"rom.bin", extracted_ff}, {"rom.bin.~1~", user_image}})
+        .prepared([](MemoryFileSystem &folder) { folder.devices.insert("rom.bin~"); }),
+    unmint_case("image_longer_than_the_extraction_is_kept", {"--fill", "FF", "rom.sb7"},
+                {{"rom.sb7", records}, {"rom.bin", joined({extracted_ff, older})}})
+        .ends(0, wait)
+        .tells({"rom.bin: holds bytes that rom.sb7 gives with neither fill, so it is kept as rom.bin~",
+                "rom.bin: " + written})
+        .changes({{"rom.bin", extracted_ff}, {"rom.bin~", joined({extracted_ff, older})}}),
+    remint_case("earlier_copy_differing_far_from_its_start_is_kept", {"rom.sb7", "rom.bin"},
+                {{"rom.sb7", full}, {"rom.bin", full_image}, {"updated.sb7", full_changed_far_in()}})
+        .ends(0, complete)
+        .tells({"updated.sb7: the earlier copy, which differs from rom.sb7, is kept as updated.sb7~",
+                "rom.bin: changes no data byte of rom.sb7; is it the right image?"})
+        .changes({{"updated.sb7", full}, {"updated.sb7~", full_changed_far_in()}}),
+    unmint_case("image_given_with_the_other_fill_is_replaced", {"--fill", "FF", "rom.sb7"},
+                {{"rom.sb7", records}, {"rom.bin", extracted_00}})
+        .ends(0, wait)
+        .tells({"rom.bin: " + written})
+        .changes({{"rom.bin", extracted_ff}}),
+    unmint_case("image_given_again_is_replaced", {"--fill", "FF", "rom.sb7"},
+                {{"rom.sb7", records}, {"rom.bin", extracted_ff}})
+        .ends(0, wait)
+        .tells({"rom.bin: " + written}),
     // A lone last byte, which is no record mark or only one.
-    {"remint_stray_last_byte",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     {{"rom.sb7", stray_end}, {"rom.bin", image}},
-     program::code::short_read,
-     initiated,
-     {"updated.sb7: incomplete: the byte at offset 0x000022 starts no record and stays as it was",
-      "the file ends with a byte at offset 0x000022 that starts no record"},
-     {{"updated.sb7", joined({patched_data, {'F'}})}}},
-    {"remint_lone_mark_at_the_end",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     {{"rom.sb7", mark_end}, {"rom.bin", image}},
-     program::code::short_read,
-     initiated,
-     {"updated.sb7: incomplete: the record at offset 0x000022 ends with the file after its mark",
-      "the file ends inside the record at offset 0x000022, right after its mark \"S\""},
-     {{"updated.sb7", joined({patched_data, {'S'}})}}},
-    {"unmint_stray_last_byte",
-     Program::unmint,
-     {"--fill", "FF", "rom.sb7"},
-     {{"rom.sb7", stray_end}},
-     1,
-     wait + line("Error in sourse file"),
-     {"rom.sb7: the file ends with a byte at offset 0x000022 that starts no record",
-      "rom.bin: holds only the records before offset 0x000022"},
-     {{"rom.bin", extracted_ff}}},
-    {"unmint_lone_mark_at_the_end",
-     Program::unmint,
-     {"--fill", "FF", "rom.sb7"},
-     {{"rom.sb7", mark_end}},
-     program::code::short_read,
-     wait,
-     {"rom.bin: holds only the records before offset 0x000022",
-      "the file ends inside the record at offset 0x000022, right after its mark \"S\""},
-     {{"rom.bin", extracted_ff}}},
+    remint_case("remint_stray_last_byte", {"rom.sb7", "rom.bin"}, {{"rom.sb7", stray_end}, {"rom.bin", image}})
+        .ends(program::code::short_read, initiated)
+        .tells({"updated.sb7: incomplete: the byte at offset 0x000022 starts no record and stays as it was",
+                "the file ends with a byte at offset 0x000022 that starts no record"})
+        .changes({{"updated.sb7", joined({patched_data, {'F'}})}}),
+    remint_case("remint_lone_mark_at_the_end", {"rom.sb7", "rom.bin"}, {{"rom.sb7", mark_end}, {"rom.bin", image}})
+        .ends(program::code::short_read, initiated)
+        .tells({"updated.sb7: incomplete: the record at offset 0x000022 ends with the file after its mark",
+                "the file ends inside the record at offset 0x000022, right after its mark \"S\""})
+        .changes({{"updated.sb7", joined({patched_data, {'S'}})}}),
+    unmint_case("unmint_stray_last_byte", {"--fill", "FF", "rom.sb7"}, {{"rom.sb7", stray_end}})
+        .ends(1, wait + line("Error in sourse file"))
+        .tells({"rom.sb7: the file ends with a byte at offset 0x000022 that starts no record",
+                "rom.bin: holds only the records before offset 0x000022"})
+        .changes({{"rom.bin", extracted_ff}}),
+    unmint_case("unmint_lone_mark_at_the_end", {"--fill", "FF", "rom.sb7"}, {{"rom.sb7", mark_end}})
+        .ends(program::code::short_read, wait)
+        .tells({"rom.bin: holds only the records before offset 0x000022",
+                "the file ends inside the record at offset 0x000022, right after its mark \"S\""})
+        .changes({{"rom.bin", extracted_ff}}),
     // An image of another file, and a shifted one.
-    {"benchmark_edit_does_not_warn",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     {{"rom.sb7", full}, {"rom.bin", every_nth_changed(300)}},
-     0,
-     complete,
-     {what_changed(full, every_nth_changed(300))},
-     {{"updated.sb7", test_support::patched_records(full, every_nth_changed(300))}}},
-    {"every_third_byte_changed_does_not_warn",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     {{"rom.sb7", full}, {"rom.bin", every_nth_changed(3)}},
-     0,
-     complete,
-     {what_changed(full, every_nth_changed(3))},
-     {{"updated.sb7", test_support::patched_records(full, every_nth_changed(3))}}},
-    {"two_fifths_rewritten_does_not_warn",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     {{"rom.sb7", full}, {"rom.bin", block_rewritten()}},
-     0,
-     complete,
-     {what_changed(full, block_rewritten())},
-     {{"updated.sb7", test_support::patched_records(full, block_rewritten())}}},
-    {"image_of_another_file_warns",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     {{"rom.sb7", full}, {"rom.bin", other_image}},
-     0,
-     complete,
-     {another_file(full, other_image), what_changed(full, other_image)},
-     {{"updated.sb7", test_support::patched_records(full, other_image)}}},
-    {"strict_refuses_the_image_of_another_file",
-     Program::remint,
-     {"--strict", "rom.sb7", "rom.bin"},
-     {{"rom.sb7", full}, {"rom.bin", other_image}},
-     1,
-     initiated,
-     {another_file(full, other_image), "nothing written, as --strict asks"}},
-    {"inserted_bytes_are_named",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     {{"rom.sb7", full}, {"rom.bin", inserted(3)}},
-     0,
-     complete,
-     {"rom.bin: holds 131075 bytes; only the first 131072 are read, the other 3 are ignored",
-      "rom.bin: from 0x08010 on holds the bytes of rom.sb7 moved up by 3 places; were bytes inserted at 0x08010?",
-      what_changed(full, first_image(inserted(3)))},
-     {{"updated.sb7", test_support::patched_records(full, first_image(inserted(3)))}}},
-    {"deleted_bytes_are_named",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     {{"rom.sb7", full}, {"rom.bin", deleted(16)}},
-     0,
-     complete,
-     {"rom.bin: from 0x08010 on holds the bytes of rom.sb7 moved down by 16 places; were bytes deleted at 0x08010?",
-      what_changed(full, deleted(16))},
-     {{"updated.sb7", test_support::patched_records(full, deleted(16))}}},
-    {"shift_that_19_in_20_moved_bytes_agree_with_is_named",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     {{"rom.sb7", full}, {"rom.bin", deleted_and_edited(20)}},
-     0,
-     complete,
-     {"rom.bin: from 0x08010 on holds the bytes of rom.sb7 moved down by 16 places; were bytes deleted at 0x08010?",
-      what_changed(full, deleted_and_edited(20))},
-     {{"updated.sb7", test_support::patched_records(full, deleted_and_edited(20))}}},
-    {"shift_that_3_in_4_moved_bytes_agree_with_is_not_named",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     {{"rom.sb7", full}, {"rom.bin", deleted_and_edited(4)}},
-     0,
-     complete,
-     {another_file(full, deleted_and_edited(4)), what_changed(full, deleted_and_edited(4))},
-     {{"updated.sb7", test_support::patched_records(full, deleted_and_edited(4))}}},
-    {"strict_refuses_a_shifted_image",
-     Program::remint,
-     {"--strict", "rom.sb7", "rom.bin"},
-     {{"rom.sb7", full}, {"rom.bin", deleted(1)}},
-     1,
-     initiated,
-     {"rom.bin: from 0x08010 on holds the bytes of rom.sb7 moved down by 1 place; were bytes deleted at 0x08010?",
-      "nothing written, as --strict asks"}},
+    remint_case("benchmark_edit_does_not_warn", {"rom.sb7", "rom.bin"},
+                {{"rom.sb7", full}, {"rom.bin", every_nth_changed(300)}})
+        .ends(0, complete)
+        .tells({what_changed(full, every_nth_changed(300))})
+        .changes({{"updated.sb7", test_support::patched_records(full, every_nth_changed(300))}}),
+    remint_case("every_third_byte_changed_does_not_warn", {"rom.sb7", "rom.bin"},
+                {{"rom.sb7", full}, {"rom.bin", every_nth_changed(3)}})
+        .ends(0, complete)
+        .tells({what_changed(full, every_nth_changed(3))})
+        .changes({{"updated.sb7", test_support::patched_records(full, every_nth_changed(3))}}),
+    remint_case("two_fifths_rewritten_does_not_warn", {"rom.sb7", "rom.bin"},
+                {{"rom.sb7", full}, {"rom.bin", block_rewritten()}})
+        .ends(0, complete)
+        .tells({what_changed(full, block_rewritten())})
+        .changes({{"updated.sb7", test_support::patched_records(full, block_rewritten())}}),
+    remint_case("image_of_another_file_warns", {"rom.sb7", "rom.bin"},
+                {{"rom.sb7", full}, {"rom.bin", other_image}})
+        .ends(0, complete)
+        .tells({another_file(full, other_image), what_changed(full, other_image)})
+        .changes({{"updated.sb7", test_support::patched_records(full, other_image)}}),
+    remint_case("strict_refuses_the_image_of_another_file", {"--strict", "rom.sb7", "rom.bin"},
+                {{"rom.sb7", full}, {"rom.bin", other_image}})
+        .ends(1, initiated)
+        .tells({another_file(full, other_image), "nothing written, as --strict asks"}),
+    remint_case("inserted_bytes_are_named", {"rom.sb7", "rom.bin"}, {{"rom.sb7", full}, {"rom.bin", inserted(3)}})
+        .ends(0, complete)
+        .tells({"rom.bin: holds 131075 bytes; only the first 131072 are read, the other 3 are ignored",
+                "rom.bin: from 0x08010 on holds the bytes of rom.sb7 moved up by 3 places; were bytes inserted at "
+                "0x08010?",
+                what_changed(full, first_image(inserted(3)))})
+        .changes({{"updated.sb7", test_support::patched_records(full, first_image(inserted(3)))}}),
+    remint_case("deleted_bytes_are_named", {"rom.sb7", "rom.bin"}, {{"rom.sb7", full}, {"rom.bin", deleted(16)}})
+        .ends(0, complete)
+        .tells({"rom.bin: from 0x08010 on holds the bytes of rom.sb7 moved down by 16 places; were bytes deleted "
+                "at 0x08010?",
+                what_changed(full, deleted(16))})
+        .changes({{"updated.sb7", test_support::patched_records(full, deleted(16))}}),
+    remint_case("shift_that_19_in_20_moved_bytes_agree_with_is_named", {"rom.sb7", "rom.bin"},
+                {{"rom.sb7", full}, {"rom.bin", deleted_and_edited(20)}})
+        .ends(0, complete)
+        .tells({"rom.bin: from 0x08010 on holds the bytes of rom.sb7 moved down by 16 places; were bytes deleted "
+                "at 0x08010?",
+                what_changed(full, deleted_and_edited(20))})
+        .changes({{"updated.sb7", test_support::patched_records(full, deleted_and_edited(20))}}),
+    remint_case("shift_that_3_in_4_moved_bytes_agree_with_is_not_named", {"rom.sb7", "rom.bin"},
+                {{"rom.sb7", full}, {"rom.bin", deleted_and_edited(4)}})
+        .ends(0, complete)
+        .tells({another_file(full, deleted_and_edited(4)), what_changed(full, deleted_and_edited(4))})
+        .changes({{"updated.sb7", test_support::patched_records(full, deleted_and_edited(4))}}),
+    remint_case("strict_refuses_a_shifted_image", {"--strict", "rom.sb7", "rom.bin"},
+                {{"rom.sb7", full}, {"rom.bin", deleted(1)}})
+        .ends(1, initiated)
+        .tells({"rom.bin: from 0x08010 on holds the bytes of rom.sb7 moved down by 1 place; were bytes deleted at "
+                "0x08010?",
+                "nothing written, as --strict asks"}),
     // The fill the image was made with.
-    {"lost_edits_exact_with_the_fill_given",
-     Program::remint,
-     {"--fill", "FF", "rom.sb7", "rom.bin"},
-     {{"rom.sb7", wide_records}, {"rom.bin", zeroed}},
-     0,
-     complete,
-     {"rom.bin: 3072 changed bytes lie where no record reaches and are not written: 0x1F000-0x1FBFF (fill 0xFF, as "
-      "--fill says)",
-      "rom.bin: changes no data byte of rom.sb7; is it the right image?"},
-     {{"updated.sb7", wide_records}}},
-    {"lost_edits_guessed_without_the_fill",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     {{"rom.sb7", wide_records}, {"rom.bin", zeroed}},
-     0,
-     complete,
-     {"rom.bin: 1024 changed bytes lie where no record reaches and are not written: 0x1FC00-0x1FFFF (fill guessed "
-      "as "
-      "0x00, the commonest byte there; --fill 00 or --fill FF makes this exact)",
-      "rom.bin: changes no data byte of rom.sb7; is it the right image?"},
-     {{"updated.sb7", wide_records}}},
-    {"remint_fill_not_understood",
-     Program::remint,
-     {"--fill", "7", "rom.sb7", "rom.bin"},
-     inputs,
-     1,
-     abort_notice,
-     {"--fill takes 00 or FF, not 7"}},
+    remint_case("lost_edits_exact_with_the_fill_given", {"--fill", "FF", "rom.sb7", "rom.bin"},
+                {{"rom.sb7", wide_records}, {"rom.bin", zeroed}})
+        .ends(0, complete)
+        .tells({"rom.bin: 3072 changed bytes lie where no record reaches and are not written: 0x1F000-0x1FBFF "
+                "(fill 0xFF, as --fill says)",
+                "rom.bin: changes no data byte of rom.sb7; is it the right image?"})
+        .changes({{"updated.sb7", wide_records}}),
+    remint_case("lost_edits_guessed_without_the_fill", {"rom.sb7", "rom.bin"},
+                {{"rom.sb7", wide_records}, {"rom.bin", zeroed}})
+        .ends(0, complete)
+        .tells({"rom.bin: 1024 changed bytes lie where no record reaches and are not written: 0x1FC00-0x1FFFF "
+                "(fill guessed as 0x00, the commonest byte there; --fill 00 or --fill FF makes this exact)",
+                "rom.bin: changes no data byte of rom.sb7; is it the right image?"})
+        .changes({{"updated.sb7", wide_records}}),
+    remint_case("remint_fill_not_understood", {"--fill", "7", "rom.sb7", "rom.bin"}, inputs)
+        .ends(1, abort_notice)
+        .tells({"--fill takes 00 or FF, not 7"}),
     // Locks.
-    {"no_locks_carries_on_and_says_so",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     inputs,
-     0,
-     complete,
-     {"updated.sb7: this file system gives no locks, so runs at the same time are not guarded against each other "
-      "here",
-      changed_2},
-     {{"updated.sb7", patched}},
-     [](MemoryFileSystem &folder) { folder.lockless.insert("updated.sb7"); }},
-    {"lock_failure_removes_the_file_it_created",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     inputs,
-     program::code::general_failure,
-     initiated,
-     {"Input/output error; write the copy elsewhere with -o"},
-     {},
-     [](MemoryFileSystem &folder) { folder.lock_failing.insert("updated.sb7"); }},
-    {"lock_failure_keeps_an_earlier_copy",
-     Program::remint,
-     {"rom.sb7", "rom.bin"},
-     with(inputs, {{"updated.sb7", earlier}}),
-     program::code::general_failure,
-     initiated,
-     {"Input/output error; write the copy elsewhere with -o"},
-     {},
-     [](MemoryFileSystem &folder) { folder.lock_failing.insert("updated.sb7"); }},
+    remint_case("no_locks_carries_on_and_says_so", {"rom.sb7", "rom.bin"}, inputs)
+        .ends(0, complete)
+        .tells({"updated.sb7: this file system gives no locks, so runs at the same time are not guarded against "
+                "each other here",
+                changed_2})
+        .changes({{"updated.sb7", patched}})
+        .prepared([](MemoryFileSystem &folder) { folder.lockless.insert("updated.sb7"); }),
+    remint_case("lock_failure_removes_the_file_it_created", {"rom.sb7", "rom.bin"}, inputs)
+        .ends(program::code::general_failure, initiated)
+        .tells({"Input/output error; write the copy elsewhere with -o"})
+        .prepared([](MemoryFileSystem &folder) { folder.lock_failing.insert("updated.sb7"); }),
+    remint_case("lock_failure_keeps_an_earlier_copy", {"rom.sb7", "rom.bin"},
+                with(inputs, {{"updated.sb7", earlier}}))
+        .ends(program::code::general_failure, initiated)
+        .tells({"Input/output error; write the copy elsewhere with -o"})
+        .prepared([](MemoryFileSystem &folder) { folder.lock_failing.insert("updated.sb7"); }),
 };
 
 class Safety : public testing::TestWithParam<SafetyCase> {};

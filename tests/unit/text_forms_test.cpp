@@ -344,6 +344,16 @@ const RefusedCase refused_cases[] = {
     {"a_24_bit_count_line_that_disagrees", "fw.s28", "S10400207F5C\nS10400217F5B\nS604000001FA\n",
      "no valid record at line 3: it counts 1 data line before it, but 2 come: lines are missing or added",
      "line 3"},
+    // A line whose count says too few bytes follow for the fields of its
+    // type: each type is named by what it lacks room for.
+    {"a_count_line_too_short_for_its_count", "fw.s19", "S10400207F5C\nS50201FC\n",
+     "no valid record at line 2: too short for its count", "line 2"},
+    {"a_24_bit_count_line_too_short_for_its_count", "fw.s28", "S10400207F5C\nS6030001FB\n",
+     "no valid record at line 2: too short for its count", "line 2"},
+    {"an_end_line_too_short_for_its_start_address", "fw.s37", "S10400207F5C\nS704000000FB\n",
+     "no valid record at line 2: too short for its start address", "line 2"},
+    {"a_data_line_too_short_for_its_address", "fw.s19", "S10400207F5C\nS10200FD\n",
+     "no valid record at line 2: too short for its address", "line 2"},
     {"a_line_that_is_no_record", "fw.s19", "S10400207F5C\nhello\n",
      "no valid record at line 2: does not start with \"S\"", "line 2"},
     {"an_intel_hex_line_among_s_records", "fw.s19", "S10400207F5C\n:01000800995E\n",

@@ -138,7 +138,27 @@ describe('the verdict', () => {
     'cannot carry it and a flasher never writes it. If the image was made with fill 0x00, choose 00 under ' +
     '\u201cFill the image was made with\u201d: it may then be no edit at all.';
   const guessed = 'told from 0xFF, the commonest byte there';
+  // Ten edits where no record reaches, four bytes apart: eight ranges are
+  // named, then how many more.
+  const tenLost = withEdits(image, [...Array(10).keys()].map((i) => [0x1ff00 + 4 * i, 0x12]));
+  // Three bytes inserted at 0x08010 of the image of records over every
+  // address, as a hex editor's insert mode leaves them.
+  const full = generated('full', '1');
+  const fullImage = imageOf(full);
+  const inserted = Buffer.concat([fullImage.subarray(0, 0x8010), Buffer.from([1, 2, 3]),
+    fullImage.subarray(0x8010, -3)]);
   const cases = [
+    { name: 'ten lost edits, eight ranges named', image: tenLost, tone: 'warn', colour: 'amber',
+      headline: () => 'updated.sb7 changes nothing, with 2 warnings: it is sparse.sb7 byte for byte.',
+      warnings: ['10 edited bytes lie where no record reaches: 0x1FF00, 0x1FF04, 0x1FF08, 0x1FF0C, 0x1FF10, ' +
+        '0x1FF14, 0x1FF18, 0x1FF1C, and 2 more ranges (told from 0xFF, the commonest byte there). No record ' +
+        'holds those addresses, so the copy cannot carry them and a flasher never writes them. If the image was ' +
+        'made with fill 0x00, choose 00 under \u201cFill the image was made with\u201d: they may then be no ' +
+        'edit at all.', 'The image changes no data byte of the record file: is it the image you edited?'] },
+    { name: 'bytes inserted in the image', image: inserted, record: ['sparse.sb7', full], tone: 'warn',
+      colour: 'amber', headline: () => 'updated.sb7 ready, with 1 warning: 97,902 bytes changed in 394 records.',
+      warnings: ['From 0x08010 on, the image holds the record file\'s bytes moved up by 3 places, as a hex ' +
+        'editor\'s insert mode leaves them: edit the image again in overwrite mode.'] },
     { name: 'a clean write-back', image: twoEdits, tone: 'ok', colour: 'green',
       headline: () => `updated.sb7 ready: ${ready(twoEdits)}.`, warnings: [] },
     { name: 'a lost edit, the fill as the image shows', image: lostToo, tone: 'warn', colour: 'amber',

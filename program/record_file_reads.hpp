@@ -1,4 +1,6 @@
 #pragma once
+// What a run reads of a record file beside its walk: its first line (its
+// form, or why that line is no record), and how a cut or rejected file ends.
 #include "format/text_records.hpp"
 #include "program/file_system.hpp"
 
